@@ -1,0 +1,46 @@
+// The three protected lists, their disk copies and the operations on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum ListState : uint8_t {
+  NotFound = 0,
+  Found = 1,
+  Permanent = 16,
+  New = 17,
+};
+
+struct ListEntry {
+  std::string dir;   // ends in "\", at most 67 kept
+  std::string name;  // at most 8
+  std::string ext;   // with its dot, at most 4
+  ListEntry* next = nullptr;
+  ListEntry* prev = nullptr;
+  uint8_t state = NotFound;
+  uint8_t nonEmpty = 0;
+};
+
+struct ProtectedList {
+  ListEntry* first = nullptr;
+  ListEntry* last = nullptr;
+};
+
+extern ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
+// The disk copies, rebuilt for each ScanDisk.
+extern ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+
+void AddEntry(ProtectedList& list, std::string_view path, uint8_t state,
+              uint8_t nonEmpty);
+bool IsListed(ProtectedList& list, std::string_view directory,
+              std::string_view nameExt, bool& noEntryInDir);
+inline bool IsListed(ProtectedList& list, std::string_view directory,
+                     std::string_view nameExt) {
+  bool noEntryInDir;
+  return IsListed(list, directory, nameExt, noEntryInDir);
+}
+ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
+                           std::string_view startDirectory, bool scanSubdirs);
+void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy);
+void FreeList(ProtectedList& list);

@@ -1,0 +1,25 @@
+// The console helpers that every part uses to talk to the user, and the
+// allocation guard. (Pure formatting is in text_format.h.)
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "output/text_format.h"
+
+// Plain writes at the cursor.
+void WriteText(std::string_view text);
+void WriteLineEnd();  // CR LF
+
+void StatusLine(std::string_view text, bool lineEnd);
+bool AskYesNo(std::string_view question, bool lineEnd);
+unsigned char PressAnyKey();
+// When sentence + word would pass 70 characters, the sentence is written
+// with a line end and the word starts the new sentence.
+void AppendToSentence(std::string& sentence, std::string_view word);
+
+// Charges size bytes against the heap budget and allocates them; nullptr
+// when the largest free block is smaller. FreeBlock gives them back.
+void* TryAlloc(size_t size);
+void FreeBlock(void* block, size_t size);

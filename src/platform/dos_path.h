@@ -1,0 +1,47 @@
+// DOS path helpers shared by the layer's implementations and the program:
+// wildcard matching of 8.3 names, the path split, path expansion and the
+// file search along PATH. Paths are code-page bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace dos {
+
+// Folds a to z to A to Z, leaves every other byte unchanged.
+char UpCaseAscii(char c);
+std::string UpCaseAscii(std::string_view text);
+
+// Does the 8.3 name match the DOS wildcard pattern (the last component of a
+// search pattern, such as *.*, FOO.* or *.BAK)? Compared as DOS does: the
+// name and the extension part separately, "?" any one character or none at
+// the end, "*" the rest of the part.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// The path split of Part 7.1: directory through the last "\" or ":" (at most
+// 67 kept), name up to the next "." (at most 8), extension from it (at most 4).
+struct SplitPath {
+  std::string dir;
+  std::string name;
+  std::string ext;
+};
+SplitPath SplitDosPath(std::string_view path);
+
+// Splits an 8.3 entry name into its name and its extension (with the dot).
+void SplitEntryName(std::string_view entryName, std::string& name,
+                    std::string& ext);
+
+// Path expansion as DOS expands file names: a missing drive becomes the
+// current drive, a relative path is taken from that drive's current
+// directory, "." and ".." are resolved, a to z are upper-cased and a trailing
+// "\" remains. Uses the installed Dos for the current directories.
+std::string ExpandPath(std::string_view path);
+
+// The file search: name if that file (not a directory) is in the current
+// directory, else the first PATH entry + "\" (unless it ends in "\" or ":")
+// + name that exists as a file, else empty.
+std::string FileSearch(std::string_view name, std::string_view pathValue);
+
+}  // namespace dos

@@ -1,0 +1,20 @@
+// The stamp of the running program and its check.
+#include "run/integrity.h"
+
+#include <string>
+
+#include "platform/instances.h"
+#include "run/integrity_sum.h"
+
+// The build's stamping tool replaces the digits after link.
+extern "C" {
+__attribute__((used)) volatile const char velmorSelfCheckStamp[] =
+    "VELMOR-SELF-CHECK:0000000000000000";
+}
+
+bool SelfIntegrityIntact() {
+  (void)velmorSelfCheckStamp[0];
+  std::string image;
+  if (dos::TheDos().ReadExecutableImage(image) != dos::kOk) return false;
+  return ImageIntact(image);
+}

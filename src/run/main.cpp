@@ -1,0 +1,16 @@
+// The entry point of both editions.
+#include <cstdio>
+#include <string>
+
+#include "messages/messages.h"
+#include "platform/host.h"
+#include "run/run_sequence.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  if (!dos::StartHost(argc, argv, msg::kCodePage, error)) {
+    std::fprintf(stderr, "velmor: %s\n", error.c_str());
+    return 2;
+  }
+  RunProgram();
+}

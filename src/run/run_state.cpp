@@ -1,0 +1,37 @@
+// The run state and the reset of every program-wide instance.
+#include "run/run_state.h"
+
+#include "config/config_reader.h"
+#include "config/protected_list.h"
+#include "output/line_list.h"
+#include "output/totals.h"
+#include "run/exit_handler.h"
+#include "scan/found_item.h"
+#include "settings/parser.h"
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
+RunState runState;
+
+void ResetProgramState() {
+  runState = RunState{};
+  settings = Settings{};
+  targetSet = TargetSet{};
+  parserState = ParserState{};
+  parmsText.clear();
+  joinedCommandLine.clear();
+  for (ProtectedList* list : {&DontScan, &DontRemoveFiles, &DontRemoveDirs,
+                              &DontScanCopy, &DontRemoveFilesCopy,
+                              &DontRemoveDirsCopy})
+    FreeList(*list);
+  FreeLines(reportLines);
+  FreeLines(configLines);
+  reportFile.clear();
+  scanTotals = ScanTotals{};
+  separatorPending = false;
+  parmsLine.clear();
+  firstLineIsParms = false;
+  offerSettingsSave = false;
+  configFile.clear();
+  ResetExitHandler();
+}

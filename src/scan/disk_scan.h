@@ -1,0 +1,4 @@
+// The scan of the drive that the drive loop has chosen, with /M floppies.
+#pragma once
+
+void ScanDisk();

@@ -1,0 +1,4 @@
+// PLACEHOLDER: replaced by the scan module.
+#include "scan/found_item.h"
+bool separatorPending = false;
+bool HandleFoundItem(const std::string&, const dos::DirEntry&, bool) { return false; }

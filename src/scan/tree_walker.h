@@ -1,0 +1,16 @@
+// The directory tree walker.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+// Called for each file (directory: its directory, with "\") and each empty
+// subdirectory (its own path with "\", isDirectory true); true when it
+// removed the item.
+using ItemHandler = bool (*)(const std::string& directory,
+                             const dos::DirEntry& entry, bool isDirectory);
+
+void WalkTree(std::string_view pattern, ItemHandler handler, bool descend,
+              bool reportEmptyDirs);

@@ -1,0 +1,49 @@
+// The target set: drives in scan order, extension masks in matching order
+// and file names, with their limits, checks and the merge of covered masks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ExtMask {
+  uint8_t length = 0;     // 0..4
+  char text[4] = {};      // "." and up to three bytes; 00h past the length
+  uint8_t mustMatch[4] = {};  // positions 1..4 (index 0 is the dot)
+  uint8_t complementary = 0;
+  uint8_t exclude = 0;
+};
+
+struct TargetSet {
+  uint16_t driveCount = 0;
+  uint16_t maskCount = 0;
+  uint16_t currentMask = 0;
+  uint16_t nameCount = 0;
+  char drives[26] = {};       // drives[0] is drive number 1
+  ExtMask masks[20];          // masks[0] is mask number 1
+  std::string names[20];      // names[0] is name number 1
+};
+
+extern TargetSet targetSet;
+
+extern const std::string_view DefaultTargets;
+
+// The parser's pass flags that the operations consult.
+struct ParserState {
+  bool configPass = false;
+  bool mergePass = false;
+  bool defaultsPending = false;
+  bool drivesStarted = false;
+  bool masksStarted = false;
+  bool namesStarted = false;
+  bool noConfirmSeen = false;
+};
+
+extern ParserState parserState;
+
+void AddDrive(char letter);
+bool DrivePresent(char letter);
+void AddExtMask(std::string_view text, std::string_view word);
+void AddFileName(std::string_view word);
+void MergeMasks();
+bool NothingToSearch();

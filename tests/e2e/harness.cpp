@@ -1,0 +1,232 @@
+// The end-to-end harness: temporary trees and runs of the built programs.
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+TempTree::TempTree() {
+  std::string base = fs::temp_directory_path().string() + "/velmor-e2e-XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) std::abort();
+  root_ = buf.data();
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  // Give back write permission that a test took away, then remove all.
+  for (auto it = fs::recursive_directory_iterator(
+           root_, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      chmod(it->path().c_str(), 0755);
+  }
+  chmod(root_.c_str(), 0755);
+  fs::remove_all(root_, ec);
+}
+
+std::string TempTree::Path(const std::string& rel) const {
+  return rel.empty() ? root_ : root_ + "/" + rel;
+}
+
+void TempTree::MakeDir(const std::string& rel) { fs::create_directories(Path(rel)); }
+
+void TempTree::WriteFile(const std::string& rel, const std::string& content) {
+  fs::path p(Path(rel));
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << content;
+}
+
+std::string TempTree::ReadFile(const std::string& rel) const {
+  std::ifstream in(Path(rel), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempTree::Exists(const std::string& rel) const {
+  struct stat st;
+  return lstat(Path(rel).c_str(), &st) == 0;
+}
+
+std::vector<std::string> TempTree::List(const std::string& rel) const {
+  std::vector<std::string> out;
+  fs::path base(Path(rel));
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(base, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::string name = fs::relative(it->path(), base).string();
+    if (it->is_directory(ec) && !it->is_symlink(ec)) name += "/";
+    out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Drive(char letter, const TempTree& tree, const std::string& rel,
+                  bool readOnly) {
+  return std::string(1, letter) + "=" + tree.Path(rel) + (readOnly ? ",ro" : "");
+}
+
+namespace {
+
+bool InsideTemp(const std::string& path) {
+  std::string tmp = fs::temp_directory_path().string();
+  return path.rfind(tmp + "/velmor-", 0) == 0 ||
+         path.rfind(tmp + "/velmor-e2e-", 0) == 0;
+}
+
+// Every drive of the map must lie inside a temporary tree of this harness.
+bool SafeDriveMap(const std::string& drives) {
+  if (drives.empty()) return false;
+  std::stringstream entries(drives);
+  std::string entry;
+  while (std::getline(entries, entry, ';')) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos) return false;
+    std::string dir = entry.substr(eq + 1);
+    if (size_t comma = dir.rfind(",ro"); comma != std::string::npos &&
+                                         comma + 3 == dir.size())
+      dir.resize(comma);
+    if (!InsideTemp(dir)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> BuildEnvironment(const RunOptions& o) {
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"LANG", "C.UTF-8"},
+      {"VELMOR_DRIVES", o.drives}};
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = getenv(keep)) env[keep] = v;
+  for (const auto& [k, v] : o.env) env[k] = v;
+  std::vector<std::string> out;
+  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+  return out;
+}
+
+void DrainInto(int fd, std::string& sink, bool& open) {
+  char buf[65536];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) sink.append(buf, static_cast<size_t>(n));
+  else if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
+}
+
+}  // namespace
+
+RunResult Run(const RunOptions& o) {
+  RunResult result;
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
+    ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
+    return result;
+  }
+  std::string program = o.program.empty() ? VELMOR_BIN : o.program;
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  posix_spawn_file_actions_addchdir_np(&actions, o.cwd.c_str());
+
+  std::vector<std::string> argStore = {program};
+  argStore.insert(argStore.end(), o.args.begin(), o.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = BuildEnvironment(o);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                       envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    return result;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  if (o.keys.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  bool outOpen = true, errOpen = true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutSeconds);
+  while (outOpen || errOpen) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "program timed out";
+      break;
+    }
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({out[0], POLLIN, 0});
+    if (errOpen) fds.push_back({err[0], POLLIN, 0});
+    if (in[1] >= 0) fds.push_back({in[1], POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), 100) < 0 && errno != EINTR) break;
+    for (const pollfd& p : fds) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR | POLLOUT))) continue;
+      if (p.fd == out[0]) DrainInto(out[0], result.transcript, outOpen);
+      else if (p.fd == err[0]) DrainInto(err[0], result.errors, errOpen);
+      else if (p.fd == in[1]) {
+        ssize_t n = write(in[1], o.keys.data() + written, o.keys.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n < 0 || written == o.keys.size()) {
+          close(in[1]);
+          in[1] = -1;
+        }
+      }
+    }
+  }
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& transcript) {
+  std::vector<std::string> lines;
+  std::stringstream s(transcript);
+  std::string line;
+  while (std::getline(s, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace e2e

@@ -1,8 +1,140 @@
-// PLACEHOLDER: replaced by the config module.
+// The reader of VELMOR.CFG: finds the file, takes its parms line (or, when
+// the user agrees, its first line), has the parms parsed together with the
+// command line, and loads the enabled protected lists.
 #include "config/config_reader.h"
+
+#include "config/config_file.h"
+#include "config/config_format.h"
+#include "config/protected_list.h"
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "platform/dos_path.h"
+#include "platform/instances.h"
+#include "run/run_state.h"
+#include "run/text_limits.h"
 #include "settings/parser.h"
+#include "settings/settings.h"
+
 std::string parmsLine;
 bool firstLineIsParms = false;
 bool offerSettingsSave = false;
 std::string configFile;
-void ReadConfig() { ParseParms(); }
+bool configRead = false;
+
+namespace {
+
+std::string KeyedParms(std::string_view parms) {
+  return Cut(std::string(kParmsKey) + " " + std::string(parms), kMaxText);
+}
+
+// Without a file the command line alone decides; a switch on it is worth
+// offering to save.
+void ParseWithoutFile() {
+  ParseParms();
+  if (joinedCommandLine.find('/') != std::string::npos)
+    offerSettingsSave = true;
+  parmsLine = KeyedParms(joinedCommandLine);
+}
+
+// Reads up to the first parms line, which becomes parmsLine; firstLine
+// receives the file's first line. False when the file has none.
+bool FindParmsLine(dos::TextReader& reader, std::string& firstLine) {
+  std::string line;
+  for (bool first = true; reader.ReadLine(line) == dos::kOk; first = false) {
+    if (first) firstLine = line;
+    if (ExtractWord(line, 1) == kParmsKey) {
+      parmsLine = line;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A file without a parms line may hold the parms on its first line.
+void AskAboutFirstLine(const std::string& firstLine) {
+  const std::string w1 = ExtractWord(firstLine, 1);
+  if (w1[0] == ';' || w1 == kNoWord || w1 == kDontKey) return;
+  if (!AskYesNo(msg::kFirstLineParms, false)) return;
+  parmsLine = KeyedParms(firstLine);
+  firstLineIsParms = true;
+  offerSettingsSave = true;
+}
+
+bool SectionEnabled(Section section) {
+  return section == Section::DontScan ? settings.useDontScanList != 0
+                                      : settings.useDontRemoveLists != 0;
+}
+
+void AddElement(Section section, std::string_view line) {
+  const ElementLine element = ParseElement(line);
+  // "*" alone names no path: expanding the end mark would make up an
+  // element that reads back as the current directory.
+  if (element.path == kNoWord) return;
+  const uint8_t nonEmpty =
+      section == Section::DontRemoveFiles && !element.emptyFile ? 1 : 0;
+  AddEntry(SectionList(section), element.path,
+           element.permanent ? Permanent : Found, nonEmpty);
+}
+
+// The list pass: every element line of an enabled section goes into its
+// list, in file order.
+void LoadLists() {
+  if (dos::TheDos().OpenTextRead(configFile, openConfig.reader) != dos::kOk ||
+      !openConfig.reader) {
+    openConfig.reader.reset();
+    StatusLine(msg::kCantReadConfig, true);
+    runState.pendingWarning = true;
+    return;
+  }
+  for (int s = 0; s < kSectionCount; ++s) {
+    const Section section = static_cast<Section>(s);
+    SectionList(section).fromFile = SectionEnabled(section);
+  }
+  Section inForce = Section::None;
+  std::string line;
+  while (openConfig.reader->ReadLine(line) == dos::kOk) {
+    const ConfigLine kind = ClassifyLine(line);
+    if (kind.kind == LineKind::Header)
+      inForce = SectionEnabled(kind.section) ? kind.section : Section::None;
+    else if (kind.kind == LineKind::Element && inForce != Section::None)
+      AddElement(inForce, line);
+  }
+  CloseConfigFile();
+}
+
+}  // namespace
+
+void ReadConfig() {
+  parmsLine = std::string(kParmsKey);
+  firstLineIsParms = false;
+  offerSettingsSave = false;
+  configRead = false;
+
+  dos::Dos& dos = dos::TheDos();
+  configFile = dos::FileSearch(kConfigName, dos.GetEnv("PATH"));
+  if (configFile.empty()) {
+    ParseWithoutFile();
+    return;
+  }
+
+  WriteText(msg::kReadConfiguration);
+  ConfigFileScope scope;
+  if (dos.OpenTextRead(configFile, openConfig.reader) != dos::kOk ||
+      !openConfig.reader) {
+    openConfig.reader.reset();
+    StatusLine(msg::kCantReadConfig, true);
+    runState.pendingWarning = true;
+    ParseParms();
+    return;
+  }
+  std::string firstLine;
+  const bool hasParmsLine = FindParmsLine(*openConfig.reader, firstLine);
+  CloseConfigFile();
+  configRead = true;
+  if (!hasParmsLine) AskAboutFirstLine(firstLine);
+
+  parmsText = Cut(parmsText + parmsLine, kMaxText);
+  ParseParms();
+
+  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists();
+}

@@ -1,7 +1,320 @@
-// PLACEHOLDER: replaced by the config module.
+// The end-of-run review of the settings and the protected lists, and the
+// rewrite of VELMOR.CFG: comments and empty lines keep their places, the
+// parms line and the sections are written from memory, unknown lines become
+// comments. The new content goes to a replacement file that takes the old
+// one's place only once all of it is written, so a failure leaves the old
+// file as it was.
 #include "config/config_writer.h"
-void EndOfRunReview() {}
-bool OfferSettingsSave() { return false; }
-bool ReviewList(ProtectedList&, std::string_view) { return false; }
-void WriteListSection(ProtectedList&, std::string_view) {}
-void RewriteConfig() {}
+
+#include <new>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/config_format.h"
+#include "config/config_reader.h"
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "output/line_list.h"
+#include "platform/dos_path.h"
+#include "platform/instances.h"
+#include "run/exit_handler.h"
+#include "run/run_state.h"
+#include "run/text_limits.h"
+#include "settings/parser.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::string_view kReportExtension = ".REP";
+constexpr std::string_view kListIndent = "  ";
+constexpr std::string_view kPermanentPrefix = " * ";
+constexpr std::string_view kPlainPrefix = "   ";
+constexpr std::string_view kEmptyFileSuffix = " 0";
+constexpr size_t kReviewPathWidth = 60;
+constexpr unsigned kReviewPageLines = 21;
+
+// What has gone into the new file so far. The lines wait in configLines;
+// a flush (on a heap shortage, and at the end) moves them into the
+// replacement, never into the old file.
+struct NewContent {
+  bool anyLine = false;
+  std::string lastLine;
+  bool failed = false;  // a write failed: the replacement is abandoned
+};
+NewContent newContent;
+
+std::string PathOf(const ListEntry& entry) {
+  return entry.dir + entry.name + entry.ext;
+}
+
+void FlushNewContent() {
+  dos::TextWriter* writer = openConfig.writer.get();
+  if (!writer || !configLines.first) return;
+  StatusLine(std::string(msg::kWriting) + std::string(kConfigExtension) +
+                 std::string(msg::kWritingTail),
+             false);
+  for (const LineNode* node = configLines.first; node; node = node->next) {
+    if (newContent.failed) break;
+    if (writer->WriteLine(node->text) != dos::kOk) newContent.failed = true;
+  }
+  FreeLines(configLines);
+  StatusLine("", false);
+}
+
+LineNode* NewNode(std::string_view text) {
+  void* block = TryAlloc(sizeof(LineNode));
+  if (!block) return nullptr;
+  LineNode* node = new (block) LineNode;
+  node->text = Cut(text, kMaxText);
+  return node;
+}
+
+// Appends a line to configLines; on a heap shortage the waiting lines are
+// written into the replacement first.
+void AddConfigLine(std::string_view text) {
+  LineNode* node = NewNode(text);
+  if (!node) {
+    FlushNewContent();
+    node = NewNode(text);
+    if (!node) FatalError(msg::kNotEnoughMemory);
+  }
+  node->prev = configLines.last;
+  if (configLines.last)
+    configLines.last->next = node;
+  else
+    configLines.first = node;
+  configLines.last = node;
+  newContent.anyLine = true;
+  newContent.lastLine = node->text;
+}
+
+// An empty line goes in front of a parms line or a section unless the new
+// content is empty or already ends in an empty line.
+void SeparateFromAbove() {
+  if (newContent.anyLine && ExtractWord(newContent.lastLine, 1) != kNoWord)
+    AddConfigLine("");
+}
+
+bool IsDrivePath(std::string_view word) {
+  return word.size() >= 3 && word[1] == ':' && word[2] == '\\';
+}
+
+// The settings are saved when the user said Yes to the offer; a No leaves
+// parmsLine at the bare key, which a saved parms line never is.
+bool SettingsSaved() { return offerSettingsSave && parmsLine != kParmsKey; }
+
+struct Rewrite {
+  // The list does not hold its section's old elements (not loaded, or
+  // freed by a No at its review): its old element lines are kept.
+  bool carryOver[kSectionCount];
+  // parmsLine does not stand for the old file's parms and the settings are
+  // not saved: its parms lines are kept.
+  bool keepOldParms;
+  bool parmsWritten = false;
+  bool sectionWritten[kSectionCount] = {};
+  Section inForce = Section::None;  // the old file's section at this line
+};
+
+void CopyOldLine(Rewrite& rewrite, const std::string& line) {
+  const ConfigLine kind = ClassifyLine(line);
+  switch (kind.kind) {
+    case LineKind::Comment:
+    case LineKind::Empty:
+      AddConfigLine(line);
+      return;
+    case LineKind::Parms:
+      if (rewrite.keepOldParms) {
+        AddConfigLine(line);
+      } else {
+        SeparateFromAbove();
+        AddConfigLine(parmsLine);
+      }
+      rewrite.parmsWritten = true;
+      return;
+    case LineKind::Header: {
+      // A repeated header gets its header alone: the list went out at the
+      // first one and was freed there.
+      rewrite.inForce = kind.section;
+      WriteListSection(SectionList(kind.section), SectionHeader(kind.section));
+      rewrite.sectionWritten[static_cast<int>(kind.section)] = true;
+      return;
+    }
+    case LineKind::Element:
+      if (rewrite.inForce != Section::None &&
+          rewrite.carryOver[static_cast<int>(rewrite.inForce)]) {
+        AddConfigLine(line);
+      } else if (!IsDrivePath(ParseElement(line).path)) {
+        AddConfigLine(";" + line);  // kept as a comment
+      }
+      // An element with a full path is written from its list.
+      return;
+  }
+}
+
+// Copies the old file through the rewrite rules. False when it cannot be
+// read to its end.
+bool CopyOldFile(Rewrite& rewrite) {
+  dos::TextReader& reader = *openConfig.reader;
+  std::string line;
+  bool first = true;
+  int code;
+  while ((code = reader.ReadLine(line)) == dos::kOk) {
+    if (first && firstLineIsParms) {
+      first = false;
+      // Its parms are saved as a parms line at the end; when they are not
+      // saved the line stays, so the user's parms are not lost.
+      if (SettingsSaved()) continue;
+      AddConfigLine(line);
+      rewrite.parmsWritten = true;
+      continue;
+    }
+    first = false;
+    CopyOldLine(rewrite, line);
+  }
+  openConfig.reader.reset();
+  return code == dos::kNoMoreFiles;
+}
+
+void FailRewrite() {
+  CloseConfigFile();
+  FreeLines(configLines);
+  StatusLine(msg::kCantWriteConfig, true);
+}
+
+}  // namespace
+
+void EndOfRunReview() {
+  StatusLine("", true);
+  const bool saveSettings = OfferSettingsSave();
+  const bool saveDontScan = ReviewList(DontScan, msg::kTitleDontScan);
+  const bool saveDontRemoveFiles =
+      ReviewList(DontRemoveFiles, msg::kTitleDontRemoveFiles);
+  const bool saveDontRemoveDirs =
+      ReviewList(DontRemoveDirs, msg::kTitleDontRemoveDirs);
+  if (saveSettings || saveDontScan || saveDontRemoveFiles ||
+      saveDontRemoveDirs)
+    RewriteConfig();
+}
+
+bool OfferSettingsSave() {
+  if (!offerSettingsSave) return false;
+  if (firstLineIsParms)
+    StatusLine(msg::kConfigNeedsChange, true);
+  else
+    StatusLine("", false);
+  const bool yes = AskYesNo(msg::kSaveSettings, false);
+  if (!yes) parmsLine = std::string(kParmsKey);
+  if (firstLineIsParms) StatusLine("", true);
+  return yes;
+}
+
+bool ReviewList(ProtectedList& list, std::string_view title) {
+  if (!list.first || settings.scanOnly) return false;
+  const bool listing = settings.extendedWarnings != 0;
+  unsigned lineCount = 0;
+  bool firstShown = true, anyNew = false, anyNotFound = false;
+  for (const ListEntry* entry = list.last; entry; entry = entry->prev) {
+    const bool notFound = entry->state == NotFound;
+    if (!notFound && entry->state <= Permanent) continue;
+    if (settings.autosaveLists || settings.noConfirm) return true;
+    (notFound ? anyNotFound : anyNew) = true;
+    if (listing) {
+      ++lineCount;
+      if (firstShown)
+        StatusLine(std::string(msg::kReviewHeader) + std::string(title) +
+                       std::string(msg::kReviewHeaderTail),
+                   true);
+      WriteText(kListIndent);
+      WriteText(ShortenPath(PathOf(*entry), kReviewPathWidth));
+      dos::TheConsole().Flush();
+      WriteText(notFound ? msg::kReviewNotFound : msg::kReviewNew);
+      WriteLineEnd();
+      if (lineCount > kReviewPageLines) lineCount = PressAnyKey();
+    }
+    firstShown = false;
+  }
+  if (firstShown) return false;
+
+  StatusLine("", listing);
+  std::string question = std::string(title) + std::string(msg::kReviewArrow);
+  if (anyNew) {
+    question += msg::kReviewSave;
+    question += msg::kReviewNewWord;
+    if (anyNotFound) question += msg::kReviewAnd;
+  }
+  if (anyNotFound) {
+    question += msg::kReviewRemove;
+    question += msg::kReviewNotFounded;
+  }
+  question += msg::kReviewElements;
+  if (AskYesNo(question, false)) return true;
+  FreeList(list);
+  return false;
+}
+
+void WriteListSection(ProtectedList& list, std::string_view header) {
+  SeparateFromAbove();
+  AddConfigLine(header);
+  for (const ListEntry* entry = list.first; entry; entry = entry->next) {
+    if (entry->state == NotFound) continue;  // so they are removed
+    std::string text(entry->state == Permanent ? kPermanentPrefix
+                                               : kPlainPrefix);
+    text += PathOf(*entry);
+    if (entry->nonEmpty == 0) text += kEmptyFileSuffix;
+    AddConfigLine(text);
+  }
+  FreeList(list);
+}
+
+void RewriteConfig() {
+  FlushLines(reportFile, reportLines, kReportExtension);
+
+  // A file beside the executable that was not found at start-up was not
+  // read either: its parms and elements are kept like those of unloaded
+  // lists.
+  const bool readAtStart = configRead && !configFile.empty();
+  if (configFile.empty())
+    configFile = dos::SplitDosPath(runState.exePath).dir +
+                 std::string(kConfigName);
+
+  Rewrite rewrite;
+  rewrite.keepOldParms = !readAtStart && !SettingsSaved();
+  for (int s = 0; s < kSectionCount; ++s)
+    rewrite.carryOver[s] = !SectionList(static_cast<Section>(s)).fromFile;
+
+  ConfigFileScope scope;
+  newContent = NewContent{};
+  dos::Dos& dos = dos::TheDos();
+  const int readCode = dos.OpenTextRead(configFile, openConfig.reader);
+  if (readCode != dos::kOk) openConfig.reader.reset();
+  // An old file that is there but cannot be read is not replaced blindly.
+  const bool oldFileMissing =
+      readCode == dos::kFileNotFound || readCode == dos::kPathNotFound;
+  if ((readCode != dos::kOk && !oldFileMissing) ||
+      dos.OpenTextReplace(configFile, openConfig.writer) != dos::kOk ||
+      !openConfig.writer) {
+    FailRewrite();
+    return;
+  }
+
+  if (openConfig.reader && !CopyOldFile(rewrite)) {
+    FailRewrite();
+    return;
+  }
+  if (!rewrite.parmsWritten) {
+    SeparateFromAbove();
+    AddConfigLine(parmsLine);
+  }
+  for (int s = 0; s < kSectionCount; ++s) {
+    const Section section = static_cast<Section>(s);
+    if (!rewrite.sectionWritten[s])
+      WriteListSection(SectionList(section), SectionHeader(section));
+  }
+
+  FlushNewContent();
+  if (newContent.failed || openConfig.writer->Close() != dos::kOk) {
+    FailRewrite();
+    return;
+  }
+  newContent = NewContent{};
+}

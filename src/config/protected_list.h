@@ -25,6 +25,10 @@ struct ListEntry {
 struct ProtectedList {
   ListEntry* first = nullptr;
   ListEntry* last = nullptr;
+  // The list holds the elements that its sections of configFile gave it
+  // (the reader loaded it); FreeList clears it. The writer carries the old
+  // element lines of a list that does not over into the new file.
+  bool fromFile = false;
 };
 
 extern ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;

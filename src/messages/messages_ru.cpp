@@ -1,231 +1,363 @@
-// PLACEHOLDER: the Russian catalogue replaces this copy.
-// The English catalogue: code page 437, the texts of every Part as the
-// English edition stores them, and its ways of assembling the found-item
-// messages.
-#include "messages/messages.h"
+// The Russian catalogue: code page 866, the Russian texts of every message,
+// the Russian upper-casing and Yes/No keys, and the Russian assembly of the
+// found-item messages (gender agreement, narrower path fields).
+//
+// The texts are written here in UTF-8 and turned into code-page-866 bytes
+// by the compiler (the _cp866 literal below), so the program holds only
+// code-page bytes and converts nothing at run time.
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 
+#include "messages/messages.h"
 #include "output/text_format.h"
+#include "settings/settings.h"
 
 namespace msg {
 
-const dos::CodePage kCodePage = dos::CodePage::k437;
-const Text kEditionName = "English";
+namespace {
 
-uint8_t EditionUpCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+// A string literal as a template argument: the UTF-8 source of one text.
+template <size_t N>
+struct Utf8Source {
+  char text[N] = {};
+  size_t size = N - 1;  // without the terminating zero
+  consteval Utf8Source(const char (&source)[N]) {
+    for (size_t i = 0; i < N; ++i) text[i] = source[i];
+  }
+};
+
+struct Decoded {
+  char32_t ch;
+  size_t length;
+};
+
+constexpr bool IsContinuation(const char* text, size_t size, size_t pos) {
+  return pos < size && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
 }
 
-// Run sequence.
+// One UTF-8 character of a source. A malformed source stops the build.
+constexpr Decoded DecodeAt(const char* text, size_t size, size_t pos) {
+  const unsigned lead = static_cast<unsigned char>(text[pos]);
+  const auto next = [&](size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  };
+  if (lead < 0x80) return {lead, 1};
+  if ((lead & 0xE0) == 0xC0 && IsContinuation(text, size, pos + 1))
+    return {static_cast<char32_t>((lead & 0x1F) << 6 | next(1)), 2};
+  if ((lead & 0xF0) == 0xE0 && IsContinuation(text, size, pos + 1) &&
+      IsContinuation(text, size, pos + 2))
+    return {static_cast<char32_t>((lead & 0x0F) << 12 | next(1) << 6 | next(2)), 3};
+  throw "malformed UTF-8 in a catalogue text";
+}
+
+// The code-page-866 byte of a character: ASCII, the Cyrillic alphabet and
+// the two line-drawing characters. Any other character stops the build.
+constexpr char ToCp866(char32_t ch) {
+  if (ch < 0x80) return static_cast<char>(ch);
+  if (ch >= U'А' && ch <= U'Я') return static_cast<char>(0x80 + (ch - U'А'));
+  if (ch >= U'а' && ch <= U'п') return static_cast<char>(0xA0 + (ch - U'а'));
+  if (ch >= U'р' && ch <= U'я') return static_cast<char>(0xE0 + (ch - U'р'));
+  if (ch == U'Ё') return static_cast<char>(0xF0);
+  if (ch == U'ё') return static_cast<char>(0xF1);
+  if (ch == U'─') return static_cast<char>(0xC4);
+  if (ch == U'═') return static_cast<char>(0xCD);
+  throw "character outside code page 866 in a catalogue text";
+}
+
+template <size_t N>
+constexpr size_t CountCharacters(const Utf8Source<N>& source) {
+  size_t count = 0;
+  for (size_t pos = 0; pos < source.size;
+       pos += DecodeAt(source.text, source.size, pos).length)
+    ++count;
+  return count;
+}
+
+template <size_t kLength, size_t N>
+constexpr std::array<char, kLength + 1> EncodeCp866(const Utf8Source<N>& source) {
+  std::array<char, kLength + 1> bytes = {};
+  size_t out = 0;
+  for (size_t pos = 0; pos < source.size;) {
+    const Decoded d = DecodeAt(source.text, source.size, pos);
+    bytes[out++] = ToCp866(d.ch);
+    pos += d.length;
+  }
+  return bytes;
+}
+
+// The code-page-866 bytes of one source, zero-terminated, held for the
+// whole program.
+template <Utf8Source source>
+constexpr auto kCp866 = EncodeCp866<CountCharacters(source)>(source);
+
+template <Utf8Source source>
+consteval Text operator""_cp866() {
+  return Text(kCp866<source>.data(), kCp866<source>.size() - 1);
+}
+
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::string result;
+  for (std::string_view piece : pieces) result += piece;
+  return result;
+}
+
+std::vector<std::string> Lines(std::initializer_list<Text> lines) {
+  return std::vector<std::string>(lines.begin(), lines.end());
+}
+
+}  // namespace
+
+const dos::CodePage kCodePage = dos::CodePage::k866;
+const Text kEditionName = "Russian";
+
+// a to z, and of the Cyrillic small letters only д, е, н and ф.
+uint8_t EditionUpCase(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  switch (c) {
+    case 0xA4: return 0x84;  // д -> Д
+    case 0xA5: return 0x85;  // е -> Е
+    case 0xAD: return 0x8D;  // н -> Н
+    case 0xE4: return 0x94;  // ф -> Ф
+    default: return c;
+  }
+}
+
+// Run sequence. The banner and the report header are those of the English
+// edition.
 const Text kBanner = "VELMOR 1.00 (22.12.2026)  Disk clean-up utility\n";
 const Text kReportHeader = "VELMOR 1.00 (22.12.2026) report";
 const Text kIntegrityWarning =
-    "WARNING: VELMOR.EXE does not match its build (self-check failed).\n";
-const Text kWillBeScan = "Will be scan";
-const Text kInCurrentDirectory = " in current directory";
-const Text kOn = " on";
+    "ПРЕДУПРЕЖДЕНИЕ: VELMOR.EXE изменен после сборки (самопроверка не пройдена).\n"_cp866;
+const Text kWillBeScan = "Поиск"_cp866;
+const Text kInCurrentDirectory = " в текущей директории"_cp866;
+const Text kOn = " на"_cp866;
 const Text kCurrentDirInDontScan =
-    "WARNING: Current directory at the list \"Don't scan\".\n";
-const Text kBatchNotFound = "\aERROR: File \"VELMOR.BAT\" not found.\n";
+    "ПРЕДУПРЕЖДЕНИЕ: Текущая директория в списке \"Don't scan\".\n"_cp866;
+const Text kBatchNotFound = "\aОШИБКА: Файл \"VELMOR.BAT\" не найден.\n"_cp866;
 const Text kAllFilesWarning =
-    "\aWARNING: ALL FILES AND DIRS WILL BE DELETED WITHOUT QUERY!\n";
-const Text kSentenceAll = "All ";
-const Text kSentenceEmpty = "empty ";
-const Text kSentenceFiles = "files, ";
-const Text kSentenceDirectories = "directories, ";
-const Text kSentenceWillBe = "will be ";
-const Text kSentenceDeleted = "deleted ";
-const Text kSentenceWithout = "without ";
-const Text kSentenceQuery = "query. ";
-const Text kContinue = "Continue?";
+    "\aПРЕДУПРЕЖДЕНИЕ: ВСЕ ФАЙЛЫ И ДИРЕКТОРИИ БУДУТ УДАЛЕНЫ БЕЗ ВОПРОСОВ!\n"_cp866;
+const Text kSentenceAll = "Все "_cp866;
+const Text kSentenceEmpty = "пустые "_cp866;
+const Text kSentenceFiles = "файлы, "_cp866;
+const Text kSentenceDirectories = "директории, "_cp866;
+const Text kSentenceWillBe = "будут "_cp866;
+const Text kSentenceDeleted = "удалены "_cp866;
+const Text kSentenceWithout = "без "_cp866;
+const Text kSentenceQuery = "вопросов. "_cp866;
+const Text kContinue = "Продолжать?"_cp866;
 
 // Exit, break and fatal errors.
-const Text kErrorPrefix = "\aERROR: ";
-const Text kHeapOverflow = "\aERROR: Heap overflow error.";
-const Text kInternalError = "INTERNAL \aERROR: ";
-const Text kPleaseReport = ". Please report to QV Software";
+const Text kErrorPrefix = "\aОШИБКА: "_cp866;
+const Text kHeapOverflow = "\aОШИБКА: Недостаточно памяти."_cp866;
+const Text kInternalError = "ВНУТРЕННЯЯ \aОШИБКА: "_cp866;
+const Text kPleaseReport = ". Сообщите QV Software"_cp866;
 const Text kSupportPhone = "+7-095-555-0142";
-const Text kUserBreakConsole = "\n * User break *\n";
-const Text kUserBreakReport = " * User break *";
-const Text kAllFound = "\xCD\xCD All found";
-const Text kAllFoundTail = " \xCD\xCD";
+const Text kUserBreakConsole = "\n * Программа прервана *\n"_cp866;
+const Text kUserBreakReport = " * Программа прервана *"_cp866;
+const Text kAllFound = "══ Всего найдено"_cp866;
+const Text kAllFoundTail = " ══"_cp866;
 const Text kBreakEcho = "^C";
 
 // Settings, targets, parser.
-const Text kTooManyDrives = "Too many drives.";
-const Text kTooManyExtensions = "Too many extentions.";
-const Text kInvalidExtension = "Invalid extention \"";
-const Text kTooManyFilenames = "Too many filenames.";
-const Text kInvalidFilename = "Invalid filename \"";
-const Text kIllegalParameter = "Illegal parameter \"";
-const Text kInvalidDriveName = "Invalid drive name \"";
+const Text kTooManyDrives = "Слишком много дисков."_cp866;
+const Text kTooManyExtensions = "Слишком много расширений."_cp866;
+const Text kInvalidExtension = "Неверное расширение \""_cp866;
+const Text kTooManyFilenames = "Слишком много имен файлов."_cp866;
+const Text kInvalidFilename = "Неверное имя файла \""_cp866;
+const Text kIllegalParameter = "Неверный параметр \""_cp866;
+const Text kInvalidDriveName = "Неверное имя диска \""_cp866;
 const Text kQuoteTail = "\".";
-const Text kNothingToSearch = "Nothing to search.";
+const Text kNothingToSearch = "Нечего искать."_cp866;
 
 // Help screens.
 const std::vector<std::string>& UsageLines() {
-  static const std::vector<std::string> lines = {
-      "Usage:  VELMOR [<drive(s)>] [<what_to_delete>] [<parms>[+|-]]\n",
-      "<drive(s)>         A: B: C: ... X: Y: Z: - drive name;",
-      "                                      *  - all drives;",
-      "<what_to_delete>",
-      "            extention(s): C TP EXE . ? ?? ??? e.c. (up to 20);",
-      "            filename(s) : TYRPYR. COMMAND.COM e.c. (up to 20);",
-      "default: BAK/! TMP/! ~?? /! $$$ SWP \n",
-      "<parms> /Q /N /L /R /I /W /X /S /F /D /M /Z /E /A /O /U /Y /V /B /J /K "
-      "/G /' /\"",
-      "  help: /? /H /P",
-      "default: /Q- /N- /L+ /R+ /I+ /W+ /X+ /S- /F+ /D+ /M- /Z+ /E- /A- /O- "
-      "/U- /Y- /V- /T+ /B+ /J+ /K+ /G- /C- /'- /\"- \n",
-      "See /P for more information...\n",
-  };
+  static const std::vector<std::string> lines = Lines({
+      "Программа предназначена для быстрой контролируемой "
+      "\"уборки мусора\" с дисков.\n"_cp866,
+      "Использование:   VELMOR [<диск(и)>] [<что_удалять>] [<опции>[+|-]]\n"_cp866,
+      "<диск(и)>    A: B: C: ... X: Y: Z: - имя диска;"_cp866,
+      "                                 * - все диски;"_cp866,
+      "<что_удалять>"_cp866,
+      "    расширения  : C TP EXE . ? ?? ??? и т.д. (до 20 одновременно);"_cp866,
+      "    имена файлов: TYRPYR.1 CHKLIST.MS и т.д. (до 20 одновременно);"_cp866,
+      "по умолчанию: BAK/! TMP/! ~?? /! $$$ SWP \n"_cp866,
+      "<опции>"_cp866,
+      "   /Q /N /L /R /I /W /X /S /F /D /M /Z /E /A /O /U /Y /V /B /J /K /G /' /\"",
+      "по умолчанию:"_cp866,
+      DefaultParms,
+      "помощь:  /? /H /P\n"_cp866,
+      " Наберите VELMOR /P для более подробной информации...\n"_cp866,
+  });
   return lines;
 }
 
 const std::vector<std::string>& ParmsLines() {
-  static const std::vector<std::string> lines = {
-      "Parms:",
-      " For extentions (insert after need extention:",
-      "  /! - complimentary check for this extention;",
-      "  /- - don't remove files whith this extention;\n",
-      " Confirm options:",
-      "  /N - No all confirm on any delete;",
-      "  /C - skip first Confirm;",
-      "  /L - confirm on delete empty fiLe;",
-      "  /R - confirm on delete empty diRectory;",
-      "  /I - confirm on delete specIally defind file;",
-      "  /Q - confirm on any delete;\n",
-      " Action options:",
-      "  /S - Scan only;",
-      "  /M - scan Multiple floppies;",
-      "  /O - scan current directory Only;",
-      "  /U - don't scan sUbdirectories;",
-      "  /D - delete empty Directories;",
-      "  /F - delete empty Files;",
-      "  /E - if found <what_to_delete> then execute \"VELMOR.BAT %1\";",
-      "  /' - create report \"VELMOR.REP\" of deleted files;",
-      "  /\" - create report \"VELMOR.REP\" of founded and deleted files;\n",
-      " Merely options:",
-      "  /Z - display file siZe;",
-      "  /A - ignore \"ReadOnly\" and \"System\" Attributes;",
-      "  /W - Warning on some situations;",
-      "  /X - eXtended warning;",
-      "  /Y - use <what_to_delete> from \"VELMOR.CFG\" & parms string;",
-      "  /G - add to parms strinG default <what_to_delete>;\n",
-      " Lists options:",
-      "  /B - use \"Don't remove..\" lists;",
-      "  /J - use \"Don't scan\" directories list;",
-      "  /V - autosaVe \"Don't scan\" and \"Don't remove..\" lists;",
-      "  /T - remove unexisTing elements from \"Don't remove..\" and \"Don't "
-      "scan\" lists;",
-      "  /K - add new elements to \"Don't remove..\" lists;\n",
-      " Help options:",
-      "  /? - full information;",
-      "  /H - common information;",
-      "  /P - parms information;\n",
-      "Default: /Q- /N- /L+ /R+ /I+ /W+ /X+ /S- /F+ /D+ /M- /Z+ /E- /A- /O- "
-      "/U- /Y- /V- /T+ /B+ /J+ /K+ /G- /C- /'- /\"- ",
-  };
+  static const std::vector<std::string> lines = Lines({
+      "Параметры:"_cp866,
+      " Для расширений (ставятся после требуемого расширения):"_cp866,
+      "  /! - дополнительный контроль для этого расширения;"_cp866,
+      "  /- - не удалять файлы с этим расширением;\n"_cp866,
+      " Для запросов:"_cp866,
+      "  /N - не спрашивать ни при каком удалении;"_cp866,
+      "  /C - пропустить первое подтверждение;"_cp866,
+      "  /L - спрашивать при удалении пустого файла;"_cp866,
+      "  /R - спрашивать при удалении пустой директории;"_cp866,
+      "  /I - спрашивать при удалении специально заданного файла;"_cp866,
+      "  /Q - спрашивать при любом удалении;\n"_cp866,
+      " Для действий программы:"_cp866,
+      "  /S - только просмотр;"_cp866,
+      "  /M - просмотр нескольких дискет;"_cp866,
+      "  /O - просмотр только текущей директории;"_cp866,
+      "  /U - не просматривать поддиректории;"_cp866,
+      "  /D - удалять пустые директории;"_cp866,
+      "  /F - удалять пустые файлы;"_cp866,
+      "  /E - если найдено <что_удалять>, выполнить \"VELMOR.BAT %1\";"_cp866,
+      "  /' - создать отчет \"VELMOR.REP\" об удаленных файлах;"_cp866,
+      "  /\" - создать отчет \"VELMOR.REP\" о найденных и удаленных файлах;\n"_cp866,
+      " Просто опции:"_cp866,
+      "  /Z - показывать размер файла;"_cp866,
+      "  /A - игнорировать атрибуты \"ReadOnly\" и \"System\";"_cp866,
+      "  /W - предупреждать в некоторых ситуациях;"_cp866,
+      "  /X - расширенные предупреждения;"_cp866,
+      "  /Y - брать <что_удалять> из \"VELMOR.CFG\" и из строки опций;"_cp866,
+      "  /G - добавить к строке опций <что_удалять> по умолчанию;\n"_cp866,
+      " Для списков:"_cp866,
+      "  /B - использовать списки \"Don't remove..\";"_cp866,
+      "  /J - использовать список директорий \"Don't scan\";"_cp866,
+      "  /V - автосохранение списков \"Don't scan\" и \"Don't remove..\";"_cp866,
+      "  /T - удалять несуществующие элементы из \"Don't remove..\" и "
+      "\"Don't scan\";"_cp866,
+      "  /K - добавлять новые элементы в списки \"Don't remove..\";\n"_cp866,
+      " Справочная информация:"_cp866,
+      "  /? - полная информация;"_cp866,
+      "  /H - общая информация;"_cp866,
+      "  /P - информация о параметрах;\n"_cp866,
+      "По умолчанию: /Q- /N- /L+ /R+ /I+ /W+ /X+ /S- /F+ /D+ /M- /Z+ /E- /A- "
+      "/O- /U- /Y- /V- /T+ /B+ /J+ /K+ /G- /C- /'- /\"- "_cp866,
+  });
   return lines;
 }
 const size_t kParmsPauseAfter = 21;
 
-// Protected lists, configuration.
-const Text kInvalidListName = "Invalid file or dir name in \"VELMOR.CFG\".";
-const Text kNotEnoughMemory = "Not enough memory.";
-const Text kReadConfiguration = "Read configuration...\r";
+// Protected lists, configuration. The list titles of the review are
+// Russian; the section keys of VELMOR.CFG are not texts of this catalogue.
+const Text kInvalidListName =
+    "Неверное имя файла или директории в \"VELMOR.CFG\"."_cp866;
+const Text kNotEnoughMemory = "Нет свободной памяти."_cp866;
+const Text kReadConfiguration = "Чтение конфигурации...\r"_cp866;
 const Text kFirstLineParms =
-    "WARNING: Find file \"VELMOR.CFG\". Is first string contain parms?";
-const Text kCantReadConfig = "\aERROR: Can't read \"VELMOR.CFG\".";
-const Text kReviewHeader = "New and not founded elements of list ";
+    "ПРЕДУПРЕЖДЕНИЕ: Найден файл \"VELMOR.CFG\". Первая строка содержит опции?"_cp866;
+const Text kCantReadConfig = "\aОШИБКА: Не могу прочитать \"VELMOR.CFG\"."_cp866;
+const Text kReviewHeader = "Новые и ненайденные элементы списка "_cp866;
 const Text kReviewHeaderTail = ":";
-const Text kReviewNew = "  (New)";
-const Text kReviewNotFound = "  (Not found)";
+const Text kReviewNew = "  (Новый)"_cp866;
+const Text kReviewNotFound = "  (Не найден)"_cp866;
 const Text kReviewArrow = " -> ";
-const Text kReviewSave = "save ";
-const Text kReviewNewWord = "new";
-const Text kReviewAnd = " and ";
-const Text kReviewRemove = "remove ";
-const Text kReviewNotFounded = "not founded";
-const Text kReviewElements = " elements?";
-const Text kConfigNeedsChange = "WARNING: \"VELMOR.CFG\" need modification.";
-const Text kSaveSettings = "Save current settings to \"VELMOR.CFG\" ?";
-const Text kCantWriteConfig = "\aERROR: Can't write \"VELMOR.CFG\".";
-const Text kTitleDontScan = "\"Don't scan\"";
-const Text kTitleDontRemoveFiles = "\"Don't remove files\"";
-const Text kTitleDontRemoveDirs = "\"Don't remove dirs\"";
+const Text kReviewSave = "сохранить "_cp866;
+const Text kReviewNewWord = "новые"_cp866;
+const Text kReviewAnd = " и "_cp866;
+const Text kReviewRemove = "удалить "_cp866;
+const Text kReviewNotFounded = "ненайденные"_cp866;
+const Text kReviewElements = " элементы?"_cp866;
+const Text kConfigNeedsChange =
+    "ПРЕДУПРЕЖДЕНИЕ: \"VELMOR.CFG\" требует изменения."_cp866;
+const Text kSaveSettings =
+    "Сохранить текущие установки в \"VELMOR.CFG\" ?"_cp866;
+const Text kCantWriteConfig = "\aОШИБКА: Не могу записать \"VELMOR.CFG\"."_cp866;
+const Text kTitleDontScan = "\"Не просматривать\""_cp866;
+const Text kTitleDontRemoveFiles = "\"Не удалять файлы\""_cp866;
+const Text kTitleDontRemoveDirs = "\"Не удалять директории\""_cp866;
 
 // Drive loop, walker.
-const Text kOnDisk = "\xC4\xC4 On disk ";
-const Text kFoundColon = ": found:";
-const Text kOnDiskTail = " \xC4\xC4";
-const Text kScanAnotherDisk = "\n\rScan another disk?";
-const Text kCurrentDirectory = "Current directory: ";
+const Text kOnDisk = "── На диске "_cp866;
+const Text kFoundColon = ": найдено:"_cp866;
+const Text kOnDiskTail = " ──"_cp866;
+const Text kScanAnotherDisk = "\n\rПросмотреть еще один диск?"_cp866;
+const Text kCurrentDirectory = "Директория: "_cp866;
 
-// Found-item handler and complementary check.
+// Found-item handler and complementary check. The words agree with the
+// kind of the item: "файл" is masculine, "директория" feminine.
 namespace {
-std::string KindWord(bool isDir) { return isDir ? "directory" : "file"; }
-std::string Quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
+Text KindWord(bool isDir) { return isDir ? "директория"_cp866 : "файл"_cp866; }
+// The past-tense ending: "удален" / "удалена", "Найден" / "Найдена".
+Text GenderEnding(bool isDir) { return isDir ? "а"_cp866 : ""; }
+// The adjective ending: "пустой" / "пустая".
+Text AdjectiveEnding(bool isDir) { return isDir ? "ая"_cp866 : "ой"_cp866; }
+std::string EmptyKind(bool isDir) {
+  return Join({"пуст"_cp866, AdjectiveEnding(isDir), " ", KindWord(isDir)});
+}
+std::string NotRemoved(bool isDir) {
+  return Join({" не удален"_cp866, GenderEnding(isDir)});
 }
 }  // namespace
 
 std::string ItemText(bool isDir, bool empty) {
-  return std::string("Found") + (empty ? " empty" : "") + " " + KindWord(isDir) +
-         " \"";
+  return Join({"Найден"_cp866, GenderEnding(isDir),
+               empty ? Join({" пуст"_cp866, AdjectiveEnding(isDir)}) : "", " ",
+               KindWord(isDir), " \""});
 }
 
 std::string SizeText(int64_t size) {
-  return " (" + FormatCount(size, 0) + " bytes)";
+  return Join({" (", FormatCount(size, 0), " байт)"_cp866});
 }
 
-const size_t kItemPathWidth = 55;
+const size_t kItemPathWidth = 50;
 
 std::string SiblingHeader(std::string_view dirPath) {
-  return "In directory \"" +
-         ShortenPath(std::string(dirPath) + "\" exist:", 55);
+  return Join({"В директории \""_cp866,
+               ShortenPath(Join({dirPath, "\" находятся:"_cp866}), 50)});
 }
 
-const Text kSiblingBytes = " bytes  ";
+const Text kSiblingBytes = " байт  "_cp866;
 
 std::string WarnAlone(std::string_view name) {
-  return "In the directory exist this files with name " + Quoted(name) +
-         " only.";
+  return Join({"В директории существует только этот файл с именем \""_cp866,
+               name, "\"."});
 }
 std::string WarnAllDeleted(std::string_view name) {
-  return "All files with name " + Quoted(name) + " will be deleted.";
+  return Join({"Все файлы с именем \""_cp866, name, "\" подлежат удалению."_cp866});
 }
 std::string WarnNewer(std::string_view name) {
-  return "Among files of name " + Quoted(name) + " this have older date.";
+  return Join({"Из"_cp866, " файлов с именем \""_cp866, name,
+               "\" данный имеет самую позднюю дату."_cp866});
 }
 std::string WarnLarger(std::string_view name) {
-  return "Among files of name " + Quoted(name) + " this have lagest size.";
+  return Join({"Из"_cp866, " файлов с именем \""_cp866, name,
+               "\" данный имеет наибольший размер."_cp866});
 }
 std::string WarnSmaller(std::string_view name) {
-  return "Among files of name " + Quoted(name) + " some have less size.";
+  return Join({"Среди"_cp866, " файлов с именем \""_cp866, name,
+               "\" некоторые меньшего размера."_cp866});
 }
 std::string WarnOlder(std::string_view name) {
-  return "Among files of name " + Quoted(name) + " some have older date.";
+  return Join({"Среди"_cp866, " файлов с именем \""_cp866, name,
+               "\" некоторые созданы раньше."_cp866});
 }
-const Text kWarnChecking = "This files complimentary checking.";
-const Text kWarningPrefix = "WARNING: ";
+const Text kWarnChecking =
+    "Дополнительный контроль для данного расширения при удалении."_cp866;
+const Text kWarningPrefix = "ПРЕДУПРЕЖДЕНИЕ: "_cp866;
 
+// One participle for both kinds, after the capitalised kind word.
 std::string AttributeWarning(bool isDir, std::string_view names) {
-  return "WARNING: This " + KindWord(isDir) + " have attribute:" +
-         std::string(names) + ".";
+  return Join({"ПРЕДУПРЕЖДЕНИЕ: "_cp866, CapitalisedKind(isDir),
+               " помечен как:"_cp866, names, "."});
 }
 
 const Text kAttrReadOnly = " ReadOnly";
 const Text kAttrHidden = " Hidden";
 const Text kAttrSystem = " System";
-const Text kSkipped = " Skipped.";
-const Text kErase = "Erase? ";
+const Text kSkipped = " Пропущен."_cp866;
+const Text kErase = "Удалять? "_cp866;
 
 std::string UnqueriedText(bool isDir, bool empty) {
-  return (empty ? "empty " : "") + KindWord(isDir);
+  return empty ? EmptyKind(isDir) : std::string(KindWord(isDir));
 }
 
-std::string CapitalisedKind(bool isDir) { return isDir ? "Directory" : "File"; }
+std::string CapitalisedKind(bool isDir) { return CapitaliseFirst(KindWord(isDir)); }
 
+// Only д, е, н and ф among the Cyrillic letters have a capital here, so
+// "файл" becomes "Файл" while "пустой файл" keeps its small п.
 std::string CapitaliseFirst(std::string_view text) {
   std::string result(text);
   if (!result.empty())
@@ -233,74 +365,77 @@ std::string CapitaliseFirst(std::string_view text) {
   return result;
 }
 
-std::string RemovedReportLine(std::string_view text, bool /*isDir*/,
+std::string RemovedReportLine(std::string_view text, bool isDir,
                               std::string_view fullPath,
                               std::string_view sizeText) {
-  return std::string(text) + " \"" + std::string(fullPath) + "\"" +
-         std::string(sizeText) + " removed.";
+  return Join({text, " \"", fullPath, "\"", sizeText, " удален"_cp866,
+               GenderEnding(isDir), "."});
 }
 
-std::string RemovedConsoleLine(std::string_view text, bool /*isDir*/,
+std::string RemovedConsoleLine(std::string_view text, bool isDir,
                                std::string_view fullPath,
                                std::string_view sizeText) {
   std::string line(text);
   if (!fullPath.empty())
-    line += " \"" + ShortenPath(std::string(fullPath) + "\"" +
-                                    std::string(sizeText),
-                                kItemPathWidth);
-  return line + " removed.";
+    line += Join({" \"", ShortenPath(Join({fullPath, "\"", sizeText}),
+                                     kItemPathWidth)});
+  return Join({line, " удален"_cp866, GenderEnding(isDir), "."});
 }
 
 std::string WriteProtectedWarning(char drive) {
-  return std::string("\aWARNING: Disk ") + drive +
-         ": is write-protected. Scan only.\n";
+  return Join({"\aПРЕДУПРЕЖДЕНИЕ: Диск "_cp866, std::string(1, drive),
+               ": защищен от записи. Только просмотр.\n"_cp866});
 }
 
 std::string WriteProtectedReport(char drive) {
-  return std::string("Disk ") + drive + ": is write-protected. Scan only.";
+  return Join({"Диск "_cp866, std::string(1, drive),
+               ": защищен от записи. Только просмотр."_cp866});
 }
 
-std::string CantRemoveReportLine(std::string_view text, bool /*isDir*/,
+// The Russian error lines name the item first and put "не удален" after
+// the path, before the size.
+std::string CantRemoveReportLine(std::string_view text, bool isDir,
                                  std::string_view fullPath,
                                  std::string_view sizeText) {
-  return "Error: Can't remove " + std::string(text) + " \"" +
-         std::string(fullPath) + "\"" + std::string(sizeText);
+  return Join({"ОШИБКА: "_cp866, text, " \"", fullPath, "\"", NotRemoved(isDir),
+               sizeText, "."});
 }
 
 std::string CantRemoveAfterQuery(bool isDir) {
-  return "\aERROR: Can't remove this " + KindWord(isDir) + ".";
+  return Join({"\aОШИБКА: "_cp866, CapitalisedKind(isDir), NotRemoved(isDir), "."});
 }
 
-std::string CantRemoveLine(std::string_view text, bool /*isDir*/,
+std::string CantRemoveLine(std::string_view text, bool isDir,
                            std::string_view fullPath,
                            std::string_view sizeText) {
-  return "\aERROR: Can't remove " + std::string(text) + " \"" +
-         ShortenPath(std::string(fullPath) + "\"" + std::string(sizeText), 40) +
-         ".";
+  return Join({"\aОШИБКА: "_cp866, text, " \"",
+               ShortenPath(Join({fullPath, "\"", NotRemoved(isDir), sizeText, "."}),
+                           40)});
 }
 
-std::string BatchError(int code, std::string_view batchPath) {
-  return "\aERROR: " + std::to_string(code) + " while executing \"" +
-         ShortenPath(batchPath, 30) + "\".";
+// Names the batch file by its fixed name, wherever it was found.
+std::string BatchError(int code, std::string_view /*batchPath*/) {
+  return Join({"\aОШИБКА: "_cp866, std::to_string(code),
+               " при выполнении \"VELMOR.BAT\"."_cp866});
 }
 
-// Console helpers.
-bool IsYesKey(uint8_t upcased) { return upcased == 'Y'; }
-bool IsNoKey(uint8_t upcased) { return upcased == 'N'; }
-const Text kYes = "Yes";
-const Text kNo = "No";
-const Text kTypeYesOrNo = "\rPlease type \"Y\" or \"N\" : ";
-const Text kPressAnyKey = "Press any key to continue...";
+// Console helpers: y, Y, д, Д mean Yes; n, N, н, Н mean No.
+bool IsYesKey(uint8_t upcased) { return upcased == 'Y' || upcased == 0x84; }
+bool IsNoKey(uint8_t upcased) { return upcased == 'N' || upcased == 0x8D; }
+const Text kYes = "Да"_cp866;
+const Text kNo = "Нет"_cp866;
+const Text kTypeYesOrNo = "\rНаберите \"Д\" или \"Н\" : "_cp866;
+const Text kPressAnyKey = "Нажмите любую клавишу для продолжения..."_cp866;
 
-// Report and totals.
-const Text kWriting = "Writing \"VELMOR";
+// Report and totals. The labels keep the English column widths.
+const Text kWriting = "Записывается \"VELMOR"_cp866;
 const Text kWritingTail = "\"...\r";
-const Text kCantWrite = "Can't write \"VELMOR";
-const Text kFilesLabel = " - Files  : ";
+const Text kCantWrite = "Не могу записать \"VELMOR"_cp866;
+const Text kFilesLabel = " - Файлов : "_cp866;
 const Text kCountSeparator = " -- ";
-const Text kBytes = " bytes";
-const Text kRemovedLabel = " - Removed: ";
-const Text kEmptyDirsLabel = " - Empty directories: ";
-const Text kRemovedDirsLabel = " - Removed          : ";
+const Text kBytes = " байт"_cp866;
+const Text kRemovedLabel = " - Удалено: "_cp866;
+const Text kEmptyDirsLabel = " - Пустых директорий: "_cp866;
+const Text kRemovedDirsLabel = " - Удалено          : "_cp866;
 
 }  // namespace msg

@@ -1,9 +1,96 @@
-// PLACEHOLDER: replaced by the output module.
+// The buffered line output of the report and the new configuration file:
+// lines wait in a list of heap nodes and are appended to their file in
+// batches, and whenever the heap runs short.
 #include "output/line_list.h"
+
+#include <memory>
+#include <new>
+
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "platform/instances.h"
+#include "run/exit_handler.h"
+#include "run/text_limits.h"
+#include "settings/settings.h"
+
 LineList reportLines, configLines;
 std::string reportFile;
-void AddLine(LineList&, std::string_view, std::string_view, const std::string&) {}
-void FlushLines(const std::string&, LineList&, std::string_view) {}
-void FreeLines(LineList&) {}
-void ReplaceLastLine(std::string_view) {}
-const std::string* LastLine(const LineList&) { return nullptr; }
+
+namespace {
+
+constexpr size_t kMaxExtension = 4;
+
+LineNode* NewNode(std::string_view text) {
+  void* block = TryAlloc(sizeof(LineNode));
+  if (!block) return nullptr;
+  LineNode* node = new (block) LineNode;
+  node->text = Cut(text, kMaxText);
+  return node;
+}
+
+// Appends every line of the list; false when the open or a write fails.
+bool AppendAll(const std::string& file, const LineList& list) {
+  std::unique_ptr<dos::TextWriter> writer;
+  if (dos::TheDos().OpenTextAppend(file, writer) != dos::kOk || !writer)
+    return false;
+  for (const LineNode* node = list.first; node; node = node->next)
+    if (writer->WriteLine(node->text) != dos::kOk) return false;
+  return writer->Close() == dos::kOk;
+}
+
+}  // namespace
+
+void AddLine(LineList& list, std::string_view text, std::string_view extension,
+             const std::string& file) {
+  LineNode* node = NewNode(text);
+  if (!node) {
+    FlushLines(file, list, extension);
+    node = NewNode(text);
+    if (!node) FatalError(msg::kNotEnoughMemory);
+  }
+  node->prev = list.last;
+  if (list.last)
+    list.last->next = node;
+  else
+    list.first = node;
+  list.last = node;
+}
+
+void FlushLines(const std::string& file, LineList& list,
+                std::string_view extension) {
+  if (!list.first) return;
+  const std::string_view ext = extension.substr(0, kMaxExtension);
+  StatusLine(std::string(msg::kWriting) + std::string(ext) +
+                 std::string(msg::kWritingTail),
+             false);
+  if (!AppendAll(file, list)) {
+    FreeLines(list);
+    // The totals that the exit handler prints go to the console only.
+    settings.reportDeleted = 0;
+    FatalError(std::string(msg::kCantWrite) + std::string(ext) +
+               std::string(msg::kQuoteTail));
+  }
+  FreeLines(list);
+  StatusLine("", false);
+}
+
+void FreeLines(LineList& list) {
+  LineNode* node = list.last;
+  while (node) {
+    LineNode* prev = node->prev;
+    node->~LineNode();
+    FreeBlock(node, sizeof(LineNode));
+    node = prev;
+  }
+  list.first = nullptr;
+  list.last = nullptr;
+}
+
+void ReplaceLastLine(std::string_view text) {
+  if (reportLines.last) reportLines.last->text = Cut(text, kMaxText);
+}
+
+const std::string* LastLine(const LineList& list) {
+  static const std::string kNone;
+  return list.last ? &list.last->text : &kNone;
+}

@@ -1,5 +1,46 @@
-// PLACEHOLDER: replaced by the output module.
+// Pure text formatting: long paths shortened to a column width, counts
+// grouped by threes, two-digit date and time fields.
 #include "output/text_format.h"
-std::string ShortenPath(std::string_view path, size_t) { return std::string(path); }
-std::string FormatCount(int64_t value, int, int* plainLength) { std::string s = std::to_string(value); if (plainLength) *plainLength = static_cast<int>(s.size()); return s; }
-std::string TwoDigits(unsigned value) { return std::to_string(value); }
+
+#include "run/text_limits.h"
+
+namespace {
+constexpr size_t kMaxResult = 80;
+}  // namespace
+
+std::string ShortenPath(std::string_view path, size_t width) {
+  if (path.size() <= width) return Cut(path, kMaxResult);
+  const size_t tail = width > 6 ? width - 6 : 0;
+  std::string result(path.substr(0, 1));
+  result += ":\\...";
+  result += path.substr(path.size() - tail);
+  return Cut(result, kMaxResult);
+}
+
+// The separators go in from the right, behind every third position counted
+// from the end. Behind a blank the separator is a blank, so that leading
+// blanks are grouped like digits. A separator that would follow the minus
+// sign is a blank put in front of it instead, so that a negative number
+// reads -123 rather than -,123 and keeps the printed width of its field.
+std::string FormatCount(int64_t value, int width, int* plainLength) {
+  std::string s = std::to_string(value);
+  if (width > 0 && s.size() < static_cast<size_t>(width))
+    s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  const size_t length = s.size();
+  if (plainLength) *plainLength = static_cast<int>(length);
+  for (size_t i = length - 1; i >= 1; --i) {
+    if ((length - i) % 3 != 0) continue;
+    const char before = s[i - 1];
+    if (before == '-')
+      s.insert(i - 1, 1, ' ');
+    else
+      s.insert(i, 1, before == ' ' ? ' ' : ',');
+  }
+  return Cut(s, kMaxResult);
+}
+
+std::string TwoDigits(unsigned value) {
+  std::string s = std::to_string(value);
+  if (s.size() == 1) s.insert(0, 1, '0');
+  return Cut(s, 4);
+}

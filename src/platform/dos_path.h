@@ -3,6 +3,7 @@
 // file search along PATH. Paths are code-page bytes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,14 @@ void SplitEntryName(std::string_view entryName, std::string& name,
 // Path expansion as DOS expands file names: a missing drive becomes the
 // current drive, a relative path is taken from that drive's current
 // directory, "." and ".." are resolved, a to z are upper-cased and a trailing
-// "\" remains. Uses the installed Dos for the current directories.
+// "\" remains. Uses the installed Dos for the current directories. Empty
+// when the path is malformed (a ":" anywhere but after a leading letter).
 std::string ExpandPath(std::string_view path);
+// The same expansion with the current drive and the current directories
+// ("C:\" or "C:\WORK", by drive letter) given by the caller.
+std::string ExpandPathFrom(
+    std::string_view path, char currentDrive,
+    const std::function<std::string(char)>& currentDirectoryOf);
 
 // The file search: name if that file (not a directory) is in the current
 // directory, else the first PATH entry + "\" (unless it ends in "\" or ":")

@@ -95,9 +95,31 @@ class MemoryDos : public Dos {
     bool ready = true;
     std::string currentDir;  // "" for the root, else "WORK\SUB"
   };
+  class Search;
+  class Reader;
+  class Appender;
+  class Replacer;
+
   Node* Lookup(const std::string& path, int& code);
   Node* LookupParent(const std::string& path, std::string& leaf, bool& readOnly,
                      int& code);
+  // The drive and the components of a path, expanded against the current
+  // directories; trailing tells whether it ended in "\". False when malformed.
+  bool Resolve(const std::string& path, char& drive,
+               std::vector<std::string>& parts, bool* trailing = nullptr) const;
+  // The directory reached through parts[0, count) of a drive, or null
+  // (code kPathNotFound, or kDriveNotReady for a drive that is not ready).
+  Node* WalkDirs(char drive, const std::vector<std::string>& parts,
+                 size_t count, int& code);
+  // The node of a path for set-up and inspection (readiness not checked).
+  const Node* FindNode(char drive, const std::vector<std::string>& parts) const;
+  // Set-up: the directory of parts, made with its parents when missing.
+  Node& MakeDirs(char drive, const std::vector<std::string>& parts,
+                 size_t count);
+  Node& SetUpNode(const std::string& path);
+  std::string CurrentDirOf(char drive) const;
+  // The path expanded against the current directories (kept by open files).
+  std::string FullPath(const std::string& path) const;
 
   std::map<char, Drive> drives_;
   char currentDrive_ = 'C';

@@ -1,11 +1,70 @@
-// PLACEHOLDER: replaced by the console module.
+// The 80-column screen model shared by every console backend: it applies
+// the DOS console rules to each byte and hands out the lines that the cursor
+// has left downwards.
 #include "platform/screen_model.h"
+
 namespace dos {
-bool ScreenModel::Put(uint8_t) { return false; }
-void ScreenModel::Write(std::string_view) {}
-void ScreenModel::DeleteLine() {}
-void ScreenModel::SetColumn(int) {}
-std::vector<std::string> ScreenModel::TakeFinalLines() { return {}; }
-std::string ScreenModel::CurrentLine() const { return {}; }
-void ScreenModel::NewLine() {}
+namespace {
+
+constexpr uint8_t kBell = 0x07;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+std::string CutTrailingBlanks(const std::string& line) {
+  size_t end = line.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
+
+}  // namespace
+
+bool ScreenModel::Put(uint8_t byte) {
+  switch (byte) {
+    case kBell:
+      return true;
+    case kBackspace:
+      if (column_ > 0) --column_;
+      return false;
+    case kLineFeed:
+      NewLine();
+      return false;
+    case kCarriageReturn:
+      column_ = 0;
+      return false;
+    default:
+      line_[column_] = static_cast<char>(byte);
+      if (++column_ == kWidth) {
+        column_ = 0;
+        NewLine();
+      }
+      return false;
+  }
+}
+
+void ScreenModel::Write(std::string_view bytes) {
+  for (char c : bytes) Put(static_cast<uint8_t>(c));
+}
+
+void ScreenModel::DeleteLine() { line_.assign(kWidth, ' '); }
+
+void ScreenModel::SetColumn(int column) {
+  if (column < 1) column = 1;
+  if (column > kWidth) column = kWidth;
+  column_ = column - 1;
+}
+
+std::vector<std::string> ScreenModel::TakeFinalLines() {
+  std::vector<std::string> lines;
+  lines.swap(final_);
+  return lines;
+}
+
+std::string ScreenModel::CurrentLine() const { return CutTrailingBlanks(line_); }
+
+// The cursor leaves its line downwards: the line is final, the new one blank.
+void ScreenModel::NewLine() {
+  final_.push_back(CutTrailingBlanks(line_));
+  line_.assign(kWidth, ' ');
+}
+
 }  // namespace dos

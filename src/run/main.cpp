@@ -1,9 +1,11 @@
 // The entry point of both editions.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "messages/messages.h"
 #include "platform/host.h"
+#include "run/run_failures.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +14,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());
     return 2;
   }
-  RunProgram();
+  InstallFailureReports();
+  try {
+    RunProgram();
+  } catch (...) {
+    EndWithException(std::current_exception());
+  }
 }

@@ -1,3 +1,119 @@
-// PLACEHOLDER: replaced by the scan module.
+// The complementary check: looks at the other files with the name of a found
+// file in its directory, lists them with /X, and chooses the warning that
+// the found-item handler shows before it asks.
 #include "scan/complementary_check.h"
-ComplementaryResult CheckComplementary(std::string_view, const dos::DirEntry&, std::string_view) { return {}; }
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "platform/dos_path.h"
+#include "platform/instances.h"
+#include "scan/found_item.h"
+#include "scan/target_match.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The siblings that are not targets: the extremes of their packed dates and
+// times (unsigned, so that 2044 and later are newer) and of their sizes.
+struct Others {
+  unsigned count = 0;
+  uint32_t newest = 0;
+  uint32_t oldest = 0xFFFFFFFF;
+  int64_t largest = 0;
+  int64_t smallest = std::numeric_limits<int64_t>::max();
+
+  void Add(const dos::DirEntry& entry) {
+    ++count;
+    if (entry.time > newest) newest = entry.time;
+    if (entry.size < smallest) smallest = entry.size;
+    if (entry.time < oldest) oldest = entry.time;
+    if (entry.size > largest) largest = entry.size;
+  }
+};
+
+std::string AttrFlagText(uint8_t attr, uint8_t bit, std::string_view text) {
+  return (attr & bit) ? std::string(text) : std::string(4, ' ');
+}
+
+std::string DateTimeText(uint32_t packed) {
+  return TwoDigits((packed >> 16) & 0x1F) + "/" +
+         TwoDigits((packed >> 21) & 0x0F) + "/" +
+         TwoDigits(1980 + (packed >> 25)) + " " +
+         TwoDigits((packed >> 11) & 0x1F) + ":" +
+         TwoDigits((packed >> 5) & 0x3F) + ":" + TwoDigits(2 * (packed & 0x1F));
+}
+
+void WriteListingLine(const std::string& marker, const dos::DirEntry& entry) {
+  WriteText(marker + entry.name);
+  dos::TheConsole().SetCursorColumn(19);
+  WriteText("  " + FormatCount(entry.size, 8) + std::string(msg::kSiblingBytes) +
+            DateTimeText(entry.time) +
+            AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
+            AttrFlagText(entry.attr, dos::kHidden, " Hid") +
+            AttrFlagText(entry.attr, dos::kSystem, " Sys") +
+            AttrFlagText(entry.attr, dos::kArchive, " Arc"));
+  WriteLineEnd();
+}
+
+}  // namespace
+
+ComplementaryResult CheckComplementary(std::string_view directory,
+                                       const dos::DirEntry& entry,
+                                       std::string_view name) {
+  ComplementaryResult result;
+  unsigned total = 0;
+  Others others;
+  int pageLines = 0;
+
+  const std::string dir(directory);
+  std::unique_ptr<dos::DirSearch> search;
+  dos::DirEntry sibling;
+  int code = dos::TheDos().FindFirst(dir + std::string(name) + ".*",
+                                     dos::kAllEntries, search, sibling);
+  for (; code == dos::kOk; code = search->Next(sibling)) {
+    if (sibling.attr & (dos::kDirectory | dos::kVolume)) continue;
+    ++total;
+    std::string marker = "    ";
+    std::string siblingName, siblingExt;
+    dos::SplitEntryName(sibling.name, siblingName, siblingExt);
+    if (MatchTarget(siblingName, siblingExt, sibling.size).kind !=
+        MatchKind::None)
+      marker = " =  ";
+    else
+      others.Add(sibling);
+    if (!settings.extendedWarnings) continue;
+    if (result.listedLines == 0) {
+      if (separatorPending) StatusLine("", true);
+      StatusLine(msg::SiblingHeader(dir), true);
+      separatorPending = false;
+    }
+    ++pageLines;
+    ++result.listedLines;
+    if (sibling.name == entry.name) marker = " => ";
+    WriteListingLine(marker, sibling);
+    if (pageLines > 21) pageLines = PressAnyKey();
+  }
+
+  result.warning = true;
+  if (total == 1)
+    result.warnText = msg::WarnAlone(name);
+  else if (others.count == 0)
+    result.warnText = msg::WarnAllDeleted(name);
+  else if (entry.time > others.newest)
+    result.warnText = msg::WarnNewer(name);
+  else if (entry.size > others.largest)
+    result.warnText = msg::WarnLarger(name);
+  else if (entry.size > others.smallest)
+    result.warnText = msg::WarnSmaller(name);
+  else if (entry.time > others.oldest)
+    result.warnText = msg::WarnOlder(name);
+  else if (settings.extendedWarnings)
+    result.warnText = msg::kWarnChecking;
+  else
+    result.warning = false;
+  return result;
+}

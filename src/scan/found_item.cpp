@@ -1,4 +1,277 @@
-// PLACEHOLDER: replaced by the scan module.
+// The found-item handler: decides whether a file or an empty directory the
+// walker hands over is to go, shows and reports it, warns, asks, removes it
+// and counts; in scan-only mode it lists the item and may run the batch file.
 #include "scan/found_item.h"
+
+#include <string>
+
+#include "config/protected_list.h"
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "output/line_list.h"
+#include "output/totals.h"
+#include "platform/dos_path.h"
+#include "platform/instances.h"
+#include "run/run_state.h"
+#include "scan/complementary_check.h"
+#include "scan/target_match.h"
+#include "settings/settings.h"
+
 bool separatorPending = false;
-bool HandleFoundItem(const std::string&, const dos::DirEntry&, bool) { return false; }
+
+namespace {
+
+constexpr std::string_view kReportExt = ".REP";
+
+// What one call knows about its item.
+struct Item {
+  bool isDir = false;
+  bool empty = false;
+  int64_t size = 0;
+  std::string fullPath;
+  std::string sizeText;
+  MatchKind kind = MatchKind::None;
+  bool complementary = false;
+  std::string warnText;
+  int listedLines = 0;
+  bool readOnly = false;
+  bool hidden = false;
+  bool system = false;
+  bool Protected() const { return readOnly || system; }
+};
+
+void AddReportLine(std::string_view text) {
+  AddLine(reportLines, text, kReportExt, reportFile);
+}
+
+// Runs the batch file for one item through the command interpreter; the DOS
+// code of the start, 0 when the interpreter ran.
+int RunBatch(const std::string& batchPath, const std::string& fullPath) {
+  dos::Dos& dos = dos::TheDos();
+  dos::Console& console = dos::TheConsole();
+  console.Flush();
+  console.Suspend();
+  const int code =
+      dos.Exec(dos.GetEnv("COMSPEC"), "/C " + batchPath + " " + fullPath);
+  console.Resume();
+  return code;
+}
+
+// Scan-only mode: list the item and, with /E, hand it to the batch file.
+bool ListOnly(const Item& item, const std::string& itemText) {
+  StatusLine(itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
+                                    msg::kItemPathWidth),
+             true);
+  if (!settings.runBatch) return false;
+  if (item.Protected() && !settings.ignoreAttributes) return false;
+  int code = RunBatch(runState.batchPath, item.fullPath);
+  if (code == dos::kNotEnoughMemory) {
+    FlushLines(reportFile, reportLines, kReportExt);
+    code = RunBatch(runState.batchPath, item.fullPath);
+  }
+  if (code != dos::kOk) {
+    StatusLine(msg::BatchError(code, runState.batchPath), true);
+    PressAnyKey();
+  }
+  return false;
+}
+
+bool QueryWanted(const Item& item) {
+  const bool protectedQuery = item.Protected() && !settings.noConfirm;
+  if (item.isDir)
+    return settings.confirmEmptyDir || settings.confirmAny || protectedQuery;
+  return (item.kind == MatchKind::Named && settings.confirmNamedFile) ||
+         ((item.kind == MatchKind::Named || item.kind == MatchKind::Empty) &&
+          item.size == 0 && settings.confirmEmptyFile) ||
+         settings.confirmAny || item.complementary || protectedQuery;
+}
+
+std::string AttributeNames(const Item& item) {
+  std::string names;
+  if (item.readOnly) names += msg::kAttrReadOnly;
+  if (item.hidden) names += msg::kAttrHidden;
+  if (item.system) names += msg::kAttrSystem;
+  return names;
+}
+
+// Removes an empty directory; leaves it first when it is the startup
+// directory, so that DOS lets it go.
+int RemoveEmptyDir(const std::string& path) {
+  dos::Dos& dos = dos::TheDos();
+  if (path == runState.startupDir) {
+    dos.ChangeDirectory("..");
+    runState.startupDir = dos.GetCurrentDirectory(0);
+  }
+  return dos.RemoveDirectory(path);
+}
+
+// The removal itself; 0 when the item is gone. A protected item is touched
+// only with /A.
+int Remove(const Item& item) {
+  if (item.Protected() && !settings.ignoreAttributes) return dos::kAccessDenied;
+  if (item.isDir)
+    return RemoveEmptyDir(item.fullPath.substr(0, item.fullPath.size() - 1));
+  dos::Dos& dos = dos::TheDos();
+  if (item.hidden || item.Protected()) {
+    const int code = dos.SetAttributes(item.fullPath, dos::kArchive);
+    if (code != dos::kOk) return code;
+  }
+  return dos.DeleteFileWiped(item.fullPath);
+}
+
+bool Removed(const Item& item, const std::string& itemText, bool asked) {
+  const std::string text = msg::CapitaliseFirst(itemText);
+  const std::string reportLine =
+      msg::RemovedReportLine(text, item.isDir, item.fullPath, item.sizeText);
+  if (settings.reportFound)
+    ReplaceLastLine(reportLine);
+  else if (settings.reportDeleted)
+    AddReportLine(reportLine);
+  StatusLine(msg::RemovedConsoleLine(text, item.isDir,
+                                     asked ? std::string() : item.fullPath,
+                                     item.sizeText),
+             true);
+  if (asked) {
+    WriteLineEnd();
+    separatorPending = false;
+  }
+  if (item.isDir)
+    ++scanTotals.emptyDirsRemoved;
+  else
+    ++scanTotals.filesRemoved;
+  scanTotals.bytesRemoved += item.size;
+  return true;
+}
+
+void WriteProtected(const Item& item) {
+  const char drive = item.fullPath.empty() ? '?' : item.fullPath[0];
+  WriteText("\n");
+  WriteLineEnd();
+  StatusLine(msg::WriteProtectedWarning(drive), true);
+  if (settings.reportDeleted) AddReportLine(msg::WriteProtectedReport(drive));
+  PressAnyKey();
+  settings.scanOnly = 1;
+}
+
+void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
+                   bool warn) {
+  const std::string reportLine = msg::CantRemoveReportLine(
+      itemText, item.isDir, item.fullPath, item.sizeText);
+  if (settings.reportFound)
+    ReplaceLastLine(reportLine);
+  else if (settings.reportDeleted)
+    AddReportLine(reportLine);
+  StatusLine(asked ? msg::CantRemoveAfterQuery(item.isDir)
+                   : msg::CantRemoveLine(itemText, item.isDir, item.fullPath,
+                                         item.sizeText),
+             true);
+  if (warn) WriteLineEnd();
+}
+
+void AddDeclined(const Item& item) {
+  if (!settings.addNewElements || !settings.useDontRemoveLists) return;
+  if (item.isDir)
+    AddEntry(DontRemoveDirs, item.fullPath, New, 0);
+  else
+    AddEntry(DontRemoveFiles, item.fullPath, New, item.size == 0 ? 0 : 1);
+}
+
+// Steps common to files and directories, once the item is counted as found.
+bool HandleItem(Item& item, const dos::DirEntry& entry) {
+  std::string itemText = msg::ItemText(item.isDir, item.empty);
+  if (settings.reportFound)
+    AddReportLine(itemText + item.fullPath + "\"" + item.sizeText + ".");
+  item.readOnly = entry.attr & dos::kReadOnly;
+  item.hidden = entry.attr & dos::kHidden;
+  item.system = entry.attr & dos::kSystem;
+  if (settings.scanOnly) return ListOnly(item, itemText);
+
+  const bool query = QueryWanted(item);
+  const bool warn = settings.warnings &&
+                    (item.complementary || item.Protected() || item.hidden);
+  if (separatorPending && (warn || item.complementary)) StatusLine("", true);
+
+  const bool listed = item.listedLines > 0;
+  itemText += ShortenPath((listed ? entry.name : item.fullPath) + "\"" +
+                              item.sizeText + ".",
+                          msg::kItemPathWidth);
+  separatorPending = !listed;
+  if (item.listedLines != 1) StatusLine(itemText, false);
+
+  if (warn) {
+    WriteLineEnd();
+    if (item.complementary)
+      StatusLine(std::string(msg::kWarningPrefix) + item.warnText, true);
+    if (item.Protected() || item.hidden) {
+      StatusLine(msg::AttributeWarning(item.isDir, AttributeNames(item)), false);
+      if (item.Protected() && !settings.ignoreAttributes) {
+        WriteText(msg::kSkipped);
+        WriteLineEnd();
+        return false;
+      }
+      WriteLineEnd();
+    }
+  }
+
+  bool asked = false;
+  if (query) {
+    if (!warn) WriteLineEnd();
+    if (!AskYesNo(msg::kErase, false)) {
+      if (warn || item.complementary) {
+        WriteText("\n");
+        WriteLineEnd();
+        separatorPending = false;
+      }
+      AddDeclined(item);
+      return false;
+    }
+    itemText = msg::UnqueriedText(item.isDir, false);
+    asked = true;
+  } else {
+    itemText = msg::UnqueriedText(item.isDir, item.empty);
+  }
+
+  const int status = Remove(item);
+  if (status == dos::kOk) return Removed(item, itemText, asked);
+  if (status == dos::kWriteProtected)
+    WriteProtected(item);
+  else
+    RemovalFailed(item, itemText, asked, warn);
+  return false;
+}
+
+}  // namespace
+
+bool HandleFoundItem(const std::string& directory, const dos::DirEntry& entry,
+                     bool isDirectory) {
+  Item item;
+  item.isDir = isDirectory;
+  item.size = isDirectory ? 0 : entry.size;
+  item.empty = item.size == 0;
+  if (isDirectory) {
+    item.fullPath = directory;
+    ++scanTotals.emptyDirsFound;
+    return HandleItem(item, entry);
+  }
+
+  std::string name, ext;
+  dos::SplitEntryName(entry.name, name, ext);
+  const TargetMatch match = MatchTarget(name, ext, entry.size);
+  if (match.kind == MatchKind::None) return false;
+  item.fullPath = directory + entry.name;
+  if (settings.useDontRemoveLists &&
+      IsListed(DontRemoveFilesCopy, directory, name + ext))
+    return false;
+  item.kind = match.kind;
+  item.complementary = match.checkSiblings;
+  if (match.checkSiblings && settings.warnings) {
+    const ComplementaryResult check = CheckComplementary(directory, entry, name);
+    item.complementary = check.warning;
+    item.warnText = check.warnText;
+    item.listedLines = check.listedLines;
+  }
+  ++scanTotals.filesFound;
+  if (settings.showSize) item.sizeText = msg::SizeText(entry.size);
+  scanTotals.bytesFound += entry.size;
+  return HandleItem(item, entry);
+}

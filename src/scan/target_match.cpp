@@ -1,4 +1,51 @@
-// PLACEHOLDER: replaced by the scan module.
+// Target matching: whether an extension mask accepts an extension text, and
+// whether a file is a target (a named file, a mask's extension, an empty
+// file) and needs the complementary check.
 #include "scan/target_match.h"
-bool MaskAccepts(std::string_view, int) { return false; }
-TargetMatch MatchTarget(std::string_view, std::string_view, int64_t) { return {}; }
+
+#include <string>
+
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
+namespace {
+
+// The byte at position p (1-based) of a text; 00h beyond its end.
+char ByteAt(std::string_view text, size_t p) {
+  return p <= text.size() ? text[p - 1] : '\0';
+}
+
+}  // namespace
+
+bool MaskAccepts(std::string_view text, int i) {
+  const ExtMask& mask = targetSet.masks[i - 1];
+  const std::string_view maskText(mask.text, mask.length);
+  for (size_t p = 4; p >= 2; --p) {
+    if (mask.mustMatch[p - 1] && ByteAt(text, p) != ByteAt(maskText, p))
+      return false;
+  }
+  return true;
+}
+
+TargetMatch MatchTarget(std::string_view name, std::string_view extension,
+                        int64_t size) {
+  TargetMatch match;
+  std::string full(name.substr(0, 8));
+  full += extension;
+  for (int n = 0; n < targetSet.nameCount; ++n) {
+    if (targetSet.names[n] == full) {
+      match.kind = MatchKind::Named;
+      return match;
+    }
+  }
+  for (int i = 1; i <= targetSet.maskCount; ++i) {
+    if (!MaskAccepts(extension, i)) continue;
+    const ExtMask& mask = targetSet.masks[i - 1];
+    if (mask.exclude) return match;
+    match.kind = MatchKind::Mask;
+    match.checkSiblings = mask.complementary && size > 0;
+    return match;
+  }
+  if (size == 0 && settings.deleteEmptyFiles) match.kind = MatchKind::Empty;
+  return match;
+}

@@ -1,3 +1,96 @@
-// PLACEHOLDER: replaced by the scan module.
+// The directory tree walker: lists a start directory and, when asked, the
+// tree below it, depth first in directory order, hands each file and each
+// empty subdirectory to the handler, and lets removals cascade upwards.
 #include "scan/tree_walker.h"
-void WalkTree(std::string_view, ItemHandler, bool, bool) {}
+
+#include <cstdint>
+#include <memory>
+
+#include "config/protected_list.h"
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "platform/instances.h"
+#include "run/text_limits.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::string_view kAllFiles = "*.*";
+
+struct Walk {
+  ItemHandler handler;
+  bool descend;
+  bool reportEmptyDirs;
+};
+
+void ShowDirectory(const std::string& directory) {
+  StatusLine(std::string(msg::kCurrentDirectory) + ShortenPath(directory, 50),
+             false);
+}
+
+bool InDontScan(const std::string& directory) {
+  return settings.useDontScanList && IsListed(DontScanCopy, directory, "");
+}
+
+// DOS can list a directory only when its path with the trailing "\" fits
+// 67 characters and its search pattern 79.
+bool Listable(const std::string& directory, size_t patternLength) {
+  return directory.size() <= kMaxDirPath && patternLength <= kMaxPath;
+}
+
+// Lists one directory with the given search pattern, walking the tree below
+// it. True when nothing is left in it: every entry was removed, or there was
+// none. A listing that ends in an error other than "no more files" leaves
+// the directory counted as not empty.
+bool WalkDirectory(const Walk& walk, const std::string& directory,
+                   const std::string& pattern) {
+  uint64_t liveEntries = 0;
+  std::unique_ptr<dos::DirSearch> search;
+  dos::DirEntry entry;
+  int code = dos::TheDos().FindFirst(pattern, dos::kAllEntries, search, entry);
+  if (code == dos::kFileNotFound) return true;
+  while (code == dos::kOk) {
+    if (entry.attr & dos::kDirectory) {
+      if (!entry.name.empty() && entry.name[0] == '.') {
+        code = search->Next(entry);
+        continue;
+      }
+      ++liveEntries;
+      const std::string sub = directory + entry.name + "\\";
+      const std::string subPattern = sub + std::string(kAllFiles);
+      if (walk.descend && Listable(sub, subPattern.size()) && !InDontScan(sub)) {
+        ShowDirectory(sub);
+        bool empty = WalkDirectory(walk, sub, subPattern);
+        if (settings.useDontRemoveLists && IsListed(DontRemoveDirsCopy, sub, ""))
+          empty = false;
+        if (empty && walk.reportEmptyDirs && walk.handler(sub, entry, true))
+          --liveEntries;
+      }
+    } else if (!(entry.attr & dos::kVolume)) {
+      ++liveEntries;
+      if (walk.handler(directory, entry, false)) --liveEntries;
+    }
+    code = search->Next(entry);
+  }
+  return code == dos::kNoMoreFiles && liveEntries == 0;
+}
+
+// The directory part of a search pattern: through its last "\" or ":".
+std::string DirectoryOf(std::string_view pattern) {
+  const size_t end = pattern.find_last_of("\\:");
+  return end == std::string_view::npos ? std::string()
+                                       : std::string(pattern.substr(0, end + 1));
+}
+
+}  // namespace
+
+void WalkTree(std::string_view pattern, ItemHandler handler, bool descend,
+              bool reportEmptyDirs) {
+  const std::string startPattern(pattern);
+  const std::string start = DirectoryOf(startPattern);
+  if (!Listable(start, startPattern.size())) return;
+  if (InDontScan(start)) return;
+  ShowDirectory(start);
+  const Walk walk{handler, descend, reportEmptyDirs};
+  WalkDirectory(walk, start, startPattern);
+}

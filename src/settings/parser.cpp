@@ -1,7 +1,242 @@
-// PLACEHOLDER: replaced by the settings module.
+// The parser of the parms syntax: the word splitter, the reordering that
+// puts switches before targets, and the passes over the built-in defaults,
+// the configuration's parms line, the command line and the default targets.
 #include "settings/parser.h"
+
+#include <cstdint>
+
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "platform/instances.h"
+#include "run/exit_handler.h"
+#include "run/text_limits.h"
+#include "settings/help_screens.h"
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
 std::string parmsText;
 std::string joinedCommandLine;
-std::string ExtractWord(std::string_view, int) { return " "; }
-void ReorderParms(std::string&) {}
-void ParseParms() {}
+
+namespace {
+
+constexpr size_t kMaxWord = 80;
+
+uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
+
+// Appends piece, keeping the text within the 255 bytes of a string.
+void Append(std::string& text, std::string_view piece) {
+  if (text.size() < kMaxText)
+    text += piece.substr(0, kMaxText - text.size());
+}
+
+[[noreturn]] void QuotedError(msg::Text head, std::string_view word) {
+  std::string text(head);
+  text += word;
+  text += msg::kQuoteTail;
+  ParameterError(text);
+}
+
+// The arguments of the DOS command tail, which are separated by any byte of
+// 20h or below; each is followed by one blank. Returns the argument count.
+int JoinCommandLine(std::string_view tail, std::string& joined) {
+  joined.clear();
+  int count = 0;
+  size_t pos = 0;
+  while (pos < tail.size()) {
+    while (pos < tail.size() && Byte(tail[pos]) <= 0x20) ++pos;
+    if (pos == tail.size()) break;
+    const size_t start = pos;
+    while (pos < tail.size() && Byte(tail[pos]) > 0x20) ++pos;
+    ++count;
+    Append(joined, tail.substr(start, pos - start));
+    Append(joined, " ");
+  }
+  return count;
+}
+
+// A word that begins with "/" and is at most three characters long.
+void ApplySwitchWord(const std::string& word) {
+  ParserState& ps = parserState;
+  TargetSet& t = targetSet;
+  uint8_t value = 1;
+  if (word.size() == 3) {
+    if (word[2] == '+')
+      value = 1;
+    else if (word[2] == '-')
+      value = 0;
+    else
+      QuotedError(msg::kIllegalParameter, word);
+  }
+  if (word.size() < 2) QuotedError(msg::kIllegalParameter, word);
+  const char letter = static_cast<char>(msg::EditionUpCase(Byte(word[1])));
+  // In the merge pass the suffixes act only on the mask that stands last.
+  const bool suffixApplies = !ps.mergePass || t.currentMask == t.maskCount;
+  switch (letter) {
+    case '!':
+      if (suffixApplies && !(value == 1 && ps.noConfirmSeen) &&
+          t.currentMask > 0)
+        t.masks[t.currentMask - 1].complementary = value;
+      return;
+    case '-':
+      if (suffixApplies && t.currentMask > 0)
+        t.masks[t.currentMask - 1].exclude = value;
+      return;
+    case 'H':
+      ShowUsage();
+      EndProgram(0);
+    case 'P':
+      ShowParmsHelp();
+    case '?':
+      ShowUsage();
+      PressAnyKey();
+      ShowParmsHelp();
+    default:
+      if (!SetSwitch(letter, value, ps.noConfirmSeen))
+        QuotedError(msg::kIllegalParameter, word);
+  }
+}
+
+// Classifies one word (at most 80 bytes) and applies it.
+void ApplyWord(const std::string& word) {
+  const char first = word[0];
+  if (first == '*') {
+    if (word.size() != 1) QuotedError(msg::kIllegalParameter, word);
+    for (char letter = 'C'; letter <= 'Z'; ++letter) AddDrive(letter);
+    return;
+  }
+  if (first == '.') {
+    if (word.size() != 1) QuotedError(msg::kIllegalParameter, word);
+    AddExtMask("", word);
+    return;
+  }
+  if (first == '/' && word.size() <= 3) {
+    ApplySwitchWord(word);
+    return;
+  }
+  if (word.size() == 2 && word[1] == ':') {
+    if (Byte(first) < 'A' || Byte(first) > 'z')
+      QuotedError(msg::kInvalidDriveName, word);
+    AddDrive(static_cast<char>(msg::EditionUpCase(Byte(first))));
+    return;
+  }
+  const bool hasDot = word.find('.') != std::string::npos;
+  if (!hasDot) {
+    if (word.size() <= 3) {
+      AddExtMask("." + word, word);
+      return;
+    }
+    if (word != "Parms:") QuotedError(msg::kIllegalParameter, word);
+    return;
+  }
+  AddFileName(word);
+}
+
+// Applies every word of the parms text in order.
+void RunPass() {
+  for (int n = 1;; ++n) {
+    const std::string word = Cut(ExtractWord(parmsText, n), kMaxWord);
+    if (word == " ") return;
+    ApplyWord(word);
+  }
+}
+
+}  // namespace
+
+std::string ExtractWord(std::string_view text, int n) {
+  text = text.substr(0, kMaxText);
+  std::string word;
+  size_t pos = 0;
+  int counter = 0;
+  while (pos < text.size() && counter < n) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    ++counter;
+    if (pos == text.size()) break;
+    const size_t start = pos++;  // a "/" belongs to the word it begins
+    while (pos < text.size() && text[pos] != ' ' && text[pos] != '/') ++pos;
+    if (counter == n) word = text.substr(start, pos - start);
+  }
+  return word.empty() ? std::string(" ") : word;
+}
+
+void ReorderParms(std::string& text) {
+  std::string switches, targets, lastG;
+  for (int n = 1;; ++n) {
+    const std::string word = Cut(ExtractWord(text, n), kMaxWord);
+    if (word == " ") break;
+    const char second = word.size() > 1 ? word[1] : '\0';
+    if (word[0] == '/' && (second == 'G' || second == 'g')) {
+      lastG = " " + word;
+    } else if (word[0] == '/' && second != '!' && second != '-') {
+      Append(switches, word);
+      Append(switches, " ");
+    } else {
+      Append(targets, word);
+      Append(targets, " ");
+    }
+  }
+  std::string result = switches;
+  Append(result, " ");
+  Append(result, targets);
+  Append(result, lastG);
+  text = result;
+}
+
+void ParseParms() {
+  ParserState& ps = parserState;
+  TargetSet& t = targetSet;
+  parmsText = Cut(parmsText, kMaxText);
+  ReorderParms(parmsText);
+  ps.configPass = true;
+  ps.mergePass = false;
+  ps.defaultsPending = false;
+  ps.noConfirmSeen = false;
+  const int argumentCount =
+      JoinCommandLine(dos::TheDos().CommandTail(), joinedCommandLine);
+
+  std::string savedText;
+  for (;;) {
+    RunPass();
+
+    // The end of a pass.
+    savedText = parmsText;
+    parmsText.clear();
+    if (ps.configPass) {
+      ps.configPass = false;
+      ps.mergePass = true;
+      if (settings.addDefaultTargets) parmsText = DefaultTargets;
+      settings.addDefaultTargets = 0;
+      continue;
+    }
+    ps.drivesStarted = ps.masksStarted = ps.namesStarted = false;
+    if (ps.mergePass) {
+      ps.mergePass = false;
+      ps.defaultsPending = true;
+      NormaliseSettings();
+      ps.noConfirmSeen = false;
+      if (argumentCount > 0) {
+        parmsText = joinedCommandLine;
+        ReorderParms(parmsText);
+        continue;
+      }
+    }
+
+    // The final step: add the default targets when nothing is left to
+    // search, or when /G asks for them.
+    MergeMasks();
+    if ((NothingToSearch() || settings.addDefaultTargets) &&
+        !settings.combineTargets)
+      t.maskCount = 0;
+    if ((t.maskCount > 0 || t.nameCount > 0) && !settings.addDefaultTargets)
+      break;
+    if (!ps.defaultsPending) break;
+    settings.addDefaultTargets = 0;
+    parmsText = DefaultTargets;
+    Append(parmsText, savedText);
+    ReorderParms(parmsText);
+    settings.combineTargets = 1;
+    ps.defaultsPending = false;
+  }
+
+  if (NothingToSearch()) FatalError(msg::kNothingToSearch);
+  NormaliseSettings();
+}

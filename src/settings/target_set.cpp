@@ -1,11 +1,175 @@
-// PLACEHOLDER: replaced by the settings module.
+// The target set: drives in scan order, extension masks and file names,
+// filled word by word by the parser, with the limits, the character checks,
+// the replacing of earlier passes, and the merge of masks that others cover.
 #include "settings/target_set.h"
+
+#include <string>
+
+#include "messages/messages.h"
+#include "platform/instances.h"
+#include "run/text_limits.h"
+#include "scan/target_match.h"
+#include "settings/help_screens.h"
+#include "settings/settings.h"
+
 TargetSet targetSet;
 ParserState parserState;
+
 const std::string_view DefaultTargets = " BAK/! TMP/! ~?? /! $$$ SWP ";
-void AddDrive(char) {}
-bool DrivePresent(char) { return false; }
-void AddExtMask(std::string_view, std::string_view) {}
-void AddFileName(std::string_view) {}
-void MergeMasks() {}
-bool NothingToSearch() { return true; }
+
+namespace {
+
+constexpr uint16_t kMaxDrives = 26;
+constexpr uint16_t kMaxMasks = 20;
+constexpr uint16_t kMaxNames = 20;
+
+uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
+
+char UpCase(char c) {
+  return static_cast<char>(msg::EditionUpCase(Byte(c)));
+}
+
+[[noreturn]] void QuotedError(msg::Text head, std::string_view word) {
+  std::string text(head);
+  text += word;
+  text += msg::kQuoteTail;
+  ParameterError(text);
+}
+
+bool SameText(const ExtMask& mask, const ExtMask& u) {
+  if (mask.length != u.length) return false;
+  for (int p = 0; p < 4; ++p)
+    if (mask.text[p] != u.text[p]) return false;
+  return true;
+}
+
+std::string_view MaskText(const ExtMask& mask) {
+  return std::string_view(mask.text, mask.length);
+}
+
+// Mask a (a number from 1) accepts the stored text of mask b.
+bool Covers(int a, int b) {
+  return MaskAccepts(MaskText(targetSet.masks[b - 1]), a);
+}
+
+void RemoveMask(int i) {
+  for (int k = i; k < targetSet.maskCount; ++k)
+    targetSet.masks[k - 1] = targetSet.masks[k];
+  --targetSet.maskCount;
+}
+
+}  // namespace
+
+bool DrivePresent(char letter) {
+  // DOS numbers the drives from A: = 1 to Z: = 26; the numbers that the
+  // bytes 5Bh to 60h would give (27 to 32) are invalid drives to it.
+  if (Byte(letter) < 'A' || Byte(letter) > 'Z') return false;
+  return dos::TheDos().DriveMap(letter) != dos::kInvalidDrive;
+}
+
+void AddDrive(char letter) {
+  TargetSet& t = targetSet;
+  if (!parserState.mergePass && !parserState.drivesStarted) {
+    t.driveCount = 0;
+    parserState.drivesStarted = true;
+  }
+  if (t.driveCount == kMaxDrives) ParameterError(msg::kTooManyDrives);
+  if (!DrivePresent(letter)) return;
+  for (int k = 0; k < t.driveCount; ++k)
+    if (t.drives[k] == letter) return;
+  t.drives[t.driveCount++] = letter;
+}
+
+void AddExtMask(std::string_view text, std::string_view word) {
+  TargetSet& t = targetSet;
+  if (!parserState.mergePass && !settings.combineTargets &&
+      !parserState.masksStarted) {
+    t.maskCount = 0;
+    parserState.masksStarted = true;
+  }
+  if (t.maskCount == kMaxMasks) ParameterError(msg::kTooManyExtensions);
+
+  ExtMask u;
+  text = text.substr(0, 4);
+  u.length = static_cast<uint8_t>(text.size());
+  for (size_t p = 0; p < text.size(); ++p) u.text[p] = UpCase(text[p]);
+
+  int k = t.maskCount + 1;
+  for (int i = 1; i <= t.maskCount; ++i) {
+    if (SameText(t.masks[i - 1], u)) {
+      k = i;
+      break;
+    }
+  }
+  t.currentMask = static_cast<uint16_t>(k);
+  if (k == t.maskCount + 1)
+    t.maskCount = static_cast<uint16_t>(k);
+  else if (parserState.mergePass)
+    return;  // the merge pass keeps an existing mask with its flags
+
+  // A mask given again outside the merge pass starts afresh, without flags.
+  ExtMask& mask = t.masks[k - 1];
+  mask = u;
+  for (int p = 0; p < 4; ++p) mask.mustMatch[p] = 1;
+  for (size_t p = 1; p < text.size(); ++p) {
+    const uint8_t c = Byte(text[p]);
+    if (c == '?') {
+      mask.mustMatch[p] = 0;
+    } else if (c == '*') {
+      for (size_t q = p; q < 4; ++q) mask.mustMatch[q] = 0;
+    } else if (c < 0x20 || c == '/' || c == ':' || c == '\\') {
+      QuotedError(msg::kInvalidExtension, word);
+    }
+  }
+}
+
+void AddFileName(std::string_view word) {
+  TargetSet& t = targetSet;
+  const size_t n = word.size();
+  const size_t dot = word.find('.');
+  const size_t e = dot == std::string_view::npos ? 0 : dot + 1;
+  if (n > kMaxFileName || e >= 10 || n - e >= 4)
+    QuotedError(msg::kInvalidFilename, word);
+  if (!parserState.mergePass && !settings.combineTargets &&
+      !parserState.namesStarted) {
+    t.maskCount = 0;
+    t.nameCount = 0;
+    parserState.namesStarted = true;
+  }
+  if (t.nameCount == kMaxNames) ParameterError(msg::kTooManyFilenames);
+
+  std::string name;
+  for (char c : word) {
+    const uint8_t b = Byte(c);
+    if (b < 0x20 || b == '*' || b == '/' || b == ':' || b == '?')
+      QuotedError(msg::kInvalidFilename, word);
+    name += UpCase(c);
+  }
+  if (e != 0 && e == n) name.pop_back();  // "TYRPYR." is the file TYRPYR
+  t.names[t.nameCount++] = name;
+}
+
+void MergeMasks() {
+  TargetSet& t = targetSet;
+  for (int i = t.maskCount; i >= 1; --i) {
+    for (int j = 1; j <= t.maskCount; ++j) {
+      if (j == i) continue;
+      if (Covers(j, i)) {
+        RemoveMask(i);
+        break;
+      }
+      if (Covers(i, j)) {
+        t.masks[j - 1] = t.masks[i - 1];
+        RemoveMask(i);
+        break;
+      }
+    }
+  }
+}
+
+bool NothingToSearch() {
+  if (targetSet.nameCount > 0) return false;
+  for (int i = 0; i < targetSet.maskCount; ++i)
+    if (!targetSet.masks[i].exclude) return false;
+  return true;
+}

@@ -1,0 +1,18 @@
+// The console of the Linux host: the screen and the keyboard backends
+// chosen at start (a terminal when standard output, respectively standard
+// input, is a terminal; otherwise a transcript, respectively a byte stream).
+#pragma once
+
+#include <memory>
+
+#include "platform/code_page.h"
+#include "platform/console.h"
+
+namespace dos {
+
+// Installs the break signals, takes the keyboard terminal (when standard
+// input is one) and, when both sides are terminals, asks the terminal for
+// the cursor's column.
+std::unique_ptr<Console> CreateHostConsole(CodePage cp);
+
+}  // namespace dos

@@ -1,0 +1,176 @@
+// The backends of the Linux console on plain file descriptors, so that
+// tests can drive them through pipes and pseudo-terminals: two screens
+// (terminal, transcript), two keyboards (terminal, byte stream) and the
+// console that joins one of each.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/code_page.h"
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_model.h"
+
+namespace dos {
+
+// Writes all bytes, retrying short writes; a failed write (EPIPE, a full
+// disk, ...) is dropped, and so is the rest of a write that a user break
+// interrupts.
+void WriteFully(int fd, std::string_view bytes);
+
+// Code-page text as the screen shows it, in UTF-8. Control bytes that the
+// console does not act on appear as the PC's glyphs for them (1Bh as "←"),
+// so that no byte of the text reaches a terminal as a control.
+std::string ShownAsUtf8(CodePage cp, std::string_view bytes);
+
+class HostScreen {
+ public:
+  virtual ~HostScreen() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void DeleteLine() = 0;
+  virtual int Column() const = 0;
+  virtual void SetColumn(int column) = 0;
+  // Before a key read (every final line is out as soon as it is final).
+  virtual void BeforeKeyRead() {}
+  // The end of the program: the last lines are out. Called once.
+  virtual void Finish() {}
+  // A terminal screen follows the terminal's own cursor column (asked at
+  // start and after a child program); a transcript has none to follow.
+  virtual bool FollowsTerminal() const { return false; }
+  virtual void TakeTerminalColumn(int) {}
+  virtual int OutputFd() const = 0;
+};
+
+// Bytes and their UTF-8 forms go straight to the terminal; the screen
+// model's cursor is kept and the terminal is made to follow it.
+class TerminalScreen : public HostScreen {
+ public:
+  TerminalScreen(int fd, CodePage cp) : fd_(fd), cp_(cp) {}
+  void Write(std::string_view bytes) override;
+  void DeleteLine() override;
+  int Column() const override { return model_.Column(); }
+  void SetColumn(int column) override;
+  bool FollowsTerminal() const override { return true; }
+  void TakeTerminalColumn(int column) override { model_.SetColumn(column); }
+  int OutputFd() const override { return fd_; }
+
+ private:
+  int fd_;
+  CodePage cp_;
+  ScreenModel model_;
+};
+
+// The screen as it would look, one final line at a time, each ended by LF.
+// With an echo fd (a person at a terminal keyboard while the transcript
+// goes elsewhere), each key read also shows there the lines that became
+// final since the last one and the cursor's line.
+class TranscriptScreen : public HostScreen {
+ public:
+  // The screen shown to the person at the keyboard: as many final lines as
+  // a 25-line screen shows above the cursor's line.
+  static constexpr size_t kEchoLines = 24;
+
+  TranscriptScreen(int fd, CodePage cp, int echoFd = -1)
+      : fd_(fd), echoFd_(echoFd), cp_(cp) {}
+  void Write(std::string_view bytes) override;
+  void DeleteLine() override { model_.DeleteLine(); }
+  int Column() const override { return model_.Column(); }
+  void SetColumn(int column) override { model_.SetColumn(column); }
+  void BeforeKeyRead() override;
+  void Finish() override;
+  int OutputFd() const override { return fd_; }
+
+ private:
+  void Echo(std::string& lines);
+  int fd_;
+  int echoFd_;
+  CodePage cp_;
+  ScreenModel model_;
+  std::deque<std::string> echoPending_;
+  bool echoLineOpen_ = false;  // the cursor's line shown without a line end
+};
+
+class HostKeyboard {
+ public:
+  virtual ~HostKeyboard() = default;
+  virtual bool KeyPending() = 0;
+  virtual uint8_t ReadKey() = 0;
+  virtual void DiscardKeys() = 0;
+  virtual void Suspend() {}
+  virtual void Resume() {}
+  virtual void Finish() {}
+  // The terminal's cursor column, asked through outFd (ESC [ 6 n); 0 when
+  // there is no answer in time or no terminal to ask.
+  virtual int AskCursorColumn(int /*outFd*/) { return 0; }
+  virtual bool IsTerminal() const { return false; }
+};
+
+// Keys from a terminal in key mode, decoded into DOS key bytes.
+class TerminalKeyboard : public HostKeyboard {
+ public:
+  static constexpr int kCursorReportWaitMs = 200;
+
+  // Takes the terminal fd into key mode.
+  TerminalKeyboard(int fd, CodePage cp);
+  bool KeyPending() override;
+  uint8_t ReadKey() override;
+  void DiscardKeys() override;
+  void Suspend() override;
+  void Resume() override;
+  void Finish() override;
+  int AskCursorColumn(int outFd) override;
+  bool IsTerminal() const override { return true; }
+
+ private:
+  enum class Input { kRead, kTimedOut, kInterrupted, kEnd };
+  // Reads what the terminal has into the decoder, waiting up to timeoutMs
+  // (-1: without end). kEnd: the terminal is gone or cannot be read.
+  Input ReadInput(int timeoutMs);
+  int fd_;
+  KeyDecoder decoder_;
+};
+
+// Each byte of the input is one key byte; the end of the input at a key
+// read acts as the user's break.
+class ByteStreamKeyboard : public HostKeyboard {
+ public:
+  explicit ByteStreamKeyboard(int fd) : fd_(fd) {}
+  bool KeyPending() override;
+  uint8_t ReadKey() override;
+  void DiscardKeys() override {}  // typed ahead on purpose
+
+ private:
+  int fd_;
+  int lookahead_ = -1;  // a byte that KeyPending has read already
+};
+
+class HostConsole : public Console {
+ public:
+  HostConsole(std::unique_ptr<HostScreen> screen,
+              std::unique_ptr<HostKeyboard> keyboard);
+  void Write(std::string_view bytes) override;
+  void DeleteLine() override { screen_->DeleteLine(); }
+  int CursorColumn() override { return screen_->Column(); }
+  void SetCursorColumn(int column) override { screen_->SetColumn(column); }
+  void Flush() override {}  // every write goes out at once
+  bool KeyPending() override { return keyboard_->KeyPending(); }
+  uint8_t ReadKey() override;
+  void DiscardKeys() override { keyboard_->DiscardKeys(); }
+  void Suspend() override;
+  void Resume() override;
+  void Finish() override;
+  // A terminal screen with a terminal keyboard takes the column of the
+  // terminal's cursor (at start, and after a child program wrote to it).
+  void FollowTerminalColumn();
+
+ private:
+  std::unique_ptr<HostScreen> screen_;
+  std::unique_ptr<HostKeyboard> keyboard_;
+  bool finished_ = false;
+};
+
+}  // namespace dos

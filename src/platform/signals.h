@@ -1,0 +1,30 @@
+// The host's signals as the user's break, and the keyboard terminal's mode:
+// taken from the terminal at start, handed back around child programs and
+// restored at every end of the program, however it ends.
+#pragma once
+
+namespace dos {
+
+// SIGINT, SIGTERM and SIGHUP only raise the break flag; a read that waits
+// for a key is interrupted (EINTR) so that the break takes effect there.
+// SIGPIPE is caught and does nothing, so a write to a closed output fails
+// with EPIPE and is dropped (a caught signal, unlike an ignored one, is
+// back at its default in a child program). A stop (Ctrl-Z) hands the
+// terminal back in its normal mode; the continue takes it again.
+// Safe to call more than once.
+void InstallBreakSignals();
+
+// Saves the mode of the terminal fd and sets the key mode: no echo, no line
+// buffering, signals kept (Ctrl-C is SIGINT), CR not turned into LF and
+// Ctrl-\ a plain key. Registers the restore for the program's exit (once).
+// False when fd is not a terminal; nothing is changed then.
+bool TakeTerminal(int fd);
+// The saved mode back (around a child program, at the end).
+void ReleaseTerminal();
+// The key mode again after ReleaseTerminal.
+void RetakeTerminal();
+// Restores the saved mode; async-signal-safe, for the handlers of the fatal
+// signals. Does nothing when no terminal was taken.
+void RestoreTerminalFromSignal();
+
+}  // namespace dos

@@ -1,0 +1,240 @@
+// The protected lists: how a path becomes an element, lookups from the most
+// recent element back, the disk copy's scope, the merge of the found marks
+// (with and without /T), and the heap limits of AddEntry.
+#include "config/protected_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/line_list.h"
+#include "platform/instances.h"
+#include "settings/parser.h"
+#include "settings/settings.h"
+#include "support/test_platform.h"
+
+namespace {
+
+// "C:\WORK\KEEP.BAK=1/1": path, state and nonEmpty of each element, first
+// to last; the backward links are checked on the way.
+std::vector<std::string> Elements(const ProtectedList& list) {
+  std::vector<std::string> out;
+  for (const ListEntry* e = list.first; e; e = e->next)
+    out.push_back(e->dir + e->name + e->ext + "=" + std::to_string(e->state) +
+                  "/" + std::to_string(e->nonEmpty));
+  std::vector<std::string> back;
+  for (const ListEntry* e = list.last; e; e = e->prev)
+    back.insert(back.begin(), e->dir + e->name + e->ext + "=" +
+                                  std::to_string(e->state) + "/" +
+                                  std::to_string(e->nonEmpty));
+  EXPECT_EQ(out, back);
+  return out;
+}
+
+class ProtectedListTest : public PlatformTest {
+ protected:
+  void TearDown() override {
+    FreeList(list);
+    FreeList(copy);
+    PlatformTest::TearDown();
+  }
+  // The switches of the default parms with the targets of the parms line.
+  void UseParms(const std::string& parms) {
+    parmsText = std::string(DefaultParms) + "Parms: " + parms;
+    ASSERT_EQ(RunToEnd([] { ParseParms(); }), -1);
+  }
+
+  ProtectedList list;
+  ProtectedList copy;
+};
+
+TEST_F(ProtectedListTest, AddEntryExpandsAndSplitsThePath) {
+  disk.AddDir("C:\\WORK\\SUB");
+  disk.SetCurrentDirectory("C:\\WORK\\SUB");
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\TEMP\\", "C:\\TEMP\\", "", ""},
+      {"C:\\TEMP", "C:\\", "TEMP", ""},  // no backslash: a file element
+      {"c:\\work\\keep.bak", "C:\\WORK\\", "KEEP", ".BAK"},
+      {"..\\OLD\\", "C:\\WORK\\OLD\\", "", ""},
+      {"NOTES.TXT", "C:\\WORK\\SUB\\", "NOTES", ".TXT"},
+      {"\\DOS\\.\\X.", "C:\\DOS\\", "X", "."},
+      {"D:FOO", "D:\\", "FOO", ""},
+      {"C:\\VERYLONGNAME.TEXT", "C:\\", "VERYLONG", ".TEX"},
+  };
+  for (const Case& c : cases) {
+    AddEntry(list, c.path, Found, 1);
+    ASSERT_NE(list.last, nullptr);
+    EXPECT_EQ(list.last->dir, c.dir) << c.path;
+    EXPECT_EQ(list.last->name, c.name) << c.path;
+    EXPECT_EQ(list.last->ext, c.ext) << c.path;
+  }
+  EXPECT_EQ(Elements(list).size(), std::size(cases));
+}
+
+TEST_F(ProtectedListTest, AddEntryKeepsAtMost67CharactersOfTheDirectory) {
+  const std::string dir = "C:\\" + std::string(70, 'A') + "\\";
+  AddEntry(list, dir + "F.TXT", Found, 1);
+  EXPECT_EQ(list.last->dir, dir.substr(0, 67));
+  EXPECT_EQ(list.last->name, "F");
+}
+
+TEST_F(ProtectedListTest, APathWithoutDirectoryIsAFatalError) {
+  AddEntry(list, "C:\\KEEP\\", Found, 0);
+  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "1:\\BAD", Found, 0); }), 0);
+  EXPECT_NE(console.Transcript().find(
+                "ERROR: Invalid file or dir name in \"VELMOR.CFG\"."),
+            std::string::npos);
+  EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\KEEP\\=1/0"});
+}
+
+TEST_F(ProtectedListTest, IsListedMarksOnlyTheLaterOfTwoEqualElements) {
+  AddEntry(list, "C:\\WORK\\A.BAK", NotFound, 1);
+  AddEntry(list, "C:\\WORK\\A.BAK", NotFound, 1);
+  AddEntry(list, "C:\\DOS\\", Permanent, 0);
+  bool noEntryInDir = false;
+  EXPECT_TRUE(IsListed(list, "C:\\WORK\\", "A.BAK", noEntryInDir));
+  EXPECT_FALSE(noEntryInDir);
+  EXPECT_TRUE(IsListed(list, "C:\\DOS\\", "", noEntryInDir));
+  EXPECT_EQ(Elements(list),
+            (std::vector<std::string>{"C:\\WORK\\A.BAK=0/1",
+                                      "C:\\WORK\\A.BAK=1/1",
+                                      "C:\\DOS\\=16/0"}));
+}
+
+TEST_F(ProtectedListTest, IsListedTellsWhetherTheDirectoryHasAnyElement) {
+  AddEntry(list, "C:\\WORK\\A.BAK", Found, 1);
+  AddEntry(list, "C:\\TEMP", Found, 1);  // a file, never a directory
+  AddEntry(list, "C:\\ABCDEFGH.IJK", Found, 1);
+  struct Case {
+    const char* dir;
+    const char* nameExt;
+    bool listed;
+    bool noEntryInDir;
+  } cases[] = {
+      {"C:\\WORK\\", "A.BAK", true, false},
+      {"C:\\WORK\\", "B.BAK", false, false},
+      {"C:\\WORK\\", "", false, false},
+      {"C:\\work\\", "A.BAK", false, true},  // no folding in lookups
+      {"C:\\TEMP\\", "", false, true},
+      {"C:\\", "TEMP", true, false},
+      {"C:\\WORK\\", "A.BAKXXXXXXXXXX", false, false},
+      {"C:\\", "TEMPXXXXXXXXX", false, false},
+      {"C:\\", "ABCDEFGH.IJKLMN", true, false},  // its first 12 count
+  };
+  for (const Case& c : cases) {
+    bool noEntryInDir = !c.noEntryInDir;
+    EXPECT_EQ(IsListed(list, c.dir, c.nameExt, noEntryInDir), c.listed)
+        << c.dir << c.nameExt;
+    EXPECT_EQ(noEntryInDir, c.noEntryInDir) << c.dir << c.nameExt;
+  }
+}
+
+TEST_F(ProtectedListTest, TheDiskCopyHoldsTheElementsInScope) {
+  AddEntry(list, "C:\\WORK\\", Found, 0);
+  AddEntry(list, "C:\\WORK\\OLD\\", Permanent, 0);
+  AddEntry(list, "C:\\WORK\\A.BAK", Found, 0);
+  AddEntry(list, "C:\\WORKS\\", Found, 0);
+  AddEntry(list, "C:\\", Found, 0);
+  AddEntry(list, "D:\\WORK\\", Found, 0);
+
+  copy = MakeDiskCopy(list, true, "C:\\WORK\\", true);
+  EXPECT_EQ(Elements(copy),
+            (std::vector<std::string>{"C:\\WORK\\=0/0", "C:\\WORK\\OLD\\=0/0",
+                                      "C:\\WORK\\A.BAK=0/0"}));
+  FreeList(copy);
+  // With /U only the elements directly in the start directory.
+  copy = MakeDiskCopy(list, true, "C:\\WORK\\", false);
+  EXPECT_EQ(Elements(copy), (std::vector<std::string>{"C:\\WORK\\=0/0",
+                                                      "C:\\WORK\\A.BAK=0/0"}));
+  FreeList(copy);
+  copy = MakeDiskCopy(list, false, "C:\\", true);
+  EXPECT_EQ(copy.first, nullptr);
+}
+
+TEST_F(ProtectedListTest, TheMergeUpdatesOnlyTheEarlierOfTwoEqualElements) {
+  AddEntry(list, "C:\\A\\", NotFound, 0);
+  AddEntry(list, "C:\\A\\", NotFound, 0);
+  AddEntry(list, "C:\\P\\", Permanent, 0);
+  AddEntry(list, "D:\\B\\", NotFound, 0);  // another drive: untouched
+  copy = MakeDiskCopy(list, true, "C:\\", true);
+  EXPECT_TRUE(IsListed(copy, "C:\\A\\", ""));
+  EXPECT_TRUE(IsListed(copy, "C:\\P\\", ""));
+  MergeDiskCopy(list, copy);
+  EXPECT_EQ(copy.first, nullptr);
+  EXPECT_EQ(Elements(list),
+            (std::vector<std::string>{"C:\\A\\=1/0", "C:\\A\\=0/0",
+                                      "C:\\P\\=16/0", "D:\\B\\=0/0"}));
+}
+
+TEST_F(ProtectedListTest, WithoutTEveryElementInScopeCountsAsFound) {
+  UseParms("BAK /T-");
+  AddEntry(list, "C:\\WORK\\OLD.BAK", Found, 1);
+  AddEntry(list, "C:\\GONE\\", Found, 0);
+  copy = MakeDiskCopy(list, true, "C:\\", true);
+  MergeDiskCopy(list, copy);
+  EXPECT_EQ(Elements(list), (std::vector<std::string>{"C:\\WORK\\OLD.BAK=1/1",
+                                                      "C:\\GONE\\=1/0"}));
+}
+
+TEST_F(ProtectedListTest, WithTWhatTheScanCouldMeetTakesItsResult) {
+  UseParms("BAK /T+ /F-");
+  AddEntry(list, "C:\\WORK\\OLD.BAK", Found, 1);  // a target, not met
+  AddEntry(list, "C:\\WORK\\MET.BAK", Found, 1);  // a target, met
+  AddEntry(list, "C:\\AUTOEXEC.BAT", Found, 1);   // no target
+  AddEntry(list, "C:\\EMPTY.TXT", Found, 0);      // empty, but /F is off
+  AddEntry(list, "C:\\GONE\\", Found, 0);         // a directory, not met
+  AddEntry(list, "C:\\TEMP\\", Found, 0);         // a directory, met
+  AddEntry(list, "C:\\KEPT.BAK", Permanent, 1);
+  copy = MakeDiskCopy(list, true, "C:\\", true);
+  EXPECT_TRUE(IsListed(copy, "C:\\WORK\\", "MET.BAK"));
+  EXPECT_TRUE(IsListed(copy, "C:\\TEMP\\", ""));
+  MergeDiskCopy(list, copy);
+  EXPECT_EQ(Elements(list),
+            (std::vector<std::string>{
+                "C:\\WORK\\OLD.BAK=0/1", "C:\\WORK\\MET.BAK=1/1",
+                "C:\\AUTOEXEC.BAT=1/1", "C:\\EMPTY.TXT=1/0", "C:\\GONE\\=0/0",
+                "C:\\TEMP\\=1/0", "C:\\KEPT.BAK=16/1"}));
+}
+
+TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
+  UseParms("BAK /T+ /F+");
+  AddEntry(list, "C:\\EMPTY.TXT", Found, 0);
+  AddEntry(list, "C:\\FULL.TXT", Found, 1);
+  copy = MakeDiskCopy(list, true, "C:\\", true);
+  MergeDiskCopy(list, copy);
+  EXPECT_EQ(Elements(list), (std::vector<std::string>{"C:\\EMPTY.TXT=0/0",
+                                                      "C:\\FULL.TXT=1/1"}));
+}
+
+TEST_F(ProtectedListTest, AShortHeapFirstWritesOutThePendingReportLines) {
+  const std::string report = "C:\\VELMOR\\VELMOR.REP";
+  disk.AddFile(report);
+  reportFile = report;
+  dos::TheHeap().Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
+  for (const char* text : {"one", "two", "three"})
+    AddLine(reportLines, text, ".REP", reportFile);
+
+  AddEntry(list, "C:\\KEEP\\", Found, 0);
+  EXPECT_EQ(disk.Content(report), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\KEEP\\=1/0"});
+}
+
+TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {
+  dos::TheHeap().Reset(sizeof(ListEntry));
+  AddEntry(list, "C:\\ONE\\", Found, 0);
+  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\TWO\\", Found, 0); }), 0);
+  EXPECT_NE(console.Transcript().find("ERROR: Not enough memory."),
+            std::string::npos);
+  EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\ONE\\=1/0"});
+  FreeList(list);
+  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Fuzzes the reader of VELMOR.CFG, and the rewrite of what it read: the
+// input is the file C:\VELMOR.CFG. Whatever its lines and bytes, the reader
+// must end normally or through the program's own end, and leave every list
+// element within its limits and every list linked both ways.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "config/config_reader.h"
+#include "config/config_writer.h"
+#include "config/protected_list.h"
+#include "platform/break_flag.h"
+#include "platform/instances.h"
+#include "platform/memory_console.h"
+#include "platform/memory_dos.h"
+#include "run/exit_handler.h"
+#include "run/run_state.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckList(const ProtectedList& list) {
+  const ListEntry* prev = nullptr;
+  for (const ListEntry* e = list.first; e; e = e->next) {
+    Check(e->prev == prev);
+    Check(!e->dir.empty() && e->dir.size() <= 67);
+    Check(e->name.size() <= 8 && e->ext.size() <= 4);
+    Check(e->state == Found || e->state == Permanent);
+    Check(e->nonEmpty <= 1);
+    prev = e;
+  }
+  Check(list.last == prev);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  dos::MemoryDos disk;
+  dos::MemoryConsole console;
+  disk.AddFile("C:\\VELMOR.CFG",
+               std::string(reinterpret_cast<const char*>(data), size));
+  console.AddKeys("nnnn");
+  dos::InstallPlatform(&disk, &console);
+  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  dos::ClearBreak();
+  dos::SetBreakHandler(&OnUserBreak);
+  ResetProgramState();
+  runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
+
+  try {
+    ReadConfig();
+    for (const ProtectedList* list : {&DontScan, &DontRemoveFiles,
+                                      &DontRemoveDirs})
+      CheckList(*list);
+    Check(parmsLine.size() <= 255);
+    RewriteConfig();
+  } catch (const dos::ProgramTerminated&) {
+  }
+
+  ResetProgramState();
+  dos::InstallPlatform(nullptr, nullptr);
+  return 0;
+}

@@ -1,0 +1,99 @@
+// Fuzzes the parms parser: the input up to its first line feed is the
+// configuration's parms line, the rest is the DOS command tail. Whatever the
+// bytes, the parse must end normally or through the program's own end, and
+// leave every count and string within its limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/break_flag.h"
+#include "platform/instances.h"
+#include "platform/memory_console.h"
+#include "platform/memory_dos.h"
+#include "run/exit_handler.h"
+#include "run/run_state.h"
+#include "run/text_limits.h"
+#include "settings/parser.h"
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckWords(std::string_view text) {
+  for (int n = 1; n <= 140; ++n) {
+    const std::string word = ExtractWord(text, n);
+    Check(!word.empty() && word.size() <= kMaxText);
+    if (word == " ") continue;
+    Check(word.find(' ') == std::string::npos);
+    Check(word.find('/', 1) == std::string::npos);
+  }
+  std::string reordered(text.substr(0, kMaxText));
+  ReorderParms(reordered);
+  Check(reordered.size() <= kMaxText);
+}
+
+void CheckState(bool returned) {
+  const TargetSet& t = targetSet;
+  Check(t.driveCount <= 26 && t.maskCount <= 20 && t.nameCount <= 20);
+  Check(t.currentMask <= 20);
+  for (int i = 0; i < t.driveCount; ++i) {
+    Check(t.drives[i] >= 'A' && t.drives[i] <= 'Z');
+    for (int j = 0; j < i; ++j) Check(t.drives[i] != t.drives[j]);
+  }
+  for (int i = 0; i < t.maskCount; ++i) Check(t.masks[i].length <= 4);
+  for (int i = 0; i < t.nameCount; ++i)
+    Check(t.names[i].size() <= kMaxFileName);
+  const uint8_t* flags = reinterpret_cast<const uint8_t*>(&settings);
+  for (size_t i = 0; i < sizeof(Settings); ++i) Check(flags[i] <= 1);
+  Check(parmsText.size() <= kMaxText && joinedCommandLine.size() <= kMaxText);
+  if (returned) {
+    Check(!NothingToSearch());
+    Check(!(settings.noConfirm && settings.confirmAny));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\n');
+  const std::string_view config =
+      split == std::string_view::npos ? std::string_view() : input.substr(0, split);
+  const std::string_view tail =
+      split == std::string_view::npos ? input : input.substr(split + 1);
+
+  dos::MemoryDos disk;
+  dos::MemoryConsole console;
+  disk.MapDrive('A');
+  disk.MapDrive('D');
+  console.AddKeys("  ");  // for the pauses of the help screens
+  dos::InstallPlatform(&disk, &console);
+  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  dos::ClearBreak();
+  dos::SetBreakHandler(&OnUserBreak);
+  ResetProgramState();
+
+  disk.SetCommandTail(std::string(tail));
+  std::string text(DefaultParms);
+  text += "Parms: ";
+  text += config;
+  parmsText = Cut(text, kMaxText);
+  bool returned = false;
+  try {
+    ParseParms();
+    returned = true;
+  } catch (const dos::ProgramTerminated&) {
+  }
+  CheckState(returned);
+  CheckWords(input);
+
+  ResetProgramState();
+  dos::InstallPlatform(nullptr, nullptr);
+  return 0;
+}

@@ -1,0 +1,548 @@
+// The found-item handler through the in-memory DOS: what the user sees,
+// what is asked, what is removed, reported, counted and added to the lists.
+#include "scan/found_item.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/protected_list.h"
+#include "output/line_list.h"
+#include "output/totals.h"
+#include "platform/instances.h"
+#include "run/run_state.h"
+#include "scan_test_support.h"
+#include "support/test_platform.h"
+
+namespace {
+
+using scantest::PackedTime;
+
+constexpr uint32_t kOld = PackedTime(1996, 8, 1, 12, 30, 0);
+constexpr uint32_t kNew = PackedTime(1997, 3, 15, 8, 5, 42);
+constexpr uint8_t kArc = dos::kArchive;
+constexpr uint8_t kRO = dos::kReadOnly | dos::kArchive;
+
+std::string Spaces(size_t n) { return std::string(n, ' '); }
+
+class FoundItemTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    Fresh();
+  }
+
+  // A new machine and screen with the default switches and targets.
+  void Fresh() {
+    dos_ = std::make_unique<scantest::FaultyListingDos>();
+    console_ = std::make_unique<scantest::LoggingConsole>();
+    dos::InstallPlatform(dos_.get(), console_.get());
+    ResetProgramState();
+    scantest::ApplyDefaultSwitches();
+    scantest::ApplyDefaultTargets();
+    runState.startupDir = "C:\\";
+    reportFile = "C:\\VELMOR\\VELMOR.REP";
+    fs().AddFile(reportFile);
+  }
+
+  scantest::FaultyListingDos& fs() { return *dos_; }
+  scantest::LoggingConsole& screen() { return *console_; }
+
+  // Hands a file (a path) or an empty directory (a path ending in "\") over
+  // as the walker would.
+  bool Handle(const std::string& path) {
+    const bool isDir = path.back() == '\\';
+    const std::string entryPath = isDir ? path.substr(0, path.size() - 1) : path;
+    const dos::DirEntry entry = scantest::EntryOf(fs(), entryPath);
+    const std::string dir =
+        isDir ? path : path.substr(0, path.find_last_of('\\') + 1);
+    return HandleFoundItem(dir, entry, isDir);
+  }
+
+  std::vector<std::string> ReportLines() const {
+    std::vector<std::string> lines;
+    for (const LineNode* node = reportLines.first; node; node = node->next)
+      lines.push_back(node->text);
+    return lines;
+  }
+
+ private:
+  std::unique_ptr<scantest::FaultyListingDos> dos_;
+  std::unique_ptr<scantest::LoggingConsole> console_;
+};
+
+struct File {
+  std::string path;  // a directory when it ends in "\"
+  std::string content = "hello";
+  uint8_t attr = kArc;
+  uint32_t time = kOld;
+};
+
+struct HandlerCase {
+  std::string what;
+  std::vector<File> files;
+  std::function<void()> switches;
+  std::string keys;
+  std::string item;
+  bool removed;
+  std::string transcript;
+};
+
+void NoChange() {}
+
+// The sibling listing lines of FOO.BAK (5 bytes, old) and FOO.PAS.
+const std::string kHeader = "In directory \"C:\\\" exist:\n";
+const std::string kFooBak5 = " => FOO.BAK" + Spaces(18) +
+                             "5 bytes  01/08/1996 12:30:00" + Spaces(13) +
+                             "Arc\n";
+
+TEST_F(FoundItemTest, TranscriptsAndRemovals) {
+  const std::vector<HandlerCase> cases = {
+      {"$$$ goes without a query", {{"C:\\X.$$$"}}, NoChange, "", "C:\\X.$$$",
+       true, "File \"C:\\X.$$$\" (5 bytes) removed.\n"},
+      {"SWP goes without a query", {{"C:\\DOC\\X.SWP"}}, NoChange, "",
+       "C:\\DOC\\X.SWP", true, "File \"C:\\DOC\\X.SWP\" (5 bytes) removed.\n"},
+      {"an empty $$$ goes without a query", {{"C:\\E.$$$", ""}}, NoChange, "",
+       "C:\\E.$$$", true, "Empty file \"C:\\E.$$$\" (0 bytes) removed.\n"},
+      {"/L: an empty file found through /F is queried", {{"C:\\E.TXT", ""}},
+       NoChange, "y", "C:\\E.TXT", true,
+       "Found empty file \"C:\\E.TXT\" (0 bytes).\nFile removed.\n\n"},
+      {"/L off: the empty file goes without a query", {{"C:\\E.TXT", ""}},
+       [] { settings.confirmEmptyFile = 0; }, "", "C:\\E.TXT", true,
+       "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
+      {"/Z off: no sizes", {{"C:\\X.$$$"}}, [] { settings.showSize = 0; }, "",
+       "C:\\X.$$$", true, "File \"C:\\X.$$$\" removed.\n"},
+      {"a lone BAK is queried after its warning", {{"C:\\FOO.BAK"}}, NoChange,
+       "y", "C:\\FOO.BAK", true,
+       kHeader + kFooBak5 +
+           "\nWARNING: In the directory exist this files with name \"FOO\" "
+           "only.\nFile removed.\n\n"},
+      {"a BAK newer than its source, declined",
+       {{"C:\\FOO.BAK", "hello", kArc, kNew}, {"C:\\FOO.PAS", "hello!"}},
+       NoChange, "n", "C:\\FOO.BAK", false,
+       kHeader + " => FOO.BAK" + Spaces(18) + "5 bytes  15/03/1997 08:05:42" +
+           Spaces(13) + "Arc\n" + "    FOO.PAS" + Spaces(18) +
+           "6 bytes  01/08/1996 12:30:00" + Spaces(13) + "Arc\n" +
+           "Found file \"FOO.BAK\" (5 bytes).\n"
+           "WARNING: Among files of name \"FOO\" this have older date.\n"
+           "Erase?  No\n\n"},
+      {"/X: an older, smaller BAK still warns",
+       {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}}, NoChange,
+       "y", "C:\\FOO.BAK", true,
+       kHeader + " => FOO.BAK" + Spaces(18) + "2 bytes  01/08/1996 12:30:00" +
+           Spaces(13) + "Arc\n" + "    FOO.PAS" + Spaces(18) +
+           "5 bytes  15/03/1997 08:05:42" + Spaces(13) + "Arc\n" +
+           "Found file \"FOO.BAK\" (2 bytes).\n"
+           "WARNING: This files complimentary checking.\n"
+           "File removed.\n\n"},
+      {"/X off: an older, smaller BAK goes without a query",
+       {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
+       [] { settings.extendedWarnings = 0; }, "", "C:\\FOO.BAK", true,
+       "File \"C:\\FOO.BAK\" (2 bytes) removed.\n"},
+      {"/W off: a BAK is queried without a check",
+       {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
+       [] {
+         settings.warnings = 0;
+         settings.extendedWarnings = 0;
+       },
+       "y", "C:\\FOO.BAK", true,
+       "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
+      {"/Q: every file is queried", {{"C:\\X.$$$"}},
+       [] { settings.confirmAny = 1; }, "y", "C:\\X.$$$", true,
+       "Found file \"C:\\X.$$$\" (5 bytes).\nFile removed.\n\n"},
+      {"/N: a BAK is still queried", {{"C:\\FOO.BAK"}},
+       [] {
+         settings.noConfirm = 1;
+         NormaliseSettings();
+       },
+       "y", "C:\\FOO.BAK", true,
+       "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
+      {"/N: an empty file goes without a query", {{"C:\\E.TXT", ""}},
+       [] {
+         settings.noConfirm = 1;
+         NormaliseSettings();
+       },
+       "", "C:\\E.TXT", true, "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
+      {"/N: a read-only file is neither queried nor changed",
+       {{"C:\\R.$$$", "hello", kRO}},
+       [] {
+         settings.noConfirm = 1;
+         NormaliseSettings();
+       },
+       "", "C:\\R.$$$", false,
+       "ERROR: Can't remove file \"C:\\R.$$$\" (5 bytes).\n"},
+      {"/R: an empty directory is queried", {{"C:\\OLD\\"}}, NoChange, "y",
+       "C:\\OLD\\", true,
+       "Found empty directory \"C:\\OLD\\\".\nDirectory removed.\n\n"},
+      {"/R off: an empty directory goes without a query", {{"C:\\OLD\\"}},
+       [] { settings.confirmEmptyDir = 0; }, "", "C:\\OLD\\", true,
+       "Empty directory \"C:\\OLD\\\" removed.\n"},
+      {"/I: a named file is queried", {{"C:\\README.TXT"}},
+       [] { targetSet.names[targetSet.nameCount++] = "README.TXT"; }, "n",
+       "C:\\README.TXT", false,
+       "Found file \"C:\\README.TXT\" (5 bytes).\nErase?  No"},
+      {"/I off: a named file goes without a query", {{"C:\\README.TXT"}},
+       [] {
+         targetSet.names[targetSet.nameCount++] = "README.TXT";
+         settings.confirmNamedFile = 0;
+       },
+       "", "C:\\README.TXT", true,
+       "File \"C:\\README.TXT\" (5 bytes) removed.\n"},
+      {"/A off: a read-only file is skipped", {{"C:\\R.$$$", "hello", kRO}},
+       NoChange, "", "C:\\R.$$$", false,
+       "Found file \"C:\\R.$$$\" (5 bytes).\n"
+       "WARNING: This file have attribute: ReadOnly. Skipped.\n"},
+      {"/A: a read-only file is warned about, queried and removed",
+       {{"C:\\R.$$$", "hello", kRO}}, [] { settings.ignoreAttributes = 1; },
+       "y", "C:\\R.$$$", true,
+       "Found file \"C:\\R.$$$\" (5 bytes).\n"
+       "WARNING: This file have attribute: ReadOnly.\n"
+       "File removed.\n\n"},
+      {"a hidden file is warned about and removed",
+       {{"C:\\H.$$$", "hello", dos::kHidden | kArc}}, NoChange, "", "C:\\H.$$$",
+       true,
+       "Found file \"C:\\H.$$$\" (5 bytes).\n"
+       "WARNING: This file have attribute: Hidden.\n"
+       "File \"C:\\H.$$$\" (5 bytes) removed.\n"},
+      {"all three attribute names, in order",
+       {{"C:\\A.$$$", "hello", dos::kReadOnly | dos::kHidden | dos::kSystem}},
+       NoChange, "", "C:\\A.$$$", false,
+       "Found file \"C:\\A.$$$\" (5 bytes).\n"
+       "WARNING: This file have attribute: ReadOnly Hidden System. Skipped.\n"},
+      {"/W off: a system file is queried, then can't be removed",
+       {{"C:\\S.$$$", "hello", dos::kSystem}},
+       [] {
+         settings.warnings = 0;
+         settings.extendedWarnings = 0;
+       },
+       "y", "C:\\S.$$$", false,
+       "Found file \"C:\\S.$$$\" (5 bytes).\nERROR: Can't remove this file.\n"},
+      {"/S: a file is only listed", {{"C:\\X.$$$"}},
+       [] { settings.scanOnly = 1; }, "", "C:\\X.$$$", false,
+       "Found file \"C:\\X.$$$\" (5 bytes).\n"},
+      {"/S: the sibling listing stays, the item line has the full path",
+       {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
+       [] { settings.scanOnly = 1; }, "", "C:\\FOO.BAK", false,
+       kHeader + kFooBak5 + "    FOO.PAS" + Spaces(18) +
+           "5 bytes  15/03/1997 08:05:42" + Spaces(13) + "Arc\n" +
+           "Found file \"C:\\FOO.BAK\" (5 bytes).\n"},
+  };
+  for (const HandlerCase& c : cases) {
+    Fresh();
+    for (const File& f : c.files) {
+      if (f.path.back() == '\\')
+        fs().AddDir(f.path.substr(0, f.path.size() - 1));
+      else
+        fs().AddFile(f.path, f.content, f.attr, f.time);
+    }
+    c.switches();
+    screen().AddKeys(c.keys);
+    const dos::MemoryDos::Node before = *fs().Find(c.item);
+
+    EXPECT_EQ(Handle(c.item), c.removed) << c.what;
+    EXPECT_EQ(screen().Transcript(), c.transcript) << c.what;
+    EXPECT_FALSE(screen().KeyPending()) << c.what;
+    const dos::MemoryDos::Node* after = fs().Find(c.item);
+    if (c.removed) {
+      EXPECT_EQ(after, nullptr) << c.what;
+    } else {
+      ASSERT_NE(after, nullptr) << c.what;
+      EXPECT_EQ(after->attr, before.attr) << c.what;
+      EXPECT_EQ(after->content, before.content) << c.what;
+    }
+    const bool isDir = c.item.back() == '\\';
+    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u) << c.what;
+    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u) << c.what;
+    EXPECT_EQ(scanTotals.filesRemoved + scanTotals.emptyDirsRemoved,
+              c.removed ? 1u : 0u)
+        << c.what;
+    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u)
+        << c.what;
+  }
+}
+
+TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
+  fs().AddFile("C:\\README.TXT", "hello");
+  fs().AddFile("C:\\KEEP.$$$", "hello");
+  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", NotFound, 1);
+  EXPECT_FALSE(Handle("C:\\README.TXT"));
+  EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
+  EXPECT_EQ(screen().Transcript(), "");
+  EXPECT_EQ(scanTotals.filesFound, 0u);
+  EXPECT_TRUE(fs().Exists("C:\\KEEP.$$$"));
+  EXPECT_EQ(DontRemoveFilesCopy.first->state, Found);
+
+  // Without /B the list is not consulted.
+  settings.useDontRemoveLists = 0;
+  EXPECT_TRUE(Handle("C:\\KEEP.$$$"));
+}
+
+TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
+  fs().AddFile("C:\\H.$$$", "hello", dos::kHidden);
+  fs().AddFile("C:\\R.$$$", "hello", dos::kReadOnly | dos::kHidden);
+  fs().AddFile("C:\\P.$$$", "hello");
+  settings.ignoreAttributes = 1;
+  settings.noConfirm = 1;
+  NormaliseSettings();
+  EXPECT_TRUE(Handle("C:\\H.$$$"));
+  EXPECT_TRUE(Handle("C:\\R.$$$"));
+  EXPECT_TRUE(Handle("C:\\P.$$$"));
+  ASSERT_EQ(fs().attributeChanges.size(), 2u);
+  EXPECT_EQ(fs().attributeChanges[0].path, "C:\\H.$$$");
+  EXPECT_EQ(fs().attributeChanges[0].attr, dos::kArchive);
+  EXPECT_EQ(fs().attributeChanges[1].path, "C:\\R.$$$");
+  EXPECT_EQ(fs().attributeChanges[1].attr, dos::kArchive);
+}
+
+TEST_F(FoundItemTest, SizesAndByteSumsDoNotWrap) {
+  const int64_t size = int64_t{5} << 30;
+  fs().AddSizedFile("C:\\BIG.$$$", size);
+  EXPECT_TRUE(Handle("C:\\BIG.$$$"));
+  EXPECT_EQ(screen().Transcript(),
+            "File \"C:\\BIG.$$$\" (5,368,709,120 bytes) removed.\n");
+  EXPECT_EQ(scanTotals.bytesFound, size);
+  EXPECT_EQ(scanTotals.bytesRemoved, size);
+}
+
+TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
+  fs().AddFile("C:\\FOO.BAK", "hello");
+  fs().AddFile("C:\\DOC\\E.TXT", "");
+  fs().AddDir("C:\\OLD");
+  screen().AddKeys("nnn");
+  EXPECT_FALSE(Handle("C:\\FOO.BAK"));
+  EXPECT_FALSE(Handle("C:\\DOC\\E.TXT"));
+  EXPECT_FALSE(Handle("C:\\OLD\\"));
+
+  const ListEntry* file = DontRemoveFiles.first;
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->dir + file->name + file->ext, "C:\\FOO.BAK");
+  EXPECT_EQ(file->state, New);
+  EXPECT_EQ(file->nonEmpty, 1);
+  const ListEntry* empty = file->next;
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->dir + empty->name + empty->ext, "C:\\DOC\\E.TXT");
+  EXPECT_EQ(empty->nonEmpty, 0);
+  const ListEntry* dir = DontRemoveDirs.first;
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(dir->dir, "C:\\OLD\\");
+  EXPECT_EQ(dir->name + dir->ext, "");
+  EXPECT_EQ(dir->state, New);
+  EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);  // the main lists only
+}
+
+TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
+  for (auto off : {&Settings::addNewElements, &Settings::useDontRemoveLists}) {
+    Fresh();
+    settings.*off = 0;
+    fs().AddFile("C:\\E.TXT", "");
+    fs().AddDir("C:\\OLD");
+    screen().AddKeys("nn");
+    EXPECT_FALSE(Handle("C:\\E.TXT"));
+    EXPECT_FALSE(Handle("C:\\OLD\\"));
+    EXPECT_EQ(DontRemoveFiles.first, nullptr);
+    EXPECT_EQ(DontRemoveDirs.first, nullptr);
+  }
+}
+
+TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
+  fs().AddFile("C:\\X.$$$", "hello");
+  fs().AddFile("C:\\FOO.BAK", "hello", kArc, kNew);
+  fs().AddFile("C:\\FOO.PAS", "hello");
+  fs().AddFile("C:\\Y.$$$", "hello");
+  settings.extendedWarnings = 0;
+  screen().AddKeys("n");
+  EXPECT_TRUE(Handle("C:\\X.$$$"));
+  EXPECT_FALSE(Handle("C:\\FOO.BAK"));
+  EXPECT_TRUE(Handle("C:\\Y.$$$"));
+  EXPECT_EQ(screen().Transcript(),
+            "File \"C:\\X.$$$\" (5 bytes) removed.\n"
+            "\n"
+            "Found file \"C:\\FOO.BAK\" (5 bytes).\n"
+            "WARNING: Among files of name \"FOO\" this have older date.\n"
+            "Erase?  No\n"
+            "\n"
+            "File \"C:\\Y.$$$\" (5 bytes) removed.\n");
+  EXPECT_TRUE(separatorPending);
+}
+
+TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAListing) {
+  fs().AddFile("C:\\X.$$$", "hello");
+  fs().AddFile("C:\\FOO.BAK", "hello", kArc, kOld);
+  screen().AddKeys("n");
+  EXPECT_TRUE(Handle("C:\\X.$$$"));
+  EXPECT_FALSE(Handle("C:\\FOO.BAK"));
+  EXPECT_EQ(screen().Transcript(),
+            "File \"C:\\X.$$$\" (5 bytes) removed.\n\n" + kHeader + kFooBak5 +
+                "\nWARNING: In the directory exist this files with name "
+                "\"FOO\" only.\nErase?  No\n\n");
+  EXPECT_FALSE(separatorPending);
+}
+
+TEST_F(FoundItemTest, ReportLines) {
+  struct Case {
+    std::string what;
+    bool found;  // /"
+    File file;
+    std::string keys;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"/\" : the found line becomes the removal line", true, {"C:\\X.$$$"},
+       "", {"File \"C:\\X.$$$\" (5 bytes) removed."}},
+      {"/' alone: only the removal line", false, {"C:\\X.$$$"}, "",
+       {"File \"C:\\X.$$$\" (5 bytes) removed."}},
+      {"/\" : a queried removal", true, {"C:\\E.TXT", ""}, "y",
+       {"File \"C:\\E.TXT\" (0 bytes) removed."}},
+      {"/\" : a declined item keeps its found line", true, {"C:\\E.TXT", ""},
+       "n", {"Found empty file \"C:\\E.TXT\" (0 bytes)."}},
+      {"/' alone: a declined item leaves nothing", false, {"C:\\E.TXT", ""}, "n",
+       {}},
+      {"/\" : a skipped item keeps its found line", true,
+       {"C:\\R.$$$", "hello", kRO}, "", {"Found file \"C:\\R.$$$\" (5 bytes)."}},
+      {"/\" : a failure replaces the found line", true,
+       {"C:\\R.$$$", "hello", kRO}, "y",
+       {"Error: Can't remove file \"C:\\R.$$$\" (5 bytes)"}},
+      {"/' alone: the failure line", false, {"C:\\R.$$$", "hello", kRO}, "y",
+       {"Error: Can't remove file \"C:\\R.$$$\" (5 bytes)"}},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    settings.reportDeleted = 1;
+    settings.reportFound = c.found;
+    if (c.file.attr & dos::kReadOnly && !c.keys.empty()) settings.warnings = 0;
+    fs().AddFile(c.file.path, c.file.content, c.file.attr, c.file.time);
+    screen().AddKeys(c.keys);
+    Handle(c.file.path);
+    EXPECT_EQ(ReportLines(), c.lines) << c.what;
+  }
+}
+
+TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
+  fs().MapDrive('A', /*readOnly=*/true);
+  fs().AddFile("A:\\X.$$$", "hello");
+  fs().AddFile("A:\\Y.$$$", "hello");
+  settings.reportDeleted = 1;
+  screen().AddKeys(" ");
+  EXPECT_FALSE(Handle("A:\\X.$$$"));
+  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_FALSE(Handle("A:\\Y.$$$"));
+  EXPECT_EQ(screen().Transcript(),
+            "Found file \"A:\\X.$$$\" (5 bytes).\n"
+            "\n"
+            "WARNING: Disk A: is write-protected. Scan only.\n"
+            "\n"
+            "Found file \"A:\\Y.$$$\" (5 bytes).\n");
+  EXPECT_EQ(screen().linesAtKeyRead.size(), 1u);  // the pause
+  EXPECT_EQ(ReportLines(),
+            std::vector<std::string>{"Disk A: is write-protected. Scan only."});
+  EXPECT_TRUE(fs().Exists("A:\\X.$$$"));
+  EXPECT_TRUE(fs().Exists("A:\\Y.$$$"));
+  EXPECT_EQ(scanTotals.filesFound, 2u);
+  EXPECT_EQ(scanTotals.filesRemoved, 0u);
+}
+
+TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {
+  fs().MapDrive('A', /*readOnly=*/true);
+  fs().AddFile("A:\\R.$$$", "hello", kRO);
+  fs().AddDir("A:\\OLD");
+  settings.ignoreAttributes = 1;
+  settings.confirmEmptyDir = 0;
+  screen().AddKeys("y ");
+  EXPECT_FALSE(Handle("A:\\R.$$$"));  // the attribute change fails first
+  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_EQ(fs().Find("A:\\R.$$$")->attr, kRO);
+  settings.scanOnly = 0;
+  screen().AddKeys(" ");
+  EXPECT_FALSE(Handle("A:\\OLD\\"));  // and so does the directory removal
+  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(fs().Exists("A:\\OLD"));
+}
+
+TEST_F(FoundItemTest, RemovingTheStartupDirectoryMovesOutOfItFirst) {
+  fs().AddDir("C:\\WORK\\OLD");
+  fs().SetCurrentDirectory("C:\\WORK\\OLD");
+  runState.startupDir = "C:\\WORK\\OLD";
+  settings.confirmEmptyDir = 0;
+  EXPECT_TRUE(Handle("C:\\WORK\\OLD\\"));
+  EXPECT_EQ(runState.startupDir, "C:\\WORK");
+  EXPECT_EQ(fs().GetCurrentDirectory(0), "C:\\WORK");
+  EXPECT_FALSE(fs().Exists("C:\\WORK\\OLD"));
+}
+
+class BatchTest : public FoundItemTest {
+ protected:
+  void SetUp() override {
+    FoundItemTest::SetUp();
+    Batch();
+  }
+  void Batch() {
+    settings.runBatch = 1;
+    settings.scanOnly = 1;
+    NormaliseSettings();
+    runState.batchPath = "C:\\BAT\\VELMOR.BAT";
+    fs().SetEnv("COMSPEC", "C:\\COMMAND.COM");
+  }
+  std::vector<std::string> Tails() {
+    std::vector<std::string> tails;
+    for (const auto& call : fs().ExecCalls()) {
+      EXPECT_EQ(call.program, "C:\\COMMAND.COM");
+      tails.push_back(call.tail);
+    }
+    return tails;
+  }
+};
+
+TEST_F(BatchTest, EveryFindGoesToTheBatchFileExceptProtectedOnes) {
+  fs().AddFile("C:\\X.$$$", "hello");
+  fs().AddFile("C:\\R.$$$", "hello", kRO);
+  fs().AddDir("C:\\OLD");
+  EXPECT_FALSE(Handle("C:\\X.$$$"));
+  EXPECT_FALSE(Handle("C:\\R.$$$"));
+  EXPECT_FALSE(Handle("C:\\OLD\\"));
+  EXPECT_EQ(Tails(), (std::vector<std::string>{
+                         "/C C:\\BAT\\VELMOR.BAT C:\\X.$$$",
+                         "/C C:\\BAT\\VELMOR.BAT C:\\OLD\\"}));
+  EXPECT_TRUE(fs().Exists("C:\\X.$$$"));
+  EXPECT_TRUE(fs().Exists("C:\\OLD"));
+
+  settings.ignoreAttributes = 1;
+  EXPECT_FALSE(Handle("C:\\R.$$$"));
+  EXPECT_EQ(Tails().back(), "/C C:\\BAT\\VELMOR.BAT C:\\R.$$$");
+}
+
+TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
+  fs().AddFile("C:\\X.$$$", "hello");
+  settings.reportFound = 1;
+  settings.reportDeleted = 1;
+  fs().SetExecResults({dos::kNotEnoughMemory, dos::kOk});
+  EXPECT_FALSE(Handle("C:\\X.$$$"));
+  EXPECT_EQ(Tails().size(), 2u);
+  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_EQ(fs().Content(reportFile), "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
+  EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n");
+}
+
+TEST_F(BatchTest, AFailedStartShowsItsCodeAndPauses) {
+  struct Case {
+    std::vector<int> results;
+    size_t calls;
+    std::string error;
+  };
+  for (const Case& c :
+       {Case{{dos::kNotEnoughMemory}, 2, "ERROR: 8 while executing "},
+        Case{{dos::kFileNotFound}, 1, "ERROR: 2 while executing "}}) {
+    Fresh();
+    Batch();
+    fs().AddFile("C:\\X.$$$", "hello");
+    fs().SetExecResults(c.results);
+    screen().AddKeys(" ");
+    EXPECT_FALSE(Handle("C:\\X.$$$"));
+    EXPECT_EQ(Tails().size(), c.calls);
+    EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n" +
+                                        c.error + "\"C:\\BAT\\VELMOR.BAT\".\n");
+    EXPECT_FALSE(screen().KeyPending());
+  }
+}
+
+}  // namespace

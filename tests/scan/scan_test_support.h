@@ -1,0 +1,165 @@
+// Shared set-up for the scan engine's tests: the default switches and
+// targets applied by hand, a console that logs its status lines and key
+// reads, and a DOS whose directory listings can be made to fail.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/memory_console.h"
+#include "platform/memory_dos.h"
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
+namespace scantest {
+
+// The switches of the default parms string.
+inline void ApplyDefaultSwitches() {
+  settings = Settings{};
+  settings.confirmEmptyFile = 1;
+  settings.confirmEmptyDir = 1;
+  settings.confirmNamedFile = 1;
+  settings.warnings = 1;
+  settings.extendedWarnings = 1;
+  settings.deleteEmptyFiles = 1;
+  settings.deleteEmptyDirs = 1;
+  settings.showSize = 1;
+  settings.scanSubdirs = 1;
+  settings.dropMissingElements = 1;
+  settings.useDontRemoveLists = 1;
+  settings.useDontScanList = 1;
+  settings.addNewElements = 1;
+}
+
+// Adds one extension mask as the parser would ("BAK" gives .BAK).
+inline void AddMask(const std::string& word, bool complementary = false,
+                    bool exclude = false) {
+  AddExtMask(word == "." ? "" : "." + word, word);
+  ExtMask& mask = targetSet.masks[targetSet.currentMask - 1];
+  mask.complementary = complementary;
+  mask.exclude = exclude;
+}
+
+// The default targets: BAK/! TMP/! ~??/! $$$ SWP.
+inline void ApplyDefaultTargets() {
+  AddMask("BAK", true);
+  AddMask("TMP", true);
+  AddMask("~??", true);
+  AddMask("$$$");
+  AddMask("SWP");
+}
+
+// A packed DOS date and time.
+constexpr uint32_t PackedTime(unsigned year, unsigned month, unsigned day,
+                              unsigned hour = 0, unsigned minute = 0,
+                              unsigned second = 0) {
+  return ((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) |
+         (minute << 5) | (second / 2);
+}
+
+// The first entry that Find First gives for a full path.
+inline dos::DirEntry EntryOf(dos::Dos& dos, const std::string& path) {
+  std::unique_ptr<dos::DirSearch> search;
+  dos::DirEntry entry;
+  dos.FindFirst(path, dos::kAllEntries, search, entry);
+  return entry;
+}
+
+// A console that remembers each status line (a line deletion followed by
+// its text) and how many lines were final when a key was read, and that can
+// run a hook before each key read.
+class LoggingConsole : public dos::MemoryConsole {
+ public:
+  void DeleteLine() override {
+    statusLines.emplace_back();
+    MemoryConsole::DeleteLine();
+  }
+  void Write(std::string_view bytes) override {
+    if (!statusLines.empty()) statusLines.back() += bytes;
+    MemoryConsole::Write(bytes);
+  }
+  uint8_t ReadKey() override {
+    const std::string transcript = Transcript();
+    linesAtKeyRead.push_back(
+        static_cast<int>(std::count(transcript.begin(), transcript.end(), '\n')));
+    if (beforeKey) beforeKey();
+    return MemoryConsole::ReadKey();
+  }
+  // The status texts that begin with prefix, without their leading CR.
+  std::vector<std::string> StatusTexts(const std::string& prefix) const {
+    std::vector<std::string> texts;
+    for (std::string line : statusLines) {
+      if (!line.empty() && line[0] == '\r') line.erase(0, 1);
+      if (line.rfind(prefix, 0) == 0) texts.push_back(line);
+    }
+    return texts;
+  }
+
+  std::vector<std::string> statusLines;
+  std::vector<int> linesAtKeyRead;
+  std::function<void()> beforeKey;
+};
+
+// A DOS whose listing of one search pattern fails with a code after a given
+// number of entries (0: Find First itself fails), and which remembers the
+// attribute changes asked of it.
+class FaultyListingDos : public dos::MemoryDos {
+ public:
+  struct AttributeChange {
+    std::string path;
+    uint8_t attr;
+  };
+  std::vector<AttributeChange> attributeChanges;
+
+  int SetAttributes(const std::string& path, uint8_t attr) override {
+    attributeChanges.push_back({path, attr});
+    return MemoryDos::SetAttributes(path, attr);
+  }
+
+  void FailListing(const std::string& pattern, int afterEntries, int code) {
+    failPattern_ = pattern;
+    failAfter_ = afterEntries;
+    failCode_ = code;
+  }
+
+  int FindFirst(const std::string& pattern, uint8_t attrMask,
+                std::unique_ptr<dos::DirSearch>& search,
+                dos::DirEntry& entry) override {
+    if (pattern != failPattern_)
+      return MemoryDos::FindFirst(pattern, attrMask, search, entry);
+    if (failAfter_ == 0) return failCode_;
+    std::unique_ptr<dos::DirSearch> inner;
+    const int code = MemoryDos::FindFirst(pattern, attrMask, inner, entry);
+    if (code != dos::kOk) return code;
+    search = std::make_unique<Failing>(std::move(inner), failAfter_ - 1,
+                                       failCode_);
+    return dos::kOk;
+  }
+
+ private:
+  class Failing : public dos::DirSearch {
+   public:
+    Failing(std::unique_ptr<dos::DirSearch> inner, int left, int code)
+        : inner_(std::move(inner)), left_(left), code_(code) {}
+    int Next(dos::DirEntry& entry) override {
+      if (left_ == 0) return code_;
+      --left_;
+      return inner_->Next(entry);
+    }
+
+   private:
+    std::unique_ptr<dos::DirSearch> inner_;
+    int left_;
+    int code_;
+  };
+
+  std::string failPattern_;
+  int failAfter_ = 0;
+  int failCode_ = dos::kOk;
+};
+
+}  // namespace scantest

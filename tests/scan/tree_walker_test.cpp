@@ -1,0 +1,231 @@
+// The tree walker: the order of handler calls and status lines, the
+// cascade of removals, /U, the protected lists, failing listings and the
+// path limit.
+#include "scan/tree_walker.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/protected_list.h"
+#include "output/text_format.h"
+#include "platform/instances.h"
+#include "scan_test_support.h"
+#include "support/test_platform.h"
+
+namespace {
+
+// What the recording handler saw, and which items it says it removed.
+std::vector<std::string> calls;
+std::set<std::string> removable;
+
+// Records "DIR|NAME" for a file and "DIR" + " <dir>" for a directory, and
+// "removes" what is in removable (by file name or directory path).
+bool Record(const std::string& directory, const dos::DirEntry& entry,
+            bool isDirectory) {
+  calls.push_back(isDirectory ? directory + " <dir>"
+                              : directory + "|" + entry.name);
+  return removable.count(isDirectory ? directory : entry.name) > 0;
+}
+
+class TreeWalkerTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    dos::InstallPlatform(&faulty, &log);
+    scantest::ApplyDefaultSwitches();
+    calls.clear();
+    removable.clear();
+  }
+
+  void Walk(const std::string& start, bool descend = true,
+            bool reportEmptyDirs = true) {
+    WalkTree(start + "*.*", Record, descend, reportEmptyDirs);
+  }
+  std::vector<std::string> Shown() const {
+    return log.StatusTexts("Current directory: ");
+  }
+
+  scantest::FaultyListingDos faulty;
+  scantest::LoggingConsole log;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TreeWalkerTest, RemovalsCascadeUpToButNotIncludingTheStart) {
+  faulty.AddFile("C:\\A\\B\\X.BAK", "x");
+  removable = {"X.BAK", "C:\\A\\B\\", "C:\\A\\"};
+  Walk("C:\\");
+  EXPECT_EQ(calls, (Lines{"C:\\A\\B\\|X.BAK", "C:\\A\\B\\ <dir>",
+                          "C:\\A\\ <dir>"}));
+  EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\",
+                            "Current directory: C:\\A\\",
+                            "Current directory: C:\\A\\B\\"}));
+}
+
+TEST_F(TreeWalkerTest, KeptItemsStopTheCascade) {
+  faulty.AddFile("C:\\A\\B\\X.BAK", "x");
+  faulty.AddFile("C:\\K\\L\\KEEP.BAK", "x");
+  removable = {"X.BAK"};  // B is handed over but not removed
+  Walk("C:\\");
+  EXPECT_EQ(calls, (Lines{"C:\\A\\B\\|X.BAK", "C:\\A\\B\\ <dir>",
+                          "C:\\K\\L\\|KEEP.BAK"}));
+}
+
+TEST_F(TreeWalkerTest, FilesAfterASubdirectoryComeAfterItsTree) {
+  faulty.AddFile("C:\\D\\A.TXT", "x");
+  faulty.AddFile("C:\\D\\M\\IN.TXT", "x");
+  faulty.AddFile("C:\\D\\Z.TXT", "x");
+  faulty.AddFile("C:\\D\\HID.SYS", "x", dos::kHidden | dos::kSystem);
+  faulty.AddFile("C:\\D\\LABEL", "", dos::kVolume);
+  faulty.AddDir("C:\\D\\E");
+  Walk("C:\\D\\");
+  EXPECT_EQ(calls, (Lines{"C:\\D\\|A.TXT", "C:\\D\\E\\ <dir>", "C:\\D\\|HID.SYS",
+                          "C:\\D\\M\\|IN.TXT", "C:\\D\\|Z.TXT"}));
+  EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\D\\",
+                            "Current directory: C:\\D\\E\\",
+                            "Current directory: C:\\D\\M\\"}));
+}
+
+TEST_F(TreeWalkerTest, EmptyStartDirectoryAndVolumeLabelsGiveNoCall) {
+  faulty.AddFile("C:\\LABEL", "", dos::kVolume);
+  faulty.AddFile("C:\\V\\LABEL", "", dos::kVolume);
+  Walk("C:\\");
+  // A volume label does not count: V is empty.
+  EXPECT_EQ(calls, (Lines{"C:\\V\\ <dir>"}));
+}
+
+TEST_F(TreeWalkerTest, WithoutDescendOnlyTheStartFilesAreHandedOver) {
+  faulty.AddFile("C:\\W\\A.BAK", "x");
+  faulty.AddDir("C:\\W\\EMPTY");
+  faulty.AddFile("C:\\W\\SUB\\B.BAK", "x");
+  removable = {"A.BAK"};
+  Walk("C:\\W\\", /*descend=*/false);
+  EXPECT_EQ(calls, (Lines{"C:\\W\\|A.BAK"}));
+  EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\W\\"}));
+}
+
+TEST_F(TreeWalkerTest, EmptyDirectoriesAreNotHandedOverWithoutReportEmptyDirs) {
+  faulty.AddFile("C:\\A\\X.BAK", "x");
+  removable = {"X.BAK", "C:\\A\\"};
+  Walk("C:\\", true, /*reportEmptyDirs=*/false);
+  EXPECT_EQ(calls, (Lines{"C:\\A\\|X.BAK"}));
+}
+
+TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
+  faulty.AddFile("C:\\P\\SKIP\\X.BAK", "x");
+  faulty.AddFile("C:\\P\\Y.BAK", "x");
+  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", NotFound, 0);
+  removable = {"Y.BAK", "C:\\P\\"};
+  Walk("C:\\");
+  // SKIP still counts for P, so P is not empty.
+  EXPECT_EQ(calls, (Lines{"C:\\P\\|Y.BAK"}));
+  EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\",
+                            "Current directory: C:\\P\\"}));
+  EXPECT_EQ(DontScanCopy.first->state, Found);
+}
+
+TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
+  faulty.AddFile("C:\\SKIP\\X.BAK", "x");
+  AddEntry(DontScanCopy, "C:\\SKIP\\", NotFound, 0);
+  settings.useDontScanList = 0;
+  removable = {"X.BAK"};
+  Walk("C:\\");
+  EXPECT_EQ(calls, (Lines{"C:\\SKIP\\|X.BAK", "C:\\SKIP\\ <dir>"}));
+  EXPECT_EQ(DontScanCopy.first->state, NotFound);
+}
+
+TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
+  faulty.AddFile("C:\\S\\X.BAK", "x");
+  AddEntry(DontScanCopy, "C:\\S\\", NotFound, 0);
+  Walk("C:\\S\\");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(log.statusLines.empty());
+  EXPECT_EQ(log.Transcript(), "");
+}
+
+TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
+  faulty.AddFile("C:\\KEEP\\X.BAK", "x");
+  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", NotFound, 0);
+  removable = {"X.BAK", "C:\\KEEP\\"};
+  Walk("C:\\");
+  EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK"}));
+  EXPECT_EQ(DontRemoveDirsCopy.first->state, Found);
+
+  // Without /B the list is not consulted.
+  calls.clear();
+  DontRemoveDirsCopy.first->state = NotFound;
+  settings.useDontRemoveLists = 0;
+  Walk("C:\\");
+  EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK", "C:\\KEEP\\ <dir>"}));
+  EXPECT_EQ(DontRemoveDirsCopy.first->state, NotFound);
+}
+
+TEST_F(TreeWalkerTest, ListingThatFailsHalfWayKeepsTheDirectory) {
+  faulty.AddFile("C:\\A\\F1.BAK", "x");
+  faulty.AddFile("C:\\A\\F2.BAK", "x");
+  faulty.AddFile("C:\\A\\F3.BAK", "x");
+  // "." , "..", F1.BAK, then the drive fails.
+  faulty.FailListing("C:\\A\\*.*", 3, dos::kDriveNotReady);
+  removable = {"F1.BAK", "F2.BAK", "F3.BAK", "C:\\A\\"};
+  Walk("C:\\");
+  EXPECT_EQ(calls, (Lines{"C:\\A\\|F1.BAK"}));
+}
+
+TEST_F(TreeWalkerTest, UnreadableDirectoryIsNotHandedOverAsEmpty) {
+  struct Case {
+    int code;
+    bool handedOver;
+  };
+  for (const Case c : {Case{dos::kPathNotFound, false},
+                       Case{dos::kAccessDenied, false},
+                       Case{dos::kDriveNotReady, false},
+                       Case{dos::kNoMoreFiles, true},
+                       Case{dos::kFileNotFound, true}}) {
+    faulty.AddDir("C:\\U");
+    faulty.FailListing("C:\\U\\*.*", 0, c.code);
+    calls.clear();
+    removable = {"C:\\U\\"};
+    Walk("C:\\");
+    EXPECT_EQ(calls.size(), c.handedOver ? 1u : 0u) << "code " << c.code;
+  }
+}
+
+// C:\ followed by 32 levels of one-letter directories: 67 characters.
+std::string DeepestDirectory() {
+  std::string deepest = "C:\\";
+  for (int level = 0; level < 32; ++level) deepest += "D\\";
+  return deepest;
+}
+
+TEST_F(TreeWalkerTest, DeepestTreeWithinThePathLimitCascades) {
+  const std::string deepest = DeepestDirectory();
+  ASSERT_EQ(deepest.size(), 67u);
+  faulty.AddFile(deepest + "X.BAK", "x");
+  removable = {"X.BAK"};
+  Lines expected = {deepest + "|X.BAK"};
+  for (size_t length = deepest.size(); length > 3; length -= 2) {
+    removable.insert(deepest.substr(0, length));
+    expected.push_back(deepest.substr(0, length) + " <dir>");
+  }
+  Walk("C:\\");
+  EXPECT_EQ(calls, expected);
+  const Lines shown = Shown();
+  ASSERT_EQ(shown.size(), 33u);
+  EXPECT_EQ(shown.back(), "Current directory: " + ShortenPath(deepest, 50));
+}
+
+TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
+  const std::string deepest = DeepestDirectory();
+  faulty.AddFile(deepest + "X.BAK", "x");
+  faulty.AddFile(deepest + "TOO\\Y.BAK", "x");  // C:\D\...\D\TOO\ is 71 long
+  removable = {"X.BAK", "Y.BAK", deepest + "TOO\\"};
+  for (size_t length = deepest.size(); length > 3; length -= 2)
+    removable.insert(deepest.substr(0, length));
+  Walk("C:\\");
+  // TOO is neither listed nor handed over, and keeps every directory above.
+  EXPECT_EQ(calls, (Lines{deepest + "|X.BAK"}));
+  EXPECT_EQ(Shown().size(), 33u);
+}
+
+}  // namespace

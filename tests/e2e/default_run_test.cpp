@@ -41,7 +41,7 @@ TEST(DefaultRun, FindsWarnsQueriesRemovesAndReviews) {
   o.drives = Drive('C', tree, "c");
   o.cwd = tree.Path("c");
   o.keys = "ynyyn";  // Continue, REPORT.BAK, EMPTY, TMP, review
-  RunResult r = Run(o);
+  RunResult r = RunVelmor(o);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   const std::string expected =
       "VELMOR 1.00 (22.12.2026)  Disk clean-up utility\n"
@@ -96,7 +96,7 @@ TEST(DefaultRun, EmptyDirectoryCascadeStopsBelowTheStartDirectory) {
   o.cwd = tree.Path("c");
   o.args = {"/R-", "/N"};
   o.keys = "n";  // the question whether to save the settings
-  RunResult r = Run(o);
+  RunResult r = RunVelmor(o);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(tree.List("c"), (std::vector<std::string>{"KEEP/", "KEEP/C/",
                                                       "KEEP/C/NOTE.TXT"}))

@@ -135,7 +135,7 @@ void DrainInto(int fd, std::string& sink, bool& open) {
 
 }  // namespace
 
-RunResult Run(const RunOptions& o) {
+RunResult RunVelmor(const RunOptions& o) {
   RunResult result;
   if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;

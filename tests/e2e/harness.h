@@ -49,7 +49,7 @@ struct RunOptions {
 
 // Runs the program; refuses (fails the test) unless every drive of the map
 // and the working directory lie inside a temporary folder.
-RunResult Run(const RunOptions& options);
+RunResult RunVelmor(const RunOptions& options);
 
 // A drive map entry "C=<tree>/<rel>".
 std::string Drive(char letter, const TempTree& tree, const std::string& rel,

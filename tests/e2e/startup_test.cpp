@@ -43,7 +43,7 @@ TEST(Startup, MalformedHostSettingsStopBeforeTheBanner) {
       o.drives = "C=" + tree.Path("c");
       o.env["VELMOR_DRIVES"] = c.drives;
     }
-    RunResult r = Run(o);
+    RunResult r = RunVelmor(o);
     EXPECT_NE(r.exitCode, 0) << c.drives;
     EXPECT_EQ(r.transcript, "") << c.drives;
     EXPECT_NE(r.errors.find(c.mentions), std::string::npos) << r.errors;
@@ -57,7 +57,7 @@ TEST(Startup, BothProgramsShowTheBannerAndTheUsageScreen) {
   for (const char* program : {VELMOR_BIN, VELMOR_RU_BIN}) {
     RunOptions o = InTree(tree, {"/H"});
     o.program = program;
-    RunResult r = Run(o);
+    RunResult r = RunVelmor(o);
     EXPECT_EQ(r.exitCode, 0) << program << r.errors;
     std::vector<std::string> lines = Lines(r.transcript);
     ASSERT_GE(lines.size(), 3u) << r.transcript;
@@ -90,12 +90,12 @@ TEST(Startup, SelfIntegrityCheckNoticesOneChangedByte) {
       "WARNING: VELMOR.EXE does not match its build (self-check failed).";
   RunOptions o = InTree(tree, {"/H"});
   o.program = tree.Path("bin/velmor");
-  RunResult intact = Run(o);
+  RunResult intact = RunVelmor(o);
   EXPECT_EQ(intact.exitCode, 0);
   EXPECT_EQ(intact.transcript.find(warning), std::string::npos) << intact.transcript;
 
   o.program = tree.Path("bin/velmor-changed");
-  RunResult changed = Run(o);
+  RunResult changed = RunVelmor(o);
   EXPECT_EQ(changed.exitCode, 0);
   EXPECT_NE(changed.transcript.find(warning), std::string::npos) << changed.transcript;
 }

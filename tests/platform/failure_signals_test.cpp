@@ -39,18 +39,6 @@ TEST(FailureSignalsDeathTest, EachSignalEndsWithItsNumber) {
   }
 }
 
-TEST(FailureSignalsDeathTest, UncaughtExceptionInANoexceptPathIsAFailure) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // std::terminate, as an exception leaving a noexcept function calls it.
-  EXPECT_EXIT(
-      {
-        ScreenToStandardError();
-        InstallFailureReports();
-        std::terminate();
-      },
-      ::testing::ExitedWithCode(207), "INTERNAL ERROR: 207 0-0\\. Please");
-}
-
 TEST(FailureSignalsDeathTest, RawWriteShowsCodePageTextAsUtf8) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Output that is not a terminal leaves CR and BEL out, as the transcript

@@ -3,6 +3,7 @@
 // and counts; in scan-only mode it lists the item and may run the batch file.
 #include "scan/found_item.h"
 
+#include <cstdint>
 #include <string>
 
 #include "config/protected_list.h"
@@ -22,11 +23,15 @@ bool separatorPending = false;
 namespace {
 
 constexpr std::string_view kReportExt = ".REP";
+// The attribute bits that Set File Attributes takes.
+constexpr uint8_t kChangeableAttributes =
+    dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
 
 // What one call knows about its item.
 struct Item {
   bool isDir = false;
   bool empty = false;
+  uint8_t attr = 0;
   int64_t size = 0;
   std::string fullPath;
   std::string sizeText;
@@ -95,28 +100,39 @@ std::string AttributeNames(const Item& item) {
 }
 
 // Removes an empty directory; leaves it first when it is the startup
-// directory, so that DOS lets it go.
+// directory, so that DOS lets it go, and goes back into it when the removal
+// fails.
 int RemoveEmptyDir(const std::string& path) {
   dos::Dos& dos = dos::TheDos();
-  if (path == runState.startupDir) {
+  const bool leave = path == runState.startupDir;
+  if (leave) {
     dos.ChangeDirectory("..");
     runState.startupDir = dos.GetCurrentDirectory(0);
   }
-  return dos.RemoveDirectory(path);
+  const int code = dos.RemoveDirectory(path);
+  if (code != dos::kOk && leave && dos.ChangeDirectory(path) == dos::kOk)
+    runState.startupDir = dos.GetCurrentDirectory(0);
+  return code;
 }
 
 // The removal itself; 0 when the item is gone. A protected item is touched
-// only with /A.
+// only with /A. A file whose attributes had to be cleared gets them back
+// when it cannot be deleted, so that a failure leaves it as it was.
 int Remove(const Item& item) {
   if (item.Protected() && !settings.ignoreAttributes) return dos::kAccessDenied;
   if (item.isDir)
     return RemoveEmptyDir(item.fullPath.substr(0, item.fullPath.size() - 1));
   dos::Dos& dos = dos::TheDos();
-  if (item.hidden || item.Protected()) {
+  const bool clearAttributes = item.hidden || item.Protected();
+  if (clearAttributes) {
     const int code = dos.SetAttributes(item.fullPath, dos::kArchive);
     if (code != dos::kOk) return code;
   }
-  return dos.DeleteFileWiped(item.fullPath);
+  const int code = dos.DeleteFileWiped(item.fullPath);
+  if (code != dos::kOk && clearAttributes)
+    dos.SetAttributes(item.fullPath,
+                      static_cast<uint8_t>(item.attr & kChangeableAttributes));
+  return code;
 }
 
 bool Removed(const Item& item, const std::string& itemText, bool asked) {
@@ -181,6 +197,7 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
   std::string itemText = msg::ItemText(item.isDir, item.empty);
   if (settings.reportFound)
     AddReportLine(itemText + item.fullPath + "\"" + item.sizeText + ".");
+  item.attr = entry.attr;
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
   item.system = entry.attr & dos::kSystem;

@@ -10,6 +10,7 @@
 #include "config/protected_list.h"
 #include "output/line_list.h"
 #include "output/totals.h"
+#include "platform/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_state.h"
 #include "scan_test_support.h"
@@ -35,9 +36,10 @@ class FoundItemTest : public PlatformTest {
 
   // A new machine and screen with the default switches and targets.
   void Fresh() {
-    dos_ = std::make_unique<scantest::FaultyListingDos>();
+    dos_ = std::make_unique<dos::MemoryDos>();
+    faults_ = std::make_unique<dos::FaultDos>(*dos_);
     console_ = std::make_unique<scantest::LoggingConsole>();
-    dos::InstallPlatform(dos_.get(), console_.get());
+    dos::InstallPlatform(faults_.get(), console_.get());
     ResetProgramState();
     scantest::ApplyDefaultSwitches();
     scantest::ApplyDefaultTargets();
@@ -46,7 +48,8 @@ class FoundItemTest : public PlatformTest {
     fs().AddFile(reportFile);
   }
 
-  scantest::FaultyListingDos& fs() { return *dos_; }
+  dos::MemoryDos& fs() { return *dos_; }
+  dos::FaultDos& faults() { return *faults_; }
   scantest::LoggingConsole& screen() { return *console_; }
 
   // Hands a file (a path) or an empty directory (a path ending in "\") over
@@ -68,7 +71,8 @@ class FoundItemTest : public PlatformTest {
   }
 
  private:
-  std::unique_ptr<scantest::FaultyListingDos> dos_;
+  std::unique_ptr<dos::MemoryDos> dos_;
+  std::unique_ptr<dos::FaultDos> faults_;
   std::unique_ptr<scantest::LoggingConsole> console_;
 };
 
@@ -288,11 +292,20 @@ TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
   EXPECT_TRUE(Handle("C:\\H.$$$"));
   EXPECT_TRUE(Handle("C:\\R.$$$"));
   EXPECT_TRUE(Handle("C:\\P.$$$"));
-  ASSERT_EQ(fs().attributeChanges.size(), 2u);
-  EXPECT_EQ(fs().attributeChanges[0].path, "C:\\H.$$$");
-  EXPECT_EQ(fs().attributeChanges[0].attr, dos::kArchive);
-  EXPECT_EQ(fs().attributeChanges[1].path, "C:\\R.$$$");
-  EXPECT_EQ(fs().attributeChanges[1].attr, dos::kArchive);
+  EXPECT_EQ(faults().CountCalls(dos::FaultOp::SetAttributes), 2);
+  EXPECT_EQ(faults().CountCalls(dos::FaultOp::SetAttributes, "C:\\H.$$$"), 1);
+  EXPECT_EQ(faults().CountCalls(dos::FaultOp::SetAttributes, "C:\\R.$$$"), 1);
+
+  // The value set is Archive alone: seen when neither the delete nor the
+  // giving back of the attributes gets through.
+  fs().AddFile("C:\\S.$$$", "hello", dos::kSystem | dos::kHidden);
+  faults().FailAlways(dos::FaultOp::DeleteFile, dos::kAccessDenied);
+  faults().AddRule({.op = dos::FaultOp::SetAttributes,
+                    .code = dos::kAccessDenied,
+                    .path = "C:\\S.$$$",
+                    .after = 1});
+  EXPECT_FALSE(Handle("C:\\S.$$$"));
+  EXPECT_EQ(fs().Find("C:\\S.$$$")->attr, dos::kArchive);
 }
 
 TEST_F(FoundItemTest, SizesAndByteSumsDoNotWrap) {
@@ -468,6 +481,47 @@ TEST_F(FoundItemTest, RemovingTheStartupDirectoryMovesOutOfItFirst) {
   EXPECT_EQ(runState.startupDir, "C:\\WORK");
   EXPECT_EQ(fs().GetCurrentDirectory(0), "C:\\WORK");
   EXPECT_FALSE(fs().Exists("C:\\WORK\\OLD"));
+}
+
+TEST_F(FoundItemTest, AFailedDeleteGivesTheAttributesBack) {
+  struct Case {
+    int code;
+    std::string keys;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{dos::kAccessDenied, "",
+             "ERROR: Can't remove file \"C:\\R.$$$\" (5 bytes).\n"},
+        Case{dos::kWriteProtected, " ",
+             "\nWARNING: Disk C: is write-protected. Scan only.\n\n"}}) {
+    Fresh();
+    const uint8_t attr = dos::kReadOnly | dos::kHidden | dos::kArchive;
+    fs().AddFile("C:\\R.$$$", "hello", attr);
+    faults().FailAlways(dos::FaultOp::DeleteFile, c.code, "C:\\R.$$$");
+    settings.ignoreAttributes = 1;
+    settings.warnings = 0;
+    settings.noConfirm = 1;
+    screen().AddKeys(c.keys);
+    EXPECT_FALSE(Handle("C:\\R.$$$"));
+    EXPECT_EQ(fs().Find("C:\\R.$$$")->attr, attr);
+    EXPECT_EQ(fs().Content("C:\\R.$$$"), "hello");
+    const std::string transcript = screen().Transcript();
+    EXPECT_EQ(transcript.substr(transcript.size() - c.message.size()),
+              c.message);
+  }
+}
+
+TEST_F(FoundItemTest, AStartupDirectoryThatStaysIsStillTheCurrentOne) {
+  fs().MapDrive('A', /*readOnly=*/true);
+  fs().AddDir("A:\\WORK\\OLD");
+  fs().SetCurrentDirectory("A:\\WORK\\OLD");
+  runState.startupDir = "A:\\WORK\\OLD";
+  settings.confirmEmptyDir = 0;
+  screen().AddKeys(" ");
+  EXPECT_FALSE(Handle("A:\\WORK\\OLD\\"));
+  EXPECT_EQ(runState.startupDir, "A:\\WORK\\OLD");
+  EXPECT_EQ(fs().GetCurrentDirectory(0), "A:\\WORK\\OLD");
+  EXPECT_TRUE(fs().Exists("A:\\WORK\\OLD"));
 }
 
 class BatchTest : public FoundItemTest {

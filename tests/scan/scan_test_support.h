@@ -1,6 +1,6 @@
 // Shared set-up for the scan engine's tests: the default switches and
-// targets applied by hand, a console that logs its status lines and key
-// reads, and a DOS whose directory listings can be made to fail.
+// targets applied by hand, and a console that logs its status lines and key
+// reads.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 
 #include "platform/dos.h"
 #include "platform/memory_console.h"
-#include "platform/memory_dos.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
@@ -102,64 +101,6 @@ class LoggingConsole : public dos::MemoryConsole {
   std::vector<std::string> statusLines;
   std::vector<int> linesAtKeyRead;
   std::function<void()> beforeKey;
-};
-
-// A DOS whose listing of one search pattern fails with a code after a given
-// number of entries (0: Find First itself fails), and which remembers the
-// attribute changes asked of it.
-class FaultyListingDos : public dos::MemoryDos {
- public:
-  struct AttributeChange {
-    std::string path;
-    uint8_t attr;
-  };
-  std::vector<AttributeChange> attributeChanges;
-
-  int SetAttributes(const std::string& path, uint8_t attr) override {
-    attributeChanges.push_back({path, attr});
-    return MemoryDos::SetAttributes(path, attr);
-  }
-
-  void FailListing(const std::string& pattern, int afterEntries, int code) {
-    failPattern_ = pattern;
-    failAfter_ = afterEntries;
-    failCode_ = code;
-  }
-
-  int FindFirst(const std::string& pattern, uint8_t attrMask,
-                std::unique_ptr<dos::DirSearch>& search,
-                dos::DirEntry& entry) override {
-    if (pattern != failPattern_)
-      return MemoryDos::FindFirst(pattern, attrMask, search, entry);
-    if (failAfter_ == 0) return failCode_;
-    std::unique_ptr<dos::DirSearch> inner;
-    const int code = MemoryDos::FindFirst(pattern, attrMask, inner, entry);
-    if (code != dos::kOk) return code;
-    search = std::make_unique<Failing>(std::move(inner), failAfter_ - 1,
-                                       failCode_);
-    return dos::kOk;
-  }
-
- private:
-  class Failing : public dos::DirSearch {
-   public:
-    Failing(std::unique_ptr<dos::DirSearch> inner, int left, int code)
-        : inner_(std::move(inner)), left_(left), code_(code) {}
-    int Next(dos::DirEntry& entry) override {
-      if (left_ == 0) return code_;
-      --left_;
-      return inner_->Next(entry);
-    }
-
-   private:
-    std::unique_ptr<dos::DirSearch> inner_;
-    int left_;
-    int code_;
-  };
-
-  std::string failPattern_;
-  int failAfter_ = 0;
-  int failCode_ = dos::kOk;
 };
 
 }  // namespace scantest

@@ -9,6 +9,7 @@
 
 #include "config/protected_list.h"
 #include "output/text_format.h"
+#include "platform/fault_dos.h"
 #include "platform/instances.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
@@ -32,7 +33,7 @@ class TreeWalkerTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    dos::InstallPlatform(&faulty, &log);
+    dos::InstallPlatform(&faults, &log);
     scantest::ApplyDefaultSwitches();
     calls.clear();
     removable.clear();
@@ -46,14 +47,14 @@ class TreeWalkerTest : public PlatformTest {
     return log.StatusTexts("Current directory: ");
   }
 
-  scantest::FaultyListingDos faulty;
+  dos::FaultDos faults{disk};
   scantest::LoggingConsole log;
 };
 
 using Lines = std::vector<std::string>;
 
 TEST_F(TreeWalkerTest, RemovalsCascadeUpToButNotIncludingTheStart) {
-  faulty.AddFile("C:\\A\\B\\X.BAK", "x");
+  disk.AddFile("C:\\A\\B\\X.BAK", "x");
   removable = {"X.BAK", "C:\\A\\B\\", "C:\\A\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\A\\B\\|X.BAK", "C:\\A\\B\\ <dir>",
@@ -64,8 +65,8 @@ TEST_F(TreeWalkerTest, RemovalsCascadeUpToButNotIncludingTheStart) {
 }
 
 TEST_F(TreeWalkerTest, KeptItemsStopTheCascade) {
-  faulty.AddFile("C:\\A\\B\\X.BAK", "x");
-  faulty.AddFile("C:\\K\\L\\KEEP.BAK", "x");
+  disk.AddFile("C:\\A\\B\\X.BAK", "x");
+  disk.AddFile("C:\\K\\L\\KEEP.BAK", "x");
   removable = {"X.BAK"};  // B is handed over but not removed
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\A\\B\\|X.BAK", "C:\\A\\B\\ <dir>",
@@ -73,12 +74,12 @@ TEST_F(TreeWalkerTest, KeptItemsStopTheCascade) {
 }
 
 TEST_F(TreeWalkerTest, FilesAfterASubdirectoryComeAfterItsTree) {
-  faulty.AddFile("C:\\D\\A.TXT", "x");
-  faulty.AddFile("C:\\D\\M\\IN.TXT", "x");
-  faulty.AddFile("C:\\D\\Z.TXT", "x");
-  faulty.AddFile("C:\\D\\HID.SYS", "x", dos::kHidden | dos::kSystem);
-  faulty.AddFile("C:\\D\\LABEL", "", dos::kVolume);
-  faulty.AddDir("C:\\D\\E");
+  disk.AddFile("C:\\D\\A.TXT", "x");
+  disk.AddFile("C:\\D\\M\\IN.TXT", "x");
+  disk.AddFile("C:\\D\\Z.TXT", "x");
+  disk.AddFile("C:\\D\\HID.SYS", "x", dos::kHidden | dos::kSystem);
+  disk.AddFile("C:\\D\\LABEL", "", dos::kVolume);
+  disk.AddDir("C:\\D\\E");
   Walk("C:\\D\\");
   EXPECT_EQ(calls, (Lines{"C:\\D\\|A.TXT", "C:\\D\\E\\ <dir>", "C:\\D\\|HID.SYS",
                           "C:\\D\\M\\|IN.TXT", "C:\\D\\|Z.TXT"}));
@@ -88,17 +89,17 @@ TEST_F(TreeWalkerTest, FilesAfterASubdirectoryComeAfterItsTree) {
 }
 
 TEST_F(TreeWalkerTest, EmptyStartDirectoryAndVolumeLabelsGiveNoCall) {
-  faulty.AddFile("C:\\LABEL", "", dos::kVolume);
-  faulty.AddFile("C:\\V\\LABEL", "", dos::kVolume);
+  disk.AddFile("C:\\LABEL", "", dos::kVolume);
+  disk.AddFile("C:\\V\\LABEL", "", dos::kVolume);
   Walk("C:\\");
   // A volume label does not count: V is empty.
   EXPECT_EQ(calls, (Lines{"C:\\V\\ <dir>"}));
 }
 
 TEST_F(TreeWalkerTest, WithoutDescendOnlyTheStartFilesAreHandedOver) {
-  faulty.AddFile("C:\\W\\A.BAK", "x");
-  faulty.AddDir("C:\\W\\EMPTY");
-  faulty.AddFile("C:\\W\\SUB\\B.BAK", "x");
+  disk.AddFile("C:\\W\\A.BAK", "x");
+  disk.AddDir("C:\\W\\EMPTY");
+  disk.AddFile("C:\\W\\SUB\\B.BAK", "x");
   removable = {"A.BAK"};
   Walk("C:\\W\\", /*descend=*/false);
   EXPECT_EQ(calls, (Lines{"C:\\W\\|A.BAK"}));
@@ -106,15 +107,15 @@ TEST_F(TreeWalkerTest, WithoutDescendOnlyTheStartFilesAreHandedOver) {
 }
 
 TEST_F(TreeWalkerTest, EmptyDirectoriesAreNotHandedOverWithoutReportEmptyDirs) {
-  faulty.AddFile("C:\\A\\X.BAK", "x");
+  disk.AddFile("C:\\A\\X.BAK", "x");
   removable = {"X.BAK", "C:\\A\\"};
   Walk("C:\\", true, /*reportEmptyDirs=*/false);
   EXPECT_EQ(calls, (Lines{"C:\\A\\|X.BAK"}));
 }
 
 TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
-  faulty.AddFile("C:\\P\\SKIP\\X.BAK", "x");
-  faulty.AddFile("C:\\P\\Y.BAK", "x");
+  disk.AddFile("C:\\P\\SKIP\\X.BAK", "x");
+  disk.AddFile("C:\\P\\Y.BAK", "x");
   AddEntry(DontScanCopy, "C:\\P\\SKIP\\", NotFound, 0);
   removable = {"Y.BAK", "C:\\P\\"};
   Walk("C:\\");
@@ -126,7 +127,7 @@ TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
 }
 
 TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
-  faulty.AddFile("C:\\SKIP\\X.BAK", "x");
+  disk.AddFile("C:\\SKIP\\X.BAK", "x");
   AddEntry(DontScanCopy, "C:\\SKIP\\", NotFound, 0);
   settings.useDontScanList = 0;
   removable = {"X.BAK"};
@@ -136,7 +137,7 @@ TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
 }
 
 TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
-  faulty.AddFile("C:\\S\\X.BAK", "x");
+  disk.AddFile("C:\\S\\X.BAK", "x");
   AddEntry(DontScanCopy, "C:\\S\\", NotFound, 0);
   Walk("C:\\S\\");
   EXPECT_TRUE(calls.empty());
@@ -145,7 +146,7 @@ TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
 }
 
 TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
-  faulty.AddFile("C:\\KEEP\\X.BAK", "x");
+  disk.AddFile("C:\\KEEP\\X.BAK", "x");
   AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", NotFound, 0);
   removable = {"X.BAK", "C:\\KEEP\\"};
   Walk("C:\\");
@@ -162,11 +163,14 @@ TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
 }
 
 TEST_F(TreeWalkerTest, ListingThatFailsHalfWayKeepsTheDirectory) {
-  faulty.AddFile("C:\\A\\F1.BAK", "x");
-  faulty.AddFile("C:\\A\\F2.BAK", "x");
-  faulty.AddFile("C:\\A\\F3.BAK", "x");
-  // "." , "..", F1.BAK, then the drive fails.
-  faulty.FailListing("C:\\A\\*.*", 3, dos::kDriveNotReady);
+  disk.AddFile("C:\\A\\F1.BAK", "x");
+  disk.AddFile("C:\\A\\F2.BAK", "x");
+  disk.AddFile("C:\\A\\F3.BAK", "x");
+  // ".", "..", F1.BAK, then the drive fails.
+  faults.AddRule({.op = dos::FaultOp::FindNext,
+                  .code = dos::kDriveNotReady,
+                  .path = "C:\\A\\*.*",
+                  .after = 2});
   removable = {"F1.BAK", "F2.BAK", "F3.BAK", "C:\\A\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\A\\|F1.BAK"}));
@@ -182,8 +186,9 @@ TEST_F(TreeWalkerTest, UnreadableDirectoryIsNotHandedOverAsEmpty) {
                        Case{dos::kDriveNotReady, false},
                        Case{dos::kNoMoreFiles, true},
                        Case{dos::kFileNotFound, true}}) {
-    faulty.AddDir("C:\\U");
-    faulty.FailListing("C:\\U\\*.*", 0, c.code);
+    faults.ClearRules();
+    faults.FailAlways(dos::FaultOp::FindFirst, c.code, "C:\\U\\*.*");
+    disk.AddDir("C:\\U");
     calls.clear();
     removable = {"C:\\U\\"};
     Walk("C:\\");
@@ -201,7 +206,7 @@ std::string DeepestDirectory() {
 TEST_F(TreeWalkerTest, DeepestTreeWithinThePathLimitCascades) {
   const std::string deepest = DeepestDirectory();
   ASSERT_EQ(deepest.size(), 67u);
-  faulty.AddFile(deepest + "X.BAK", "x");
+  disk.AddFile(deepest + "X.BAK", "x");
   removable = {"X.BAK"};
   Lines expected = {deepest + "|X.BAK"};
   for (size_t length = deepest.size(); length > 3; length -= 2) {
@@ -217,8 +222,8 @@ TEST_F(TreeWalkerTest, DeepestTreeWithinThePathLimitCascades) {
 
 TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
   const std::string deepest = DeepestDirectory();
-  faulty.AddFile(deepest + "X.BAK", "x");
-  faulty.AddFile(deepest + "TOO\\Y.BAK", "x");  // C:\D\...\D\TOO\ is 71 long
+  disk.AddFile(deepest + "X.BAK", "x");
+  disk.AddFile(deepest + "TOO\\Y.BAK", "x");  // C:\D\...\D\TOO\ is 71 long
   removable = {"X.BAK", "Y.BAK", deepest + "TOO\\"};
   for (size_t length = deepest.size(); length > 3; length -= 2)
     removable.insert(deepest.substr(0, length));

@@ -21,6 +21,9 @@ class PlatformTest : public ::testing::Test {
   // returned normally.
   int RunToEnd(const std::function<void()>& body);
 
+  // A program image whose self-integrity stamp matches it.
+  static std::string IntactImage();
+
   dos::MemoryDos disk;
   dos::MemoryConsole console;
 };

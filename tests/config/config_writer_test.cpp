@@ -1,0 +1,434 @@
+// The end-of-run review and the rewrite of VELMOR.CFG: what is asked and
+// when, the layout of the rewritten file, the old content that must survive
+// (unloaded or declined lists, a first line of parms that was not saved, a
+// file beside the executable that was not read), and the failures that
+// must leave the old file as it was.
+#include "config/config_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_test_support.h"
+#include "output/line_list.h"
+#include "platform/fault_dos.h"
+#include "platform/instances.h"
+
+namespace {
+
+using configtest::Elements;
+using configtest::Lines;
+using Strings = std::vector<std::string>;
+
+constexpr char kCfg[] = "C:\\VELMOR.CFG";
+constexpr char kExeCfg[] = "C:\\VELMOR\\VELMOR.CFG";
+
+class ConfigWriterTest : public configtest::ConfigTest {
+ protected:
+  int Review(const std::string& keys = "") {
+    console.AddKeys(keys);
+    return RunToEnd([] { EndOfRunReview(); });
+  }
+  // Adds elements as the found-item handler does after a declined query.
+  static void AddNew(ProtectedList& list, const std::string& path,
+                     uint8_t nonEmpty = 0) {
+    AddEntry(list, path, New, nonEmpty);
+  }
+};
+
+TEST_F(ConfigWriterTest, TheExampleIsWrittenBackByteForByte) {
+  const std::string example = Lines(configtest::ExampleFile());
+  disk.AddFile(kCfg, example);
+  ASSERT_EQ(Read(), -1);
+  const Strings lists[] = {Elements(DontScan), Elements(DontRemoveFiles),
+                           Elements(DontRemoveDirs)};
+
+  ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
+  EXPECT_EQ(disk.Content(kCfg), example);
+  EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
+  EXPECT_EQ(configLines.first, nullptr);
+
+  ResetProgramState();
+  ASSERT_EQ(Read(), -1);
+  EXPECT_EQ(Elements(DontScan), lists[0]);
+  EXPECT_EQ(Elements(DontRemoveFiles), lists[1]);
+  EXPECT_EQ(Elements(DontRemoveDirs), lists[2]);
+}
+
+TEST_F(ConfigWriterTest, TheRewriteKeepsCommentsAndTurnsUnknownLinesIntoThem) {
+  disk.AddFile(kCfg, Lines({
+                         "; my settings",
+                         "Parms: /V+",
+                         "junk line",
+                         "Don't scan:",
+                         "   C:\\DOS\\ 0",
+                         "   TEMP\\ 0",
+                         "Don't care",
+                         "",
+                         "Don't remove files:",
+                         "   C:\\WORK\\GONE.BAK",
+                         " * C:\\WORK\\KEEP.BAK",
+                         "Don't scan:",
+                         "   C:\\UTIL\\ 0",
+                     }));
+  ASSERT_EQ(Read(), -1);
+  DontRemoveFiles.first->state = NotFound;  // C:\WORK\GONE.BAK
+  AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
+  AddNew(DontRemoveDirs, "C:\\OLD\\");
+
+  ASSERT_EQ(Review(), -1);  // /V: saved without a question
+  EXPECT_EQ(disk.Content(kCfg), Lines({
+                                    "; my settings",
+                                    "",
+                                    "Parms: /V+",
+                                    ";junk line",
+                                    "",
+                                    "Don't scan:",
+                                    "   C:\\DOS\\ 0",
+                                    "   C:\\TEMP\\ 0",
+                                    "   C:\\DON'T 0",
+                                    "   C:\\UTIL\\ 0",
+                                    ";   TEMP\\ 0",
+                                    ";Don't care",
+                                    "",
+                                    "Don't remove files:",
+                                    " * C:\\WORK\\KEEP.BAK",
+                                    "   C:\\WORK\\EMPTY.TMP 0",
+                                    "",
+                                    "Don't scan:",
+                                    "",
+                                    "Don't remove dirs:",
+                                    "   C:\\OLD\\ 0",
+                                }));
+}
+
+TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
+  struct Case {
+    const char* tail;
+    bool saved;
+  } cases[] = {{"/V", true}, {"/N", true}, {"/S", false}, {"/S /V", false}};
+  const std::string old = Lines(configtest::ExampleFile());
+  for (const Case& c : cases) {
+    ResetProgramState();
+    console.Clear();
+    disk.AddFile(kCfg, old);
+    ASSERT_EQ(Read(c.tail), -1) << c.tail;
+    AddNew(DontRemoveDirs, "C:\\NEW\\");
+    DontScan.first->state = NotFound;
+    // No keys: any question would end the run.
+    ASSERT_EQ(Review(), -1) << c.tail;
+    EXPECT_FALSE(Shown("elements?")) << c.tail;
+    const std::string content = disk.Content(kCfg);
+    EXPECT_EQ(content != old, c.saved) << c.tail;
+    EXPECT_EQ(content.find("C:\\DOS\\") == std::string::npos, c.saved);
+    EXPECT_EQ(content.find("   C:\\NEW\\ 0\r\n") != std::string::npos,
+              c.saved);
+  }
+}
+
+TEST_F(ConfigWriterTest, AListWithNothingToDecideIsNotMentioned) {
+  disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
+  ASSERT_EQ(Read(), -1);
+  ASSERT_EQ(Review(), -1);
+  EXPECT_FALSE(Shown("elements"));
+  EXPECT_EQ(disk.Content(kCfg), Lines(configtest::ExampleFile()));
+}
+
+TEST_F(ConfigWriterTest, TheQuestionNamesWhatIsToBeDecided) {
+  struct Case {
+    bool withNew;
+    bool withNotFound;
+    const char* question;
+  } cases[] = {
+      {true, false, "\"Don't scan\" -> save new elements? Yes"},
+      {false, true, "\"Don't scan\" -> remove not founded elements? Yes"},
+      {true, true,
+       "\"Don't scan\" -> save new and remove not founded elements? Yes"},
+  };
+  for (const Case& c : cases) {
+    ResetProgramState();
+    console.Clear();
+    disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
+    ASSERT_EQ(Read("/X-"), -1);
+    if (c.withNew) AddNew(DontScan, "C:\\NEW\\");
+    if (c.withNotFound) DontScan.first->state = NotFound;
+    ASSERT_EQ(Review("y"), -1);
+    EXPECT_TRUE(Shown(c.question)) << c.question;
+    EXPECT_FALSE(Shown("New and not founded elements of list"));
+  }
+}
+
+TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
+  struct Case {
+    int elements;
+    bool pause;
+  } cases[] = {{22, false}, {23, true}};
+  for (const Case& c : cases) {
+    ResetProgramState();
+    console.Clear();
+    disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
+    ASSERT_EQ(Read(), -1);
+    for (int i = 1; i <= c.elements; ++i)
+      AddNew(DontRemoveFiles, "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
+    DontRemoveFiles.first->state = NotFound;
+    // The first key goes to the pause when there is one; otherwise it is a
+    // wrong answer to the question.
+    ASSERT_EQ(Review("xy"), -1) << c.elements;
+    EXPECT_EQ(Shown("Please type"), !c.pause) << c.elements;
+    const std::string transcript = console.Transcript();
+    const std::string newest =
+        "  C:\\F" + std::to_string(100 + c.elements) + ".BAK  (New)";
+    const size_t header = transcript.find(
+        "New and not founded elements of list \"Don't remove files\":\n");
+    ASSERT_NE(header, std::string::npos);
+    EXPECT_EQ(transcript.find(newest), transcript.find('\n', header) + 1);
+    EXPECT_TRUE(Shown("  C:\\WORK\\KEEP.BAK") == false);  // Permanent
+    EXPECT_TRUE(Shown("  C:\\F101.BAK  (New)\n"));
+    EXPECT_TRUE(Shown("  C:\\WORK\\KEEP.BAK") ||
+                Shown("  C:\\WORK\\EMPTY.TMP") == false);
+  }
+}
+
+TEST_F(ConfigWriterTest, TheListingShortensLongPathsTo60Characters) {
+  disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
+  ASSERT_EQ(Read(), -1);
+  const std::string dir = "C:\\" + std::string(30, 'A') + "\\" +
+                          std::string(30, 'B') + "\\";
+  AddNew(DontRemoveDirs, dir);
+  DontRemoveDirs.first->state = NotFound;
+  ASSERT_EQ(Review("y"), -1);
+  EXPECT_TRUE(Shown("  C:\\..." + dir.substr(dir.size() - 54) + "  (New)\n"));
+  EXPECT_TRUE(Shown("  C:\\TEMP\\  (Not found)\n"));
+}
+
+TEST_F(ConfigWriterTest, ADeclinedReviewLeavesItsSectionAsItWas) {
+  disk.AddFile(kCfg, Lines({
+                         "Parms: /Z-",
+                         "Don't scan:",
+                         "   C:\\DOS\\ 0",
+                         "   TEMP\\ 0",
+                         "Don't remove files:",
+                         "   C:\\WORK\\A.BAK",
+                     }));
+  ASSERT_EQ(Read(), -1);
+  DontScan.first->state = NotFound;
+  AddNew(DontScan, "C:\\NEW\\");
+  AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
+
+  ASSERT_EQ(Review("ny"), -1);
+  EXPECT_TRUE(Shown("\"Don't scan\" -> save new and remove not founded "
+                    "elements? No"));
+  EXPECT_EQ(disk.Content(kCfg), Lines({
+                                    "Parms: /Z-",
+                                    "Don't scan:",
+                                    "   C:\\DOS\\ 0",
+                                    "   TEMP\\ 0",
+                                    "",
+                                    "Don't remove files:",
+                                    "   C:\\WORK\\A.BAK",
+                                    "   C:\\WORK\\B.BAK",
+                                    "",
+                                    "Don't remove dirs:",
+                                }));
+}
+
+TEST_F(ConfigWriterTest, AListWhoseSwitchWasOffKeepsItsOldElements) {
+  disk.AddFile(kCfg, Lines({
+                         "Don't scan:",
+                         "   C:\\DOS\\ 0",
+                         " * SUB\\ 0",
+                         "Don't remove files:",
+                         "   C:\\WORK\\A.BAK",
+                         "Parms: /J-",
+                         "Don't scan:",
+                         "   C:\\UTIL\\ 0",
+                     }));
+  ASSERT_EQ(Read(), -1);
+  ASSERT_EQ(DontScan.first, nullptr);
+  AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
+  ASSERT_EQ(Review("y"), -1);
+  EXPECT_EQ(disk.Content(kCfg), Lines({
+                                    "Don't scan:",
+                                    "   C:\\DOS\\ 0",
+                                    " * SUB\\ 0",
+                                    "",
+                                    "Don't remove files:",
+                                    "   C:\\WORK\\A.BAK",
+                                    "   C:\\WORK\\B.BAK",
+                                    "",
+                                    "Parms: /J-",
+                                    "",
+                                    "Don't scan:",
+                                    "   C:\\UTIL\\ 0",
+                                    "",
+                                    "Don't remove dirs:",
+                                }));
+}
+
+TEST_F(ConfigWriterTest, TheFirstWriteOfANewFileGoesBesideTheExecutable) {
+  ASSERT_EQ(Read("/Q BAK"), -1);
+  AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
+  AddNew(DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
+  ASSERT_EQ(Review("yy"), -1);
+  EXPECT_TRUE(Shown("Save current settings to \"VELMOR.CFG\" ? Yes"));
+  EXPECT_EQ(configFile, kExeCfg);
+  EXPECT_EQ(disk.Content(kExeCfg), Lines({
+                                       "Parms: /Q BAK ",
+                                       "",
+                                       "Don't scan:",
+                                       "",
+                                       "Don't remove files:",
+                                       "   C:\\WORK\\EMPTY.TMP 0",
+                                       "   C:\\WORK\\KEEP.BAK",
+                                       "",
+                                       "Don't remove dirs:",
+                                   }));
+  EXPECT_FALSE(disk.Exists(kCfg));
+}
+
+TEST_F(ConfigWriterTest, DecliningTheSettingsOfANewFileWritesTheBareKey) {
+  ASSERT_EQ(Read("/Q BAK"), -1);
+  ASSERT_EQ(Review("n"), -1);
+  EXPECT_FALSE(disk.Exists(kExeCfg));  // nothing else to save
+
+  ResetProgramState();
+  ASSERT_EQ(Read("/Q BAK"), -1);
+  AddNew(DontRemoveDirs, "C:\\OLD\\");
+  ASSERT_EQ(Review("ny"), -1);
+  EXPECT_EQ(disk.Content(kExeCfg),
+            Lines({"Parms:", "", "Don't scan:", "", "Don't remove files:", "",
+                   "Don't remove dirs:", "   C:\\OLD\\ 0"}));
+}
+
+TEST_F(ConfigWriterTest, AFileBesideTheExecutableThatWasNotReadKeepsItsContent) {
+  disk.AddDir("C:\\WORK");
+  disk.SetCurrentDirectory("C:\\WORK");
+  disk.AddFile(kExeCfg, Lines({
+                            "Parms: /Z-",
+                            "Don't scan:",
+                            "   C:\\DOS\\ 0",
+                            "Don't remove files:",
+                            "   KEEP.BAK",
+                        }));
+  ASSERT_EQ(Read("BAK"), -1);  // not found: not in C:\WORK, no PATH
+  ASSERT_EQ(configFile, "");
+  AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
+  ASSERT_EQ(Review("y"), -1);
+  EXPECT_EQ(disk.Content(kExeCfg), Lines({
+                                       "Parms: /Z-",
+                                       "Don't scan:",
+                                       "   C:\\DOS\\ 0",
+                                       "",
+                                       "Don't remove files:",
+                                       "   C:\\WORK\\B.BAK",
+                                       "   KEEP.BAK",
+                                       "",
+                                       "Don't remove dirs:",
+                                   }));
+}
+
+TEST_F(ConfigWriterTest, SavedParmsOfTheFirstLineGoBehindTheOldContent) {
+  disk.AddFile(kCfg, Lines({"/S BAK", "; note", "Don't scan:",
+                            "   C:\\DOS\\ 0"}));
+  ASSERT_EQ(Read("", "y"), -1);
+  ASSERT_EQ(Review("y"), -1);
+  EXPECT_TRUE(Shown("WARNING: \"VELMOR.CFG\" need modification.\n"
+                    "\n"));
+  EXPECT_EQ(disk.Content(kCfg),
+            Lines({"; note", "Don't scan:", "   C:\\DOS\\ 0", "",
+                   "Parms: /S BAK", "", "Don't remove files:", "",
+                   "Don't remove dirs:"}));
+}
+
+TEST_F(ConfigWriterTest, UnsavedParmsOfTheFirstLineStayWhereTheyWere) {
+  const std::string old =
+      Lines({"/Z- BAK", "; note", "Don't scan:", "   C:\\DOS\\ 0"});
+  disk.AddFile(kCfg, old);
+  ASSERT_EQ(Read("", "y"), -1);
+  AddNew(DontScan, "C:\\NEW\\");
+  ASSERT_EQ(Review("ny"), -1);
+  EXPECT_EQ(disk.Content(kCfg),
+            Lines({"/Z- BAK", "; note", "Don't scan:", "   C:\\DOS\\ 0",
+                   "   C:\\NEW\\ 0", "", "Don't remove files:", "",
+                   "Don't remove dirs:"}));
+  // The next start asks about the first line again.
+  ResetProgramState();
+  EXPECT_EQ(Read("", "y"), -1);
+  EXPECT_EQ(parmsLine, "Parms: /Z- BAK");
+}
+
+TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
+  disk.MapDrive('D', /*readOnly=*/true);
+  disk.AddDir("C:\\BIN");
+  const std::string old = Lines(configtest::ExampleFile());
+  // Added before the drive turns read-only.
+  disk.MapDrive('D');
+  disk.AddFile("D:\\CFG\\VELMOR.CFG", old);
+  disk.MapDrive('D', /*readOnly=*/true);
+  disk.SetEnv("PATH", "D:\\CFG");
+  ASSERT_EQ(Read("/V"), -1);
+  ASSERT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
+  AddNew(DontRemoveDirs, "C:\\NEW\\");
+
+  ASSERT_EQ(Review(), -1);  // the run goes on to its end
+  EXPECT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
+  EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
+  EXPECT_EQ(configLines.first, nullptr);
+}
+
+TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
+  const std::string old = Lines(configtest::ExampleFile());
+  for (const dos::FaultOp op : {dos::FaultOp::WriteLine, dos::FaultOp::Close,
+                                dos::FaultOp::ReadLine}) {
+    ResetProgramState();
+    console.Clear();
+    disk.AddFile(kCfg, old);
+    ASSERT_EQ(Read("/V"), -1);
+    AddNew(DontRemoveDirs, "C:\\NEW\\");
+    dos::FaultDos faults(disk);
+    faults.AddRule({.op = op, .code = dos::kAccessDenied,
+                    .path = "VELMOR.CFG", .after = 2});
+    dos::InstallPlatform(&faults, &console);
+    ASSERT_EQ(Review(), -1);
+    dos::InstallPlatform(&disk, &console);
+    EXPECT_EQ(disk.Content(kCfg), old);
+    EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
+    EXPECT_EQ(configLines.first, nullptr);
+  }
+}
+
+TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
+  const std::string old = Lines(configtest::ExampleFile());
+  disk.AddFile(kCfg, old);
+  ASSERT_EQ(Read("/V"), -1);
+  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  // Room for two pending lines beside the elements already held.
+  dos::HeapBudget& heap = dos::TheHeap();
+  const size_t held = heap.Used();
+  heap.Reset(held + 2 * sizeof(LineNode));
+  heap.Take(held);
+
+  dos::FaultDos faults(disk);
+  faults.FailAlways(dos::FaultOp::Close, dos::kAccessDenied, "VELMOR.CFG");
+  dos::InstallPlatform(&faults, &console);
+  ASSERT_EQ(Review(), -1);
+  EXPECT_EQ(disk.Content(kCfg), old);  // never flushed into the old file
+  EXPECT_GT(faults.CountCalls(dos::FaultOp::WriteLine, "VELMOR.CFG"), 10);
+
+  dos::InstallPlatform(&disk, &console);
+  faults.ClearRules();
+  ResetProgramState();
+  heap.Reset(dos::HeapBudget::kDefault);
+  ASSERT_EQ(Read("/V"), -1);
+  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  const size_t heldAgain = heap.Used();
+  heap.Reset(heldAgain + 2 * sizeof(LineNode));
+  heap.Take(heldAgain);
+  ASSERT_EQ(Review(), -1);
+  std::string expected = old;
+  expected += "   C:\\NEW\\ 0\r\n";
+  EXPECT_EQ(disk.Content(kCfg), expected);
+}
+
+}  // namespace

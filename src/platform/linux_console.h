@@ -85,7 +85,6 @@ class TranscriptScreen : public HostScreen {
   int OutputFd() const override { return fd_; }
 
  private:
-  void Echo(std::string& lines);
   int fd_;
   int echoFd_;
   CodePage cp_;

@@ -19,8 +19,7 @@ TerminalKeyboard::TerminalKeyboard(int fd, CodePage cp) : fd_(fd), decoder_(cp) 
 }
 
 TerminalKeyboard::Input TerminalKeyboard::ReadInput(int timeoutMs) {
-  pollfd ready{fd_, POLLIN, 0};
-  const int polled = ::poll(&ready, 1, timeoutMs);
+  const int polled = WaitForInputOrBreak(fd_, timeoutMs);
   if (polled < 0) return errno == EINTR ? Input::kInterrupted : Input::kEnd;
   if (polled == 0) return Input::kTimedOut;
   char bytes[256];
@@ -118,18 +117,15 @@ uint8_t ByteStreamKeyboard::ReadKey() {
     return byte;
   }
   for (;;) {
-    uint8_t byte = 0;
-    const ssize_t got = ::read(fd_, &byte, 1);
-    if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) {
+    if (WaitForInputOrBreak(fd_, -1) < 0) {
+      if (errno != EINTR) BreakNow();  // the input cannot be read
       CheckBreak();
       continue;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (::poll(&ready, 1, -1) < 0 && errno == EINTR) CheckBreak();
-      continue;
-    }
+    uint8_t byte = 0;
+    const ssize_t got = ::read(fd_, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     BreakNow();  // the end of the input acts as Ctrl-C at this key read
   }
 }

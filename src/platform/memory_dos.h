@@ -24,7 +24,7 @@ class MemoryDos : public Dos {
  public:
   struct Node {
     uint8_t attr = kArchive;
-    uint32_t time = 0x21000000;  // 1 Aug 1996 00:00:00
+    uint32_t time = 0x21010000;  // 1 Aug 1996 00:00:00
     int64_t size = -1;           // -1: the size of content
     std::string content;         // the bytes of a file
     std::map<std::string, Node> children;  // of a directory, by DOS name
@@ -43,10 +43,10 @@ class MemoryDos : public Dos {
   void UnmapDrive(char letter);
   void AddDir(const std::string& path, uint8_t attr = kDirectory);
   void AddFile(const std::string& path, const std::string& content = "",
-               uint8_t attr = kArchive, uint32_t time = 0x21000000);
+               uint8_t attr = kArchive, uint32_t time = 0x21010000);
   // A file whose size is given without content (large sizes).
   void AddSizedFile(const std::string& path, int64_t size,
-                    uint8_t attr = kArchive, uint32_t time = 0x21000000);
+                    uint8_t attr = kArchive, uint32_t time = 0x21010000);
   void SetCurrentDirectory(const std::string& path);  // "C:\WORK"; sets drive
   void SetEnv(const std::string& name, const std::string& value);
   void SetCommandTail(const std::string& tail) { tail_ = tail; }

@@ -2,12 +2,14 @@
 // in plain globals so that a signal handler can restore it.
 #include "platform/signals.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/break_flag.h"
 
@@ -84,6 +86,28 @@ void InstallBreakSignals() {
   Install(SIGPIPE, &OnBrokenPipe, SA_RESTART);
   Install(SIGTSTP, &OnStop, SA_RESTART);
   Install(SIGCONT, &OnContinue, SA_RESTART);
+}
+
+int WaitForInputOrBreak(int fd, int timeoutMs) {
+  // The break signals are held off from the flag test until ppoll, which
+  // lets them in atomically: a break in between still ends the wait.
+  sigset_t breaks;
+  sigset_t previous;
+  sigemptyset(&breaks);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breaks, signal);
+  ::pthread_sigmask(SIG_BLOCK, &breaks, &previous);
+  int result = -1;
+  if (BreakRaised()) {
+    errno = EINTR;
+  } else {
+    pollfd ready{fd, POLLIN, 0};
+    struct timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    result = ::ppoll(&ready, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+  }
+  const int savedErrno = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = savedErrno;
+  return result;
 }
 
 bool TakeTerminal(int fd) {

@@ -14,6 +14,11 @@ namespace dos {
 // Safe to call more than once.
 void InstallBreakSignals();
 
+// Waits until fd has input, timeoutMs pass (-1: without end) or a break
+// signal comes: 1, 0, or -1 with errno EINTR (also when the break came just
+// before the wait, so that none is missed). -1 with another errno on error.
+int WaitForInputOrBreak(int fd, int timeoutMs);
+
 // Saves the mode of the terminal fd and sets the key mode: no echo, no line
 // buffering, signals kept (Ctrl-C is SIGINT), CR not turned into LF and
 // Ctrl-\ a plain key. Registers the restore for the program's exit (once).

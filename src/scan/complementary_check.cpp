@@ -50,8 +50,8 @@ std::string DateTimeText(uint32_t packed) {
 void WriteListingLine(const std::string& marker, const dos::DirEntry& entry) {
   WriteText(marker + entry.name);
   dos::TheConsole().SetCursorColumn(19);
-  WriteText("  " + FormatCount(entry.size, 8) + std::string(msg::kSiblingBytes) +
-            DateTimeText(entry.time) +
+  WriteText("  " + FormatCount(entry.size, 8) +
+            std::string(msg::kSiblingBytes) + DateTimeText(entry.time) +
             AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
             AttrFlagText(entry.attr, dos::kHidden, " Hid") +
             AttrFlagText(entry.attr, dos::kSystem, " Sys") +

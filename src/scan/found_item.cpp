@@ -209,9 +209,9 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
   if (separatorPending && (warn || item.complementary)) StatusLine("", true);
 
   const bool listed = item.listedLines > 0;
-  itemText += ShortenPath((listed ? entry.name : item.fullPath) + "\"" +
-                              item.sizeText + ".",
-                          msg::kItemPathWidth);
+  itemText += ShortenPath(
+      (listed ? entry.name : item.fullPath) + "\"" + item.sizeText + ".",
+      msg::kItemPathWidth);
   separatorPending = !listed;
   if (item.listedLines != 1) StatusLine(itemText, false);
 
@@ -220,7 +220,8 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
     if (item.complementary)
       StatusLine(std::string(msg::kWarningPrefix) + item.warnText, true);
     if (item.Protected() || item.hidden) {
-      StatusLine(msg::AttributeWarning(item.isDir, AttributeNames(item)), false);
+      StatusLine(msg::AttributeWarning(item.isDir, AttributeNames(item)),
+                 false);
       if (item.Protected() && !settings.ignoreAttributes) {
         WriteText(msg::kSkipped);
         WriteLineEnd();
@@ -282,7 +283,8 @@ bool HandleFoundItem(const std::string& directory, const dos::DirEntry& entry,
   item.kind = match.kind;
   item.complementary = match.checkSiblings;
   if (match.checkSiblings && settings.warnings) {
-    const ComplementaryResult check = CheckComplementary(directory, entry, name);
+    const ComplementaryResult check =
+        CheckComplementary(directory, entry, name);
     item.complementary = check.warning;
     item.warnText = check.warnText;
     item.listedLines = check.listedLines;

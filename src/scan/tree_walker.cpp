@@ -58,10 +58,12 @@ bool WalkDirectory(const Walk& walk, const std::string& directory,
       ++liveEntries;
       const std::string sub = directory + entry.name + "\\";
       const std::string subPattern = sub + std::string(kAllFiles);
-      if (walk.descend && Listable(sub, subPattern.size()) && !InDontScan(sub)) {
+      if (walk.descend && Listable(sub, subPattern.size()) &&
+          !InDontScan(sub)) {
         ShowDirectory(sub);
         bool empty = WalkDirectory(walk, sub, subPattern);
-        if (settings.useDontRemoveLists && IsListed(DontRemoveDirsCopy, sub, ""))
+        if (settings.useDontRemoveLists &&
+            IsListed(DontRemoveDirsCopy, sub, ""))
           empty = false;
         if (empty && walk.reportEmptyDirs && walk.handler(sub, entry, true))
           --liveEntries;
@@ -78,8 +80,9 @@ bool WalkDirectory(const Walk& walk, const std::string& directory,
 // The directory part of a search pattern: through its last "\" or ":".
 std::string DirectoryOf(std::string_view pattern) {
   const size_t end = pattern.find_last_of("\\:");
-  return end == std::string_view::npos ? std::string()
-                                       : std::string(pattern.substr(0, end + 1));
+  return end == std::string_view::npos
+             ? std::string()
+             : std::string(pattern.substr(0, end + 1));
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ std::string joinedCommandLine;
 namespace {
 
 constexpr size_t kMaxWord = 80;
+// What ExtractWord gives past the last word (no word begins with a blank).
+constexpr std::string_view kEndMark = " ";
+// The key of the configuration's parms line; as a word it is skipped.
+constexpr std::string_view kParmsKey = "Parms:";
 
 uint8_t Byte(char c) { return static_cast<uint8_t>(c); }
 
@@ -125,7 +129,7 @@ void ApplyWord(const std::string& word) {
       AddExtMask("." + word, word);
       return;
     }
-    if (word != "Parms:") QuotedError(msg::kIllegalParameter, word);
+    if (word != kParmsKey) QuotedError(msg::kIllegalParameter, word);
     return;
   }
   AddFileName(word);
@@ -135,7 +139,7 @@ void ApplyWord(const std::string& word) {
 void RunPass() {
   for (int n = 1;; ++n) {
     const std::string word = Cut(ExtractWord(parmsText, n), kMaxWord);
-    if (word == " ") return;
+    if (word == kEndMark) return;
     ApplyWord(word);
   }
 }
@@ -155,14 +159,14 @@ std::string ExtractWord(std::string_view text, int n) {
     while (pos < text.size() && text[pos] != ' ' && text[pos] != '/') ++pos;
     if (counter == n) word = text.substr(start, pos - start);
   }
-  return word.empty() ? std::string(" ") : word;
+  return word.empty() ? std::string(kEndMark) : word;
 }
 
 void ReorderParms(std::string& text) {
   std::string switches, targets, lastG;
   for (int n = 1;; ++n) {
     const std::string word = Cut(ExtractWord(text, n), kMaxWord);
-    if (word == " ") break;
+    if (word == kEndMark) break;
     const char second = word.size() > 1 ? word[1] : '\0';
     if (word[0] == '/' && (second == 'G' || second == 'g')) {
       lastG = " " + word;

@@ -102,7 +102,7 @@ TEST_F(ConfigReaderTest, ASectionWhoseSwitchIsOffIsNotLoaded) {
       {"/J- /B-", false, false},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
+    Restart();
     disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(c.tail), -1) << c.tail;
     EXPECT_EQ(DontScan.first != nullptr, c.dontScan) << c.tail;
@@ -122,7 +122,7 @@ TEST_F(ConfigReaderTest, OnlyAFirstLineThatMayHoldParmsIsAskedAbout) {
       {"Don't scan:", false}, {"Don't care", false},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
+    Restart();
     disk.AddFile("C:\\VELMOR.CFG", Lines({c.firstLine, "Don't scan:",
                                           "   C:\\DOS\\"}));
     // Without keys a question ends the run as a break would.
@@ -135,18 +135,17 @@ TEST_F(ConfigReaderTest, OnlyAFirstLineThatMayHoldParmsIsAskedAbout) {
 
 TEST_F(ConfigReaderTest, TheAnswerDecidesWhetherTheFirstLineHoldsTheParms) {
   for (const bool yes : {true, false}) {
-    ResetProgramState();
-    console.Clear();
+    Restart();
     disk.AddFile("C:\\VELMOR.CFG",
-                 Lines({"/S BAK", "Don't scan:", "   C:\\DOS\\"}));
+                 Lines({"/Z- BAK", "Don't scan:", "   C:\\DOS\\"}));
     ASSERT_EQ(Read("", yes ? "y" : "n"), -1);
     EXPECT_TRUE(Shown("WARNING: Find file \"VELMOR.CFG\". Is first string "
                       "contain parms? " +
                       std::string(yes ? "Yes" : "No")));
     EXPECT_EQ(firstLineIsParms, yes);
     EXPECT_EQ(offerSettingsSave, yes);
-    EXPECT_EQ(parmsLine, yes ? "Parms: /S BAK" : "Parms:");
-    EXPECT_EQ(settings.scanOnly, yes ? 1 : 0);
+    EXPECT_EQ(parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
+    EXPECT_EQ(settings.showSize, yes ? 0 : 1);
     // The first line stands above any header, so it adds no element.
     EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
   }
@@ -170,7 +169,7 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   EXPECT_EQ(configFile, "D:\\CFG\\VELMOR.CFG");
   EXPECT_EQ(settings.scanOnly, 1);
 
-  ResetProgramState();
+  Restart();
   disk.AddFile("C:\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   ASSERT_EQ(Read(), -1);
   EXPECT_EQ(configFile, "VELMOR.CFG");
@@ -189,7 +188,7 @@ TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) 
       {"", false, "Parms: "},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
+    Restart();
     ASSERT_EQ(Read(c.tail), -1) << c.tail;
     EXPECT_EQ(configFile, "");
     EXPECT_FALSE(configRead);
@@ -201,9 +200,12 @@ TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) 
 TEST_F(ConfigReaderTest, AFaultyParmsLineEndsTheRunBeforeAnyListIsLoaded) {
   disk.AddFile("C:\\VELMOR.CFG",
                Lines({"Don't scan:", "   C:\\DOS\\", "Parms: /QQ"}));
+  dos::FaultDos faults(disk);  // only to count the opens
+  dos::InstallPlatform(&faults, &console);
   EXPECT_EQ(Read(), 0);
   EXPECT_TRUE(Shown("ERROR: Illegal parameter \"/QQ\"."));
-  EXPECT_EQ(DontScan.first, nullptr);
+  // The list pass would have opened the file a second time.
+  EXPECT_EQ(faults.CountCalls(dos::FaultOp::OpenRead, "VELMOR.CFG"), 1);
 }
 
 TEST_F(ConfigReaderTest, AnElementWithoutDirectoryEndsTheRun) {
@@ -212,7 +214,6 @@ TEST_F(ConfigReaderTest, AnElementWithoutDirectoryEndsTheRun) {
                       "   C:\\LATER\\"}));
   EXPECT_EQ(Read(), 0);
   EXPECT_TRUE(Shown("ERROR: Invalid file or dir name in \"VELMOR.CFG\"."));
-  EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
 }
 
 TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {

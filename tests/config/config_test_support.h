@@ -56,6 +56,13 @@ class ConfigTest : public PlatformTest {
     runState.exePath = disk.ExecutablePath();  // C:\VELMOR\VELMOR.EXE
   }
 
+  // A new start of the program on the same disk.
+  void Restart() {
+    ResetProgramState();
+    console.Clear();
+    runState.exePath = disk.ExecutablePath();
+  }
+
   // ReadConfig as at start-up, with the command tail and the keys typed.
   int Read(const std::string& tail = "", const std::string& keys = "") {
     disk.SetCommandTail(tail);

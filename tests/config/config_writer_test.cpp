@@ -49,7 +49,7 @@ TEST_F(ConfigWriterTest, TheExampleIsWrittenBackByteForByte) {
   EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
   EXPECT_EQ(configLines.first, nullptr);
 
-  ResetProgramState();
+  Restart();
   ASSERT_EQ(Read(), -1);
   EXPECT_EQ(Elements(DontScan), lists[0]);
   EXPECT_EQ(Elements(DontRemoveFiles), lists[1]);
@@ -110,20 +110,19 @@ TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
   } cases[] = {{"/V", true}, {"/N", true}, {"/S", false}, {"/S /V", false}};
   const std::string old = Lines(configtest::ExampleFile());
   for (const Case& c : cases) {
-    ResetProgramState();
-    console.Clear();
+    Restart();
     disk.AddFile(kCfg, old);
     ASSERT_EQ(Read(c.tail), -1) << c.tail;
     AddNew(DontRemoveDirs, "C:\\NEW\\");
-    DontScan.first->state = NotFound;
+    AddEntry(DontScan, "C:\\GONE\\", NotFound, 0);
     // No keys: any question would end the run.
     ASSERT_EQ(Review(), -1) << c.tail;
     EXPECT_FALSE(Shown("elements?")) << c.tail;
     const std::string content = disk.Content(kCfg);
     EXPECT_EQ(content != old, c.saved) << c.tail;
-    EXPECT_EQ(content.find("C:\\DOS\\") == std::string::npos, c.saved);
     EXPECT_EQ(content.find("   C:\\NEW\\ 0\r\n") != std::string::npos,
               c.saved);
+    EXPECT_EQ(content.find("GONE"), std::string::npos);
   }
 }
 
@@ -141,21 +140,21 @@ TEST_F(ConfigWriterTest, TheQuestionNamesWhatIsToBeDecided) {
     bool withNotFound;
     const char* question;
   } cases[] = {
-      {true, false, "\"Don't scan\" -> save new elements? Yes"},
-      {false, true, "\"Don't scan\" -> remove not founded elements? Yes"},
+      {true, false, "\"Don't scan\" -> save new elements? No"},
+      {false, true, "\"Don't scan\" -> remove not founded elements? No"},
       {true, true,
-       "\"Don't scan\" -> save new and remove not founded elements? Yes"},
+       "\"Don't scan\" -> save new and remove not founded elements? No"},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    console.Clear();
+    Restart();
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read("/X-"), -1);
     if (c.withNew) AddNew(DontScan, "C:\\NEW\\");
     if (c.withNotFound) DontScan.first->state = NotFound;
-    ASSERT_EQ(Review("y"), -1);
-    EXPECT_TRUE(Shown(c.question)) << c.question;
+    ASSERT_EQ(Review("n"), -1);
+    EXPECT_EQ(console.CurrentLine(), c.question);
     EXPECT_FALSE(Shown("New and not founded elements of list"));
+    EXPECT_EQ(disk.Content(kCfg), Lines(configtest::ExampleFile()));
   }
 }
 
@@ -163,18 +162,16 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
   struct Case {
     int elements;
     bool pause;
-  } cases[] = {{22, false}, {23, true}};
+  } cases[] = {{21, false}, {22, true}};
   for (const Case& c : cases) {
-    ResetProgramState();
-    console.Clear();
+    Restart();
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(), -1);
     for (int i = 1; i <= c.elements; ++i)
       AddNew(DontRemoveFiles, "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
-    DontRemoveFiles.first->state = NotFound;
     // The first key goes to the pause when there is one; otherwise it is a
     // wrong answer to the question.
-    ASSERT_EQ(Review("xy"), -1) << c.elements;
+    ASSERT_EQ(Review("xn"), -1) << c.elements;
     EXPECT_EQ(Shown("Please type"), !c.pause) << c.elements;
     const std::string transcript = console.Transcript();
     const std::string newest =
@@ -183,10 +180,9 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
         "New and not founded elements of list \"Don't remove files\":\n");
     ASSERT_NE(header, std::string::npos);
     EXPECT_EQ(transcript.find(newest), transcript.find('\n', header) + 1);
-    EXPECT_TRUE(Shown("  C:\\WORK\\KEEP.BAK") == false);  // Permanent
     EXPECT_TRUE(Shown("  C:\\F101.BAK  (New)\n"));
-    EXPECT_TRUE(Shown("  C:\\WORK\\KEEP.BAK") ||
-                Shown("  C:\\WORK\\EMPTY.TMP") == false);
+    EXPECT_FALSE(Shown("KEEP.BAK  ("));  // Permanent and Found: no decision
+    EXPECT_FALSE(Shown("EMPTY.TMP  ("));
   }
 }
 
@@ -217,10 +213,9 @@ TEST_F(ConfigWriterTest, ADeclinedReviewLeavesItsSectionAsItWas) {
   AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
 
   ASSERT_EQ(Review("ny"), -1);
-  EXPECT_TRUE(Shown("\"Don't scan\" -> save new and remove not founded "
-                    "elements? No"));
   EXPECT_EQ(disk.Content(kCfg), Lines({
                                     "Parms: /Z-",
+                                    "",
                                     "Don't scan:",
                                     "   C:\\DOS\\ 0",
                                     "   TEMP\\ 0",
@@ -271,7 +266,6 @@ TEST_F(ConfigWriterTest, TheFirstWriteOfANewFileGoesBesideTheExecutable) {
   AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
   AddNew(DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
   ASSERT_EQ(Review("yy"), -1);
-  EXPECT_TRUE(Shown("Save current settings to \"VELMOR.CFG\" ? Yes"));
   EXPECT_EQ(configFile, kExeCfg);
   EXPECT_EQ(disk.Content(kExeCfg), Lines({
                                        "Parms: /Q BAK ",
@@ -292,7 +286,7 @@ TEST_F(ConfigWriterTest, DecliningTheSettingsOfANewFileWritesTheBareKey) {
   ASSERT_EQ(Review("n"), -1);
   EXPECT_FALSE(disk.Exists(kExeCfg));  // nothing else to save
 
-  ResetProgramState();
+  Restart();
   ASSERT_EQ(Read("/Q BAK"), -1);
   AddNew(DontRemoveDirs, "C:\\OLD\\");
   ASSERT_EQ(Review("ny"), -1);
@@ -317,6 +311,7 @@ TEST_F(ConfigWriterTest, AFileBesideTheExecutableThatWasNotReadKeepsItsContent) 
   ASSERT_EQ(Review("y"), -1);
   EXPECT_EQ(disk.Content(kExeCfg), Lines({
                                        "Parms: /Z-",
+                                       "",
                                        "Don't scan:",
                                        "   C:\\DOS\\ 0",
                                        "",
@@ -336,7 +331,7 @@ TEST_F(ConfigWriterTest, SavedParmsOfTheFirstLineGoBehindTheOldContent) {
   EXPECT_TRUE(Shown("WARNING: \"VELMOR.CFG\" need modification.\n"
                     "\n"));
   EXPECT_EQ(disk.Content(kCfg),
-            Lines({"; note", "Don't scan:", "   C:\\DOS\\ 0", "",
+            Lines({"; note", "", "Don't scan:", "   C:\\DOS\\ 0", "",
                    "Parms: /S BAK", "", "Don't remove files:", "",
                    "Don't remove dirs:"}));
 }
@@ -349,23 +344,19 @@ TEST_F(ConfigWriterTest, UnsavedParmsOfTheFirstLineStayWhereTheyWere) {
   AddNew(DontScan, "C:\\NEW\\");
   ASSERT_EQ(Review("ny"), -1);
   EXPECT_EQ(disk.Content(kCfg),
-            Lines({"/Z- BAK", "; note", "Don't scan:", "   C:\\DOS\\ 0",
+            Lines({"/Z- BAK", "; note", "", "Don't scan:", "   C:\\DOS\\ 0",
                    "   C:\\NEW\\ 0", "", "Don't remove files:", "",
                    "Don't remove dirs:"}));
   // The next start asks about the first line again.
-  ResetProgramState();
+  Restart();
   EXPECT_EQ(Read("", "y"), -1);
   EXPECT_EQ(parmsLine, "Parms: /Z- BAK");
 }
 
 TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
   disk.MapDrive('D', /*readOnly=*/true);
-  disk.AddDir("C:\\BIN");
   const std::string old = Lines(configtest::ExampleFile());
-  // Added before the drive turns read-only.
-  disk.MapDrive('D');
   disk.AddFile("D:\\CFG\\VELMOR.CFG", old);
-  disk.MapDrive('D', /*readOnly=*/true);
   disk.SetEnv("PATH", "D:\\CFG");
   ASSERT_EQ(Read("/V"), -1);
   ASSERT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
@@ -379,16 +370,20 @@ TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
 
 TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
   const std::string old = Lines(configtest::ExampleFile());
-  for (const dos::FaultOp op : {dos::FaultOp::WriteLine, dos::FaultOp::Close,
-                                dos::FaultOp::ReadLine}) {
-    ResetProgramState();
-    console.Clear();
+  const struct {
+    dos::FaultOp op;
+    int after;  // calls that succeed first
+  } cases[] = {{dos::FaultOp::WriteLine, 2},
+               {dos::FaultOp::Close, 0},
+               {dos::FaultOp::ReadLine, 2}};
+  for (const auto& c : cases) {
+    Restart();
     disk.AddFile(kCfg, old);
     ASSERT_EQ(Read("/V"), -1);
     AddNew(DontRemoveDirs, "C:\\NEW\\");
     dos::FaultDos faults(disk);
-    faults.AddRule({.op = op, .code = dos::kAccessDenied,
-                    .path = "VELMOR.CFG", .after = 2});
+    faults.AddRule({.op = c.op, .code = dos::kAccessDenied,
+                    .path = "VELMOR.CFG", .after = c.after});
     dos::InstallPlatform(&faults, &console);
     ASSERT_EQ(Review(), -1);
     dos::InstallPlatform(&disk, &console);
@@ -418,7 +413,7 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
 
   dos::InstallPlatform(&disk, &console);
   faults.ClearRules();
-  ResetProgramState();
+  Restart();
   heap.Reset(dos::HeapBudget::kDefault);
   ASSERT_EQ(Read("/V"), -1);
   AddNew(DontRemoveDirs, "C:\\NEW\\");

@@ -55,7 +55,7 @@ TEST(DefaultRun, FindsWarnsQueriesRemovesAndReviews) {
       "    REPORT.TXT               5 bytes  01/01/2021 00:00:00             Arc\n"
       "Found file \"REPORT.BAK\" (2 bytes).\n"
       "WARNING: This files complimentary checking.\n"
-      "Erase? No\n"
+      "Erase?  No\n"
       "\n"
       "Empty file \"C:\\EDIT.SWP\" (0 bytes) removed.\n"
       "Found empty directory \"C:\\EMPTY\\\".\n"

@@ -69,39 +69,70 @@ TEST_F(ComplementaryTest, SentencesInTheirOrder) {
   const std::vector<SentenceCase> cases = {
       {"alone", {{"FOO.BAK", 5, kOld}}, false, true, msg::WarnAlone("FOO")},
       {"a directory of that name does not count",
-       {{"FOO.BAK", 5, kOld}, {"FOO.OLD\\", 0, kOld}}, false, true,
+       {{"FOO.BAK", 5, kOld}, {"FOO.OLD\\", 0, kOld}},
+       false,
+       true,
        msg::WarnAlone("FOO")},
-      {"every sibling a target", {{"FOO.BAK", 5, kOld}, {"FOO.TMP", 5, kNew}},
-       false, true, msg::WarnAllDeleted("FOO")},
+      {"every sibling a target",
+       {{"FOO.BAK", 5, kOld}, {"FOO.TMP", 5, kNew}},
+       false,
+       true,
+       msg::WarnAllDeleted("FOO")},
       {"an empty sibling is a target through /F",
-       {{"FOO.BAK", 5, kOld}, {"FOO.TXT", 0, kNew}}, false, true,
+       {{"FOO.BAK", 5, kOld}, {"FOO.TXT", 0, kNew}},
+       false,
+       true,
        msg::WarnAllDeleted("FOO")},
       {"newer, and larger too: the date test comes first",
-       {{"FOO.BAK", 9, kNew}, {"FOO.PAS", 5, kOld}}, false, true,
+       {{"FOO.BAK", 9, kNew}, {"FOO.PAS", 5, kOld}},
+       false,
+       true,
        msg::WarnNewer("FOO")},
-      {"larger", {{"FOO.BAK", 9, kOld}, {"FOO.PAS", 5, kOld}}, false, true,
+      {"larger",
+       {{"FOO.BAK", 9, kOld}, {"FOO.PAS", 5, kOld}},
+       false,
+       true,
        msg::WarnLarger("FOO")},
       {"some are smaller",
        {{"FOO.BAK", 5, kOld}, {"FOO.PAS", 9, kOld}, {"FOO.TXT", 2, kOld}},
-       false, true, msg::WarnSmaller("FOO")},
+       false,
+       true,
+       msg::WarnSmaller("FOO")},
       {"some are older",
        {{"FOO.BAK", 2, kMid}, {"FOO.PAS", 5, kNew}, {"FOO.TXT", 5, kOld}},
-       false, true, msg::WarnOlder("FOO")},
+       false,
+       true,
+       msg::WarnOlder("FOO")},
       {"older and smaller, /X off: no warning",
-       {{"FOO.BAK", 2, kOld}, {"FOO.PAS", 5, kNew}}, false, false, ""},
+       {{"FOO.BAK", 2, kOld}, {"FOO.PAS", 5, kNew}},
+       false,
+       false,
+       ""},
       {"older and smaller, /X on: the checking sentence",
-       {{"FOO.BAK", 2, kOld}, {"FOO.PAS", 5, kNew}}, true, true,
+       {{"FOO.BAK", 2, kOld}, {"FOO.PAS", 5, kNew}},
+       true,
+       true,
        std::string(msg::kWarnChecking)},
-      {"a tie does not warn", {{"FOO.BAK", 5, kOld}, {"FOO.PAS", 5, kOld}},
-       false, false, ""},
+      {"a tie does not warn",
+       {{"FOO.BAK", 5, kOld}, {"FOO.PAS", 5, kOld}},
+       false,
+       false,
+       ""},
       {"a date of 2050 is newer, not older",
-       {{"FOO.BAK", 5, k2050}, {"FOO.PAS", 5, k1990}}, false, true,
+       {{"FOO.BAK", 5, k2050}, {"FOO.PAS", 5, k1990}},
+       false,
+       true,
        msg::WarnNewer("FOO")},
       {"a sibling of 2050 is newer than the found file",
-       {{"FOO.BAK", 5, kOld}, {"FOO.PAS", 5, k2050}}, false, false, ""},
+       {{"FOO.BAK", 5, kOld}, {"FOO.PAS", 5, k2050}},
+       false,
+       false,
+       ""},
       {"sizes past 4 GiB compare whole",
        {{"FOO.BAK", (int64_t{1} << 32) + 1, kOld}, {"FOO.PAS", 1024, kOld}},
-       false, true, msg::WarnLarger("FOO")},
+       false,
+       true,
+       msg::WarnLarger("FOO")},
   };
   for (const SentenceCase& c : cases) {
     Fresh();
@@ -136,12 +167,14 @@ TEST_F(ComplementaryTest, ListingColumns) {
   EXPECT_EQ(result.listedLines, 3);
   EXPECT_FALSE(separatorPending);
   // FOO is empty and so a target through /F; FOO.TMP is a target.
-  EXPECT_EQ(screen().Transcript(),
-            "\n"
-            "In directory \"C:\\D\\\" exist:\n"
-            " =  FOO                      0 bytes  01/08/1996 12:30:00 R/O Hid Sys\n"
-            " => FOO.BAK          1,234,567 bytes  31/12/1998 23:59:58             Arc\n"
-            " =  FOO.TMP                  5 bytes  01/01/1990 00:00:00\n");
+  EXPECT_EQ(
+      screen().Transcript(),
+      "\n"
+      "In directory \"C:\\D\\\" exist:\n"
+      " =  FOO                      0 bytes  01/08/1996 12:30:00 R/O Hid Sys\n"
+      " => FOO.BAK          1,234,567 bytes  31/12/1998 23:59:58             "
+      "Arc\n"
+      " =  FOO.TMP                  5 bytes  01/01/1990 00:00:00\n");
   EXPECT_EQ(result.warnText, msg::WarnAllDeleted("FOO"));
 }
 

@@ -55,8 +55,9 @@ void ExpectLinesInOrder(const std::string& transcript,
   size_t from = 0;
   for (const std::string& line : lines) {
     const size_t at = ("\n" + transcript).find("\n" + line + "\n", from);
-    ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line
-                                     << "\nin:\n" << transcript;
+    ASSERT_NE(at, std::string::npos)
+        << "missing, or out of order: " << line << "\nin:\n"
+        << transcript;
     from = at + line.size() + 1;
   }
 }
@@ -82,27 +83,31 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
 
   EXPECT_EQ(screen.Transcript(),
             "File \"A:\\X.$$$\" (5 bytes) removed.\n"
-            "\n" + Title('A') + "\n\n\n"
-            " - Files  : 1 -- 5 bytes\n"
-            " - Removed: 1 -- 5 bytes\n"
-            "\n"
-            " - Empty directories: 0\n"
-            " - Removed          : 0\n"
-            "\n"
-            "\n"
-            "Scan another disk? Yes\n"
-            "\n"
-            "File \"A:\\Y.$$$\" (5 bytes) removed.\n"
-            "File \"A:\\Z.$$$\" (5 bytes) removed.\n"
-            "\n" + Title('A') + "\n\n\n"
-            " - Files  : 2 -- 10 bytes\n"
-            " - Removed: 2 -- 10 bytes\n"
-            "\n"
-            " - Empty directories: 0\n"
-            " - Removed          : 0\n"
-            "\n"
-            "\n"
-            "Scan another disk? No\n");
+            "\n" +
+                Title('A') +
+                "\n\n\n"
+                " - Files  : 1 -- 5 bytes\n"
+                " - Removed: 1 -- 5 bytes\n"
+                "\n"
+                " - Empty directories: 0\n"
+                " - Removed          : 0\n"
+                "\n"
+                "\n"
+                "Scan another disk? Yes\n"
+                "\n"
+                "File \"A:\\Y.$$$\" (5 bytes) removed.\n"
+                "File \"A:\\Z.$$$\" (5 bytes) removed.\n"
+                "\n" +
+                Title('A') +
+                "\n\n\n"
+                " - Files  : 2 -- 10 bytes\n"
+                " - Removed: 2 -- 10 bytes\n"
+                "\n"
+                " - Empty directories: 0\n"
+                " - Removed          : 0\n"
+                "\n"
+                "\n"
+                "Scan another disk? No\n");
   EXPECT_EQ(scanTotals.filesFound, 3u);
   EXPECT_EQ(scanTotals.bytesRemoved, 15);
   // Found on the second disk counts as found; the copies are gone.
@@ -133,13 +138,13 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
 
   ScanDisk();
 
-  ExpectLinesInOrder(screen.Transcript(),
-                     {"WARNING: Disk B: is write-protected. Scan only.",
-                      Title('B'), " - Files  : 1 -- 5 bytes",
-                      " - Removed: 0 -- 0 bytes", "Scan another disk? Yes",
-                      "File \"B:\\X.$$$\" (5 bytes) removed.", Title('B'),
-                      " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
-                      "Scan another disk? No"});
+  ExpectLinesInOrder(
+      screen.Transcript(),
+      {"WARNING: Disk B: is write-protected. Scan only.", Title('B'),
+       " - Files  : 1 -- 5 bytes", " - Removed: 0 -- 0 bytes",
+       "Scan another disk? Yes", "File \"B:\\X.$$$\" (5 bytes) removed.",
+       Title('B'), " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
+       "Scan another disk? No"});
   EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_FALSE(disk.Exists("B:\\X.$$$"));
 }
@@ -167,7 +172,7 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   ScanDisk();
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
-  EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));     // /D off
+  EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));        // /D off
   EXPECT_TRUE(disk.Exists("C:\\W\\SKIP\\Z.$$$"));  // not scanned
   EXPECT_EQ(Element(DontScan, "C:\\W\\SKIP\\")->state, Found);
   EXPECT_EQ(Element(DontScan, "C:\\ELSE\\")->state, NotFound);  // out of scope

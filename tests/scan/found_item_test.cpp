@@ -56,7 +56,8 @@ class FoundItemTest : public PlatformTest {
   // as the walker would.
   bool Handle(const std::string& path) {
     const bool isDir = path.back() == '\\';
-    const std::string entryPath = isDir ? path.substr(0, path.size() - 1) : path;
+    const std::string entryPath =
+        isDir ? path.substr(0, path.size() - 1) : path;
     const dos::DirEntry entry = scantest::EntryOf(fs(), entryPath);
     const std::string dir =
         isDir ? path : path.substr(0, path.find_last_of('\\') + 1);
@@ -95,6 +96,10 @@ struct HandlerCase {
 
 void NoChange() {}
 
+// A declined query: "Erase? " and the blank that the Yes/No query writes
+// after its question, then the answer.
+const std::string kEraseNo = "Erase?  No";
+
 // The sibling listing lines of FOO.BAK (5 bytes, old) and FOO.PAS.
 const std::string kHeader = "In directory \"C:\\\" exist:\n";
 const std::string kFooBak5 = " => FOO.BAK" + Spaces(18) +
@@ -103,37 +108,75 @@ const std::string kFooBak5 = " => FOO.BAK" + Spaces(18) +
 
 TEST_F(FoundItemTest, TranscriptsAndRemovals) {
   const std::vector<HandlerCase> cases = {
-      {"$$$ goes without a query", {{"C:\\X.$$$"}}, NoChange, "", "C:\\X.$$$",
-       true, "File \"C:\\X.$$$\" (5 bytes) removed.\n"},
-      {"SWP goes without a query", {{"C:\\DOC\\X.SWP"}}, NoChange, "",
-       "C:\\DOC\\X.SWP", true, "File \"C:\\DOC\\X.SWP\" (5 bytes) removed.\n"},
-      {"an empty $$$ goes without a query", {{"C:\\E.$$$", ""}}, NoChange, "",
-       "C:\\E.$$$", true, "Empty file \"C:\\E.$$$\" (0 bytes) removed.\n"},
-      {"/L: an empty file found through /F is queried", {{"C:\\E.TXT", ""}},
-       NoChange, "y", "C:\\E.TXT", true,
+      {"$$$ goes without a query",
+       {{"C:\\X.$$$"}},
+       NoChange,
+       "",
+       "C:\\X.$$$",
+       true,
+       "File \"C:\\X.$$$\" (5 bytes) removed.\n"},
+      {"SWP goes without a query",
+       {{"C:\\DOC\\X.SWP"}},
+       NoChange,
+       "",
+       "C:\\DOC\\X.SWP",
+       true,
+       "File \"C:\\DOC\\X.SWP\" (5 bytes) removed.\n"},
+      {"an empty $$$ goes without a query",
+       {{"C:\\E.$$$", ""}},
+       NoChange,
+       "",
+       "C:\\E.$$$",
+       true,
+       "Empty file \"C:\\E.$$$\" (0 bytes) removed.\n"},
+      {"/L: an empty file found through /F is queried",
+       {{"C:\\E.TXT", ""}},
+       NoChange,
+       "y",
+       "C:\\E.TXT",
+       true,
        "Found empty file \"C:\\E.TXT\" (0 bytes).\nFile removed.\n\n"},
-      {"/L off: the empty file goes without a query", {{"C:\\E.TXT", ""}},
-       [] { settings.confirmEmptyFile = 0; }, "", "C:\\E.TXT", true,
+      {"/L off: the empty file goes without a query",
+       {{"C:\\E.TXT", ""}},
+       [] { settings.confirmEmptyFile = 0; },
+       "",
+       "C:\\E.TXT",
+       true,
        "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
-      {"/Z off: no sizes", {{"C:\\X.$$$"}}, [] { settings.showSize = 0; }, "",
-       "C:\\X.$$$", true, "File \"C:\\X.$$$\" removed.\n"},
-      {"a lone BAK is queried after its warning", {{"C:\\FOO.BAK"}}, NoChange,
-       "y", "C:\\FOO.BAK", true,
+      {"/Z off: no sizes",
+       {{"C:\\X.$$$"}},
+       [] { settings.showSize = 0; },
+       "",
+       "C:\\X.$$$",
+       true,
+       "File \"C:\\X.$$$\" removed.\n"},
+      {"a lone BAK is queried after its warning",
+       {{"C:\\FOO.BAK"}},
+       NoChange,
+       "y",
+       "C:\\FOO.BAK",
+       true,
        kHeader + kFooBak5 +
            "\nWARNING: In the directory exist this files with name \"FOO\" "
            "only.\nFile removed.\n\n"},
       {"a BAK newer than its source, declined",
        {{"C:\\FOO.BAK", "hello", kArc, kNew}, {"C:\\FOO.PAS", "hello!"}},
-       NoChange, "n", "C:\\FOO.BAK", false,
+       NoChange,
+       "n",
+       "C:\\FOO.BAK",
+       false,
        kHeader + " => FOO.BAK" + Spaces(18) + "5 bytes  15/03/1997 08:05:42" +
            Spaces(13) + "Arc\n" + "    FOO.PAS" + Spaces(18) +
            "6 bytes  01/08/1996 12:30:00" + Spaces(13) + "Arc\n" +
            "Found file \"FOO.BAK\" (5 bytes).\n"
-           "WARNING: Among files of name \"FOO\" this have older date.\n"
-           "Erase?  No\n\n"},
+           "WARNING: Among files of name \"FOO\" this have older date.\n" +
+           kEraseNo + "\n\n"},
       {"/X: an older, smaller BAK still warns",
-       {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}}, NoChange,
-       "y", "C:\\FOO.BAK", true,
+       {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
+       NoChange,
+       "y",
+       "C:\\FOO.BAK",
+       true,
        kHeader + " => FOO.BAK" + Spaces(18) + "2 bytes  01/08/1996 12:30:00" +
            Spaces(13) + "Arc\n" + "    FOO.PAS" + Spaces(18) +
            "5 bytes  15/03/1997 08:05:42" + Spaces(13) + "Arc\n" +
@@ -142,7 +185,10 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
            "File removed.\n\n"},
       {"/X off: an older, smaller BAK goes without a query",
        {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] { settings.extendedWarnings = 0; }, "", "C:\\FOO.BAK", true,
+       [] { settings.extendedWarnings = 0; },
+       "",
+       "C:\\FOO.BAK",
+       true,
        "File \"C:\\FOO.BAK\" (2 bytes) removed.\n"},
       {"/W off: a BAK is queried without a check",
        {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
@@ -150,68 +196,110 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
          settings.warnings = 0;
          settings.extendedWarnings = 0;
        },
-       "y", "C:\\FOO.BAK", true,
+       "y",
+       "C:\\FOO.BAK",
+       true,
        "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
-      {"/Q: every file is queried", {{"C:\\X.$$$"}},
-       [] { settings.confirmAny = 1; }, "y", "C:\\X.$$$", true,
+      {"/Q: every file is queried",
+       {{"C:\\X.$$$"}},
+       [] { settings.confirmAny = 1; },
+       "y",
+       "C:\\X.$$$",
+       true,
        "Found file \"C:\\X.$$$\" (5 bytes).\nFile removed.\n\n"},
-      {"/N: a BAK is still queried", {{"C:\\FOO.BAK"}},
+      {"/N: a BAK is still queried",
+       {{"C:\\FOO.BAK"}},
        [] {
          settings.noConfirm = 1;
          NormaliseSettings();
        },
-       "y", "C:\\FOO.BAK", true,
+       "y",
+       "C:\\FOO.BAK",
+       true,
        "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
-      {"/N: an empty file goes without a query", {{"C:\\E.TXT", ""}},
+      {"/N: an empty file goes without a query",
+       {{"C:\\E.TXT", ""}},
        [] {
          settings.noConfirm = 1;
          NormaliseSettings();
        },
-       "", "C:\\E.TXT", true, "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
+       "",
+       "C:\\E.TXT",
+       true,
+       "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
       {"/N: a read-only file is neither queried nor changed",
        {{"C:\\R.$$$", "hello", kRO}},
        [] {
          settings.noConfirm = 1;
          NormaliseSettings();
        },
-       "", "C:\\R.$$$", false,
+       "",
+       "C:\\R.$$$",
+       false,
        "ERROR: Can't remove file \"C:\\R.$$$\" (5 bytes).\n"},
-      {"/R: an empty directory is queried", {{"C:\\OLD\\"}}, NoChange, "y",
-       "C:\\OLD\\", true,
+      {"/R: an empty directory is queried",
+       {{"C:\\OLD\\"}},
+       NoChange,
+       "y",
+       "C:\\OLD\\",
+       true,
        "Found empty directory \"C:\\OLD\\\".\nDirectory removed.\n\n"},
-      {"/R off: an empty directory goes without a query", {{"C:\\OLD\\"}},
-       [] { settings.confirmEmptyDir = 0; }, "", "C:\\OLD\\", true,
+      {"/R off: an empty directory goes without a query",
+       {{"C:\\OLD\\"}},
+       [] { settings.confirmEmptyDir = 0; },
+       "",
+       "C:\\OLD\\",
+       true,
        "Empty directory \"C:\\OLD\\\" removed.\n"},
-      {"/I: a named file is queried", {{"C:\\README.TXT"}},
-       [] { targetSet.names[targetSet.nameCount++] = "README.TXT"; }, "n",
-       "C:\\README.TXT", false,
-       "Found file \"C:\\README.TXT\" (5 bytes).\nErase?  No"},
-      {"/I off: a named file goes without a query", {{"C:\\README.TXT"}},
+      {"/I: a named file is queried",
+       {{"C:\\README.TXT"}},
+       [] { targetSet.names[targetSet.nameCount++] = "README.TXT"; },
+       "n",
+       "C:\\README.TXT",
+       false,
+       "Found file \"C:\\README.TXT\" (5 bytes).\n" + kEraseNo},
+      {"/I off: a named file goes without a query",
+       {{"C:\\README.TXT"}},
        [] {
          targetSet.names[targetSet.nameCount++] = "README.TXT";
          settings.confirmNamedFile = 0;
        },
-       "", "C:\\README.TXT", true,
+       "",
+       "C:\\README.TXT",
+       true,
        "File \"C:\\README.TXT\" (5 bytes) removed.\n"},
-      {"/A off: a read-only file is skipped", {{"C:\\R.$$$", "hello", kRO}},
-       NoChange, "", "C:\\R.$$$", false,
+      {"/A off: a read-only file is skipped",
+       {{"C:\\R.$$$", "hello", kRO}},
+       NoChange,
+       "",
+       "C:\\R.$$$",
+       false,
        "Found file \"C:\\R.$$$\" (5 bytes).\n"
        "WARNING: This file have attribute: ReadOnly. Skipped.\n"},
       {"/A: a read-only file is warned about, queried and removed",
-       {{"C:\\R.$$$", "hello", kRO}}, [] { settings.ignoreAttributes = 1; },
-       "y", "C:\\R.$$$", true,
+       {{"C:\\R.$$$", "hello", kRO}},
+       [] { settings.ignoreAttributes = 1; },
+       "y",
+       "C:\\R.$$$",
+       true,
        "Found file \"C:\\R.$$$\" (5 bytes).\n"
        "WARNING: This file have attribute: ReadOnly.\n"
        "File removed.\n\n"},
       {"a hidden file is warned about and removed",
-       {{"C:\\H.$$$", "hello", dos::kHidden | kArc}}, NoChange, "", "C:\\H.$$$",
+       {{"C:\\H.$$$", "hello", dos::kHidden | kArc}},
+       NoChange,
+       "",
+       "C:\\H.$$$",
        true,
        "Found file \"C:\\H.$$$\" (5 bytes).\n"
        "WARNING: This file have attribute: Hidden.\n"
        "File \"C:\\H.$$$\" (5 bytes) removed.\n"},
       {"all three attribute names, in order",
        {{"C:\\A.$$$", "hello", dos::kReadOnly | dos::kHidden | dos::kSystem}},
-       NoChange, "", "C:\\A.$$$", false,
+       NoChange,
+       "",
+       "C:\\A.$$$",
+       false,
        "Found file \"C:\\A.$$$\" (5 bytes).\n"
        "WARNING: This file have attribute: ReadOnly Hidden System. Skipped.\n"},
       {"/W off: a system file is queried, then can't be removed",
@@ -220,14 +308,23 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
          settings.warnings = 0;
          settings.extendedWarnings = 0;
        },
-       "y", "C:\\S.$$$", false,
+       "y",
+       "C:\\S.$$$",
+       false,
        "Found file \"C:\\S.$$$\" (5 bytes).\nERROR: Can't remove this file.\n"},
-      {"/S: a file is only listed", {{"C:\\X.$$$"}},
-       [] { settings.scanOnly = 1; }, "", "C:\\X.$$$", false,
+      {"/S: a file is only listed",
+       {{"C:\\X.$$$"}},
+       [] { settings.scanOnly = 1; },
+       "",
+       "C:\\X.$$$",
+       false,
        "Found file \"C:\\X.$$$\" (5 bytes).\n"},
       {"/S: the sibling listing stays, the item line has the full path",
        {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] { settings.scanOnly = 1; }, "", "C:\\FOO.BAK", false,
+       [] { settings.scanOnly = 1; },
+       "",
+       "C:\\FOO.BAK",
+       false,
        kHeader + kFooBak5 + "    FOO.PAS" + Spaces(18) +
            "5 bytes  15/03/1997 08:05:42" + Spaces(13) + "Arc\n" +
            "Found file \"C:\\FOO.BAK\" (5 bytes).\n"},
@@ -372,10 +469,10 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
             "File \"C:\\X.$$$\" (5 bytes) removed.\n"
             "\n"
             "Found file \"C:\\FOO.BAK\" (5 bytes).\n"
-            "WARNING: Among files of name \"FOO\" this have older date.\n"
-            "Erase?  No\n"
-            "\n"
-            "File \"C:\\Y.$$$\" (5 bytes) removed.\n");
+            "WARNING: Among files of name \"FOO\" this have older date.\n" +
+                kEraseNo +
+                "\n\n"
+                "File \"C:\\Y.$$$\" (5 bytes) removed.\n");
   EXPECT_TRUE(separatorPending);
 }
 
@@ -388,7 +485,8 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAListing) {
   EXPECT_EQ(screen().Transcript(),
             "File \"C:\\X.$$$\" (5 bytes) removed.\n\n" + kHeader + kFooBak5 +
                 "\nWARNING: In the directory exist this files with name "
-                "\"FOO\" only.\nErase?  No\n\n");
+                "\"FOO\" only.\n" +
+                kEraseNo + "\n\n");
   EXPECT_FALSE(separatorPending);
 }
 
@@ -401,22 +499,45 @@ TEST_F(FoundItemTest, ReportLines) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"/\" : the found line becomes the removal line", true, {"C:\\X.$$$"},
-       "", {"File \"C:\\X.$$$\" (5 bytes) removed."}},
-      {"/' alone: only the removal line", false, {"C:\\X.$$$"}, "",
+      {"/\" : the found line becomes the removal line",
+       true,
+       {"C:\\X.$$$"},
+       "",
        {"File \"C:\\X.$$$\" (5 bytes) removed."}},
-      {"/\" : a queried removal", true, {"C:\\E.TXT", ""}, "y",
+      {"/' alone: only the removal line",
+       false,
+       {"C:\\X.$$$"},
+       "",
+       {"File \"C:\\X.$$$\" (5 bytes) removed."}},
+      {"/\" : a queried removal",
+       true,
+       {"C:\\E.TXT", ""},
+       "y",
        {"File \"C:\\E.TXT\" (0 bytes) removed."}},
-      {"/\" : a declined item keeps its found line", true, {"C:\\E.TXT", ""},
-       "n", {"Found empty file \"C:\\E.TXT\" (0 bytes)."}},
-      {"/' alone: a declined item leaves nothing", false, {"C:\\E.TXT", ""}, "n",
+      {"/\" : a declined item keeps its found line",
+       true,
+       {"C:\\E.TXT", ""},
+       "n",
+       {"Found empty file \"C:\\E.TXT\" (0 bytes)."}},
+      {"/' alone: a declined item leaves nothing",
+       false,
+       {"C:\\E.TXT", ""},
+       "n",
        {}},
-      {"/\" : a skipped item keeps its found line", true,
-       {"C:\\R.$$$", "hello", kRO}, "", {"Found file \"C:\\R.$$$\" (5 bytes)."}},
-      {"/\" : a failure replaces the found line", true,
-       {"C:\\R.$$$", "hello", kRO}, "y",
+      {"/\" : a skipped item keeps its found line",
+       true,
+       {"C:\\R.$$$", "hello", kRO},
+       "",
+       {"Found file \"C:\\R.$$$\" (5 bytes)."}},
+      {"/\" : a failure replaces the found line",
+       true,
+       {"C:\\R.$$$", "hello", kRO},
+       "y",
        {"Error: Can't remove file \"C:\\R.$$$\" (5 bytes)"}},
-      {"/' alone: the failure line", false, {"C:\\R.$$$", "hello", kRO}, "y",
+      {"/' alone: the failure line",
+       false,
+       {"C:\\R.$$$", "hello", kRO},
+       "y",
        {"Error: Can't remove file \"C:\\R.$$$\" (5 bytes)"}},
   };
   for (const Case& c : cases) {
@@ -554,9 +675,9 @@ TEST_F(BatchTest, EveryFindGoesToTheBatchFileExceptProtectedOnes) {
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_FALSE(Handle("C:\\R.$$$"));
   EXPECT_FALSE(Handle("C:\\OLD\\"));
-  EXPECT_EQ(Tails(), (std::vector<std::string>{
-                         "/C C:\\BAT\\VELMOR.BAT C:\\X.$$$",
-                         "/C C:\\BAT\\VELMOR.BAT C:\\OLD\\"}));
+  EXPECT_EQ(Tails(),
+            (std::vector<std::string>{"/C C:\\BAT\\VELMOR.BAT C:\\X.$$$",
+                                      "/C C:\\BAT\\VELMOR.BAT C:\\OLD\\"}));
   EXPECT_TRUE(fs().Exists("C:\\X.$$$"));
   EXPECT_TRUE(fs().Exists("C:\\OLD"));
 
@@ -573,7 +694,8 @@ TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_EQ(Tails().size(), 2u);
   EXPECT_EQ(reportLines.first, nullptr);
-  EXPECT_EQ(fs().Content(reportFile), "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
+  EXPECT_EQ(fs().Content(reportFile),
+            "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
   EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n");
 }
 
@@ -594,7 +716,8 @@ TEST_F(BatchTest, AFailedStartShowsItsCodeAndPauses) {
     EXPECT_FALSE(Handle("C:\\X.$$$"));
     EXPECT_EQ(Tails().size(), c.calls);
     EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n" +
-                                        c.error + "\"C:\\BAT\\VELMOR.BAT\".\n");
+                                         c.error +
+                                         "\"C:\\BAT\\VELMOR.BAT\".\n");
     EXPECT_FALSE(screen().KeyPending());
   }
 }

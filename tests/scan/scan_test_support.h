@@ -83,8 +83,8 @@ class LoggingConsole : public dos::MemoryConsole {
   }
   uint8_t ReadKey() override {
     const std::string transcript = Transcript();
-    linesAtKeyRead.push_back(
-        static_cast<int>(std::count(transcript.begin(), transcript.end(), '\n')));
+    linesAtKeyRead.push_back(static_cast<int>(
+        std::count(transcript.begin(), transcript.end(), '\n')));
     if (beforeKey) beforeKey();
     return MemoryConsole::ReadKey();
   }

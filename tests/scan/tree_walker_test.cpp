@@ -57,11 +57,11 @@ TEST_F(TreeWalkerTest, RemovalsCascadeUpToButNotIncludingTheStart) {
   disk.AddFile("C:\\A\\B\\X.BAK", "x");
   removable = {"X.BAK", "C:\\A\\B\\", "C:\\A\\"};
   Walk("C:\\");
-  EXPECT_EQ(calls, (Lines{"C:\\A\\B\\|X.BAK", "C:\\A\\B\\ <dir>",
-                          "C:\\A\\ <dir>"}));
-  EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\",
-                            "Current directory: C:\\A\\",
-                            "Current directory: C:\\A\\B\\"}));
+  EXPECT_EQ(calls,
+            (Lines{"C:\\A\\B\\|X.BAK", "C:\\A\\B\\ <dir>", "C:\\A\\ <dir>"}));
+  EXPECT_EQ(Shown(),
+            (Lines{"Current directory: C:\\", "Current directory: C:\\A\\",
+                   "Current directory: C:\\A\\B\\"}));
 }
 
 TEST_F(TreeWalkerTest, KeptItemsStopTheCascade) {
@@ -81,8 +81,9 @@ TEST_F(TreeWalkerTest, FilesAfterASubdirectoryComeAfterItsTree) {
   disk.AddFile("C:\\D\\LABEL", "", dos::kVolume);
   disk.AddDir("C:\\D\\E");
   Walk("C:\\D\\");
-  EXPECT_EQ(calls, (Lines{"C:\\D\\|A.TXT", "C:\\D\\E\\ <dir>", "C:\\D\\|HID.SYS",
-                          "C:\\D\\M\\|IN.TXT", "C:\\D\\|Z.TXT"}));
+  EXPECT_EQ(calls,
+            (Lines{"C:\\D\\|A.TXT", "C:\\D\\E\\ <dir>", "C:\\D\\|HID.SYS",
+                   "C:\\D\\M\\|IN.TXT", "C:\\D\\|Z.TXT"}));
   EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\D\\",
                             "Current directory: C:\\D\\E\\",
                             "Current directory: C:\\D\\M\\"}));
@@ -121,8 +122,8 @@ TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
   Walk("C:\\");
   // SKIP still counts for P, so P is not empty.
   EXPECT_EQ(calls, (Lines{"C:\\P\\|Y.BAK"}));
-  EXPECT_EQ(Shown(), (Lines{"Current directory: C:\\",
-                            "Current directory: C:\\P\\"}));
+  EXPECT_EQ(Shown(),
+            (Lines{"Current directory: C:\\", "Current directory: C:\\P\\"}));
   EXPECT_EQ(DontScanCopy.first->state, Found);
 }
 
@@ -181,11 +182,10 @@ TEST_F(TreeWalkerTest, UnreadableDirectoryIsNotHandedOverAsEmpty) {
     int code;
     bool handedOver;
   };
-  for (const Case c : {Case{dos::kPathNotFound, false},
-                       Case{dos::kAccessDenied, false},
-                       Case{dos::kDriveNotReady, false},
-                       Case{dos::kNoMoreFiles, true},
-                       Case{dos::kFileNotFound, true}}) {
+  for (const Case c :
+       {Case{dos::kPathNotFound, false}, Case{dos::kAccessDenied, false},
+        Case{dos::kDriveNotReady, false}, Case{dos::kNoMoreFiles, true},
+        Case{dos::kFileNotFound, true}}) {
     faults.ClearRules();
     faults.FailAlways(dos::FaultOp::FindFirst, c.code, "C:\\U\\*.*");
     disk.AddDir("C:\\U");

@@ -1,7 +1,10 @@
 // Fuzzes the reader of VELMOR.CFG, and the rewrite of what it read: the
 // input is the file C:\VELMOR.CFG. Whatever its lines and bytes, the reader
 // must end normally or through the program's own end, and leave every list
-// element within its limits and every list linked both ways.
+// element within its limits and every list linked both ways. An input that
+// begins with a byte below 10h takes it as its mode instead: bits 0 to 2
+// choose a small heap (in steps of 96 bytes), bit 3 answers Yes to the
+// questions.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,13 +42,19 @@ void CheckList(const ProtectedList& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string input(reinterpret_cast<const char*>(data), size);
+  uint8_t mode = 0;
+  if (!input.empty() && static_cast<uint8_t>(input[0]) < 0x10) {
+    mode = static_cast<uint8_t>(input[0]);
+    input.erase(0, 1);
+  }
   dos::MemoryDos disk;
   dos::MemoryConsole console;
-  disk.AddFile("C:\\VELMOR.CFG",
-               std::string(reinterpret_cast<const char*>(data), size));
-  console.AddKeys("nnnn");
+  disk.AddFile("C:\\VELMOR.CFG", input);
+  console.AddKeys((mode & 8) ? "yyyy" : "nnnn");
   dos::InstallPlatform(&disk, &console);
-  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  dos::TheHeap().Reset((mode & 7) ? (mode & 7) * 96u
+                                  : dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
   ResetProgramState();
@@ -57,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       &DontRemoveDirs})
       CheckList(*list);
     Check(parmsLine.size() <= 255);
+    OfferSettingsSave();
     RewriteConfig();
   } catch (const dos::ProgramTerminated&) {
   }

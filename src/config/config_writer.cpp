@@ -1,9 +1,8 @@
-// The end-of-run review of the settings and the protected lists, and the
-// rewrite of VELMOR.CFG: comments and empty lines keep their places, the
-// parms line and the sections are written from memory, unknown lines become
-// comments. The new content goes to a replacement file that takes the old
-// one's place only once all of it is written, so a failure leaves the old
-// file as it was.
+// The rewrite of VELMOR.CFG at the end of the run: comments and empty lines
+// keep their places, the parms line and the sections are written from
+// memory, unknown lines become comments. The new content goes to a
+// replacement file that takes the old one's place only once all of it is
+// written, so a failure leaves the old file as it was.
 #include "config/config_writer.h"
 
 #include <new>
@@ -21,17 +20,13 @@
 #include "run/run_state.h"
 #include "run/text_limits.h"
 #include "settings/parser.h"
-#include "settings/settings.h"
 
 namespace {
 
 constexpr std::string_view kReportExtension = ".REP";
-constexpr std::string_view kListIndent = "  ";
 constexpr std::string_view kPermanentPrefix = " * ";
 constexpr std::string_view kPlainPrefix = "   ";
 constexpr std::string_view kEmptyFileSuffix = " 0";
-constexpr size_t kReviewPathWidth = 60;
-constexpr unsigned kReviewPageLines = 21;
 
 // What has gone into the new file so far. The lines wait in configLines;
 // a flush (on a heap shortage, and at the end) moves them into the
@@ -182,75 +177,6 @@ void FailRewrite() {
 }
 
 }  // namespace
-
-void EndOfRunReview() {
-  StatusLine("", true);
-  const bool saveSettings = OfferSettingsSave();
-  const bool saveDontScan = ReviewList(DontScan, msg::kTitleDontScan);
-  const bool saveDontRemoveFiles =
-      ReviewList(DontRemoveFiles, msg::kTitleDontRemoveFiles);
-  const bool saveDontRemoveDirs =
-      ReviewList(DontRemoveDirs, msg::kTitleDontRemoveDirs);
-  if (saveSettings || saveDontScan || saveDontRemoveFiles ||
-      saveDontRemoveDirs)
-    RewriteConfig();
-}
-
-bool OfferSettingsSave() {
-  if (!offerSettingsSave) return false;
-  if (firstLineIsParms)
-    StatusLine(msg::kConfigNeedsChange, true);
-  else
-    StatusLine("", false);
-  const bool yes = AskYesNo(msg::kSaveSettings, false);
-  if (!yes) parmsLine = std::string(kParmsKey);
-  if (firstLineIsParms) StatusLine("", true);
-  return yes;
-}
-
-bool ReviewList(ProtectedList& list, std::string_view title) {
-  if (!list.first || settings.scanOnly) return false;
-  const bool listing = settings.extendedWarnings != 0;
-  unsigned lineCount = 0;
-  bool firstShown = true, anyNew = false, anyNotFound = false;
-  for (const ListEntry* entry = list.last; entry; entry = entry->prev) {
-    const bool notFound = entry->state == NotFound;
-    if (!notFound && entry->state <= Permanent) continue;
-    if (settings.autosaveLists || settings.noConfirm) return true;
-    (notFound ? anyNotFound : anyNew) = true;
-    if (listing) {
-      ++lineCount;
-      if (firstShown)
-        StatusLine(std::string(msg::kReviewHeader) + std::string(title) +
-                       std::string(msg::kReviewHeaderTail),
-                   true);
-      WriteText(kListIndent);
-      WriteText(ShortenPath(PathOf(*entry), kReviewPathWidth));
-      dos::TheConsole().Flush();
-      WriteText(notFound ? msg::kReviewNotFound : msg::kReviewNew);
-      WriteLineEnd();
-      if (lineCount > kReviewPageLines) lineCount = PressAnyKey();
-    }
-    firstShown = false;
-  }
-  if (firstShown) return false;
-
-  StatusLine("", listing);
-  std::string question = std::string(title) + std::string(msg::kReviewArrow);
-  if (anyNew) {
-    question += msg::kReviewSave;
-    question += msg::kReviewNewWord;
-    if (anyNotFound) question += msg::kReviewAnd;
-  }
-  if (anyNotFound) {
-    question += msg::kReviewRemove;
-    question += msg::kReviewNotFounded;
-  }
-  question += msg::kReviewElements;
-  if (AskYesNo(question, false)) return true;
-  FreeList(list);
-  return false;
-}
 
 void WriteListSection(ProtectedList& list, std::string_view header) {
   SeparateFromAbove();

@@ -1,6 +1,7 @@
 // The run state and the reset of every program-wide instance.
 #include "run/run_state.h"
 
+#include "config/config_file.h"
 #include "config/config_reader.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
@@ -33,5 +34,7 @@ void ResetProgramState() {
   firstLineIsParms = false;
   offerSettingsSave = false;
   configFile.clear();
+  configRead = false;
+  CloseConfigFile();
   ResetExitHandler();
 }

@@ -1,0 +1,94 @@
+// The end-of-run review: the offer to save the settings and the review of
+// each protected list's new and vanished elements, which decide whether
+// VELMOR.CFG is rewritten.
+#include "config/config_writer.h"
+
+#include <string>
+
+#include "config/config_format.h"
+#include "config/config_reader.h"
+#include "messages/messages.h"
+#include "output/console_helpers.h"
+#include "platform/instances.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::string_view kListIndent = "  ";
+constexpr size_t kReviewPathWidth = 60;
+constexpr unsigned kReviewPageLines = 21;
+
+std::string PathOf(const ListEntry& entry) {
+  return entry.dir + entry.name + entry.ext;
+}
+
+}  // namespace
+
+void EndOfRunReview() {
+  StatusLine("", true);
+  const bool saveSettings = OfferSettingsSave();
+  const bool saveDontScan = ReviewList(DontScan, msg::kTitleDontScan);
+  const bool saveDontRemoveFiles =
+      ReviewList(DontRemoveFiles, msg::kTitleDontRemoveFiles);
+  const bool saveDontRemoveDirs =
+      ReviewList(DontRemoveDirs, msg::kTitleDontRemoveDirs);
+  if (saveSettings || saveDontScan || saveDontRemoveFiles ||
+      saveDontRemoveDirs)
+    RewriteConfig();
+}
+
+bool OfferSettingsSave() {
+  if (!offerSettingsSave) return false;
+  if (firstLineIsParms)
+    StatusLine(msg::kConfigNeedsChange, true);
+  else
+    StatusLine("", false);
+  const bool yes = AskYesNo(msg::kSaveSettings, false);
+  if (!yes) parmsLine = std::string(kParmsKey);
+  if (firstLineIsParms) StatusLine("", true);
+  return yes;
+}
+
+bool ReviewList(ProtectedList& list, std::string_view title) {
+  if (!list.first || settings.scanOnly) return false;
+  const bool listing = settings.extendedWarnings != 0;
+  unsigned lineCount = 0;
+  bool firstShown = true, anyNew = false, anyNotFound = false;
+  for (const ListEntry* entry = list.last; entry; entry = entry->prev) {
+    const bool notFound = entry->state == NotFound;
+    if (!notFound && entry->state <= Permanent) continue;
+    if (settings.autosaveLists || settings.noConfirm) return true;
+    (notFound ? anyNotFound : anyNew) = true;
+    if (listing) {
+      ++lineCount;
+      if (firstShown)
+        StatusLine(std::string(msg::kReviewHeader) + std::string(title) +
+                       std::string(msg::kReviewHeaderTail),
+                   true);
+      WriteText(kListIndent);
+      WriteText(ShortenPath(PathOf(*entry), kReviewPathWidth));
+      dos::TheConsole().Flush();
+      WriteText(notFound ? msg::kReviewNotFound : msg::kReviewNew);
+      WriteLineEnd();
+      if (lineCount > kReviewPageLines) lineCount = PressAnyKey();
+    }
+    firstShown = false;
+  }
+  if (firstShown) return false;
+
+  StatusLine("", listing);
+  std::string question = std::string(title) + std::string(msg::kReviewArrow);
+  if (anyNew) {
+    question += msg::kReviewSave;
+    question += msg::kReviewNewWord;
+    if (anyNotFound) question += msg::kReviewAnd;
+  }
+  if (anyNotFound) {
+    question += msg::kReviewRemove;
+    question += msg::kReviewNotFounded;
+  }
+  question += msg::kReviewElements;
+  if (AskYesNo(question, false)) return true;
+  FreeList(list);
+  return false;
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/config_file.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
@@ -71,8 +72,9 @@ void FatalError(std::string_view message) {
 void ExitHandler(int exitCode) {
   if (handlerStarted) return;
   handlerStarted = true;
-  // The configuration file would be closed here; the reader and the writer
-  // keep none open between their calls, so there is nothing to close.
+  // An open VELMOR.CFG is closed; an unfinished rewrite is abandoned, so
+  // the old file stays as it was.
+  CloseConfigFile();
   if (failure.pending) {
     ShowFailure();
     return;

@@ -1,0 +1,402 @@
+// The DOS view of one host directory: exact names and aliases, the entries'
+// attributes, times and sizes, and the one-pass read of a directory.
+#include "platform/dos_view.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/dos.h"
+#include "platform/host_errno.h"
+
+namespace dos {
+namespace {
+
+constexpr char kNotAllowed = 0;  // a character the page lacks; no host name has NUL
+constexpr size_t kBaseWidth = 8;
+constexpr size_t kExtWidth = 3;
+constexpr size_t kAliasBasis = 6;
+constexpr uint32_t kFirstDosTime = 0x00210000;  // 1 January 1980 00:00:00
+constexpr uint32_t kLastDosTime = 0xFF9FBF7D;   // 31 December 2107 23:59:58
+
+bool AllowedInName(uint8_t byte) {
+  if (byte >= 0x80) return true;
+  if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return true;
+  return std::string_view("`!#$%&'()-@^_{}~").find(static_cast<char>(byte)) !=
+         std::string_view::npos;
+}
+
+// The host name in the code page, upper-cased as DOS does; a character the
+// page lacks, and a byte of invalid UTF-8, becomes kNotAllowed.
+std::string ToDosBytes(std::string_view host, CodePage cp) {
+  std::string bytes;
+  bytes.reserve(host.size());
+  size_t pos = 0;
+  while (pos < host.size()) {
+    char32_t ch = 0;
+    uint8_t byte = 0;
+    if (DecodeUtf8(host, pos, ch) && UnicodeToCodePage(cp, ch, byte) &&
+        byte != 0) {
+      bytes += static_cast<char>(DosUpCase(cp, byte));
+    } else {
+      bytes += kNotAllowed;
+    }
+  }
+  return bytes;
+}
+
+bool IsValidDosName(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > kBaseWidth) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = name.substr(dot + 1);
+    if (ext.empty() || ext.size() > kExtWidth) return false;
+    if (ext.find('.') != std::string_view::npos) return false;
+  }
+  for (char c : name) {
+    if (c != '.' && !AllowedInName(static_cast<uint8_t>(c))) return false;
+  }
+  return true;
+}
+
+std::string ReplaceNotAllowed(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (!AllowedInName(static_cast<uint8_t>(c))) c = '_';
+  }
+  return out;
+}
+
+// The basis and the extension of an alias: blanks dropped, leading dots
+// dropped, the last dot splits, the other dots dropped.
+void AliasParts(std::string_view name, std::string& basis, std::string& ext) {
+  std::string kept;
+  for (char c : name) {
+    if (c != ' ') kept += c;
+  }
+  const size_t first = kept.find_first_not_of('.');
+  kept.erase(0, first == std::string::npos ? kept.size() : first);
+  const size_t last = kept.rfind('.');
+  std::string rawBasis = kept.substr(0, last);
+  rawBasis.erase(std::remove(rawBasis.begin(), rawBasis.end(), '.'),
+                 rawBasis.end());
+  basis = ReplaceNotAllowed(rawBasis);
+  ext = last == std::string::npos
+            ? std::string()
+            : ReplaceNotAllowed(std::string_view(kept).substr(last + 1, kExtWidth));
+  if (basis.empty()) basis = "_";
+}
+
+std::string MakeAlias(const std::string& basis, const std::string& ext,
+                      unsigned number) {
+  const std::string digits = std::to_string(number);
+  const size_t room = digits.size() < kBaseWidth ? kBaseWidth - 1 - digits.size() : 0;
+  std::string alias = basis.substr(0, std::min(room, kAliasBasis));
+  alias += '~';
+  alias += digits;
+  if (!ext.empty()) alias += '.' + ext;
+  return alias;
+}
+
+// DOS names in an order that keeps every name with the same name part
+// together: the dot sorts before every character of a name.
+bool DosNameLess(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t x = a[i] == '.' ? 1 : static_cast<uint8_t>(a[i]);
+    const uint8_t y = b[i] == '.' ? 1 : static_cast<uint8_t>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+std::string_view NamePartOf(std::string_view dosName) {
+  return dosName.substr(0, dosName.find('.'));
+}
+
+bool IsPseudoFsType(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {
+      "proc",   "sysfs",      "devtmpfs", "devpts",    "cgroup",
+      "cgroup2", "debugfs",   "tracefs",  "securityfs", "pstore",
+      "bpf",    "configfs",   "mqueue",   "hugetlbfs", "binfmt_misc",
+      "fusectl", "autofs"};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+bool IsPseudoDevice(const std::vector<uint64_t>& devices, uint64_t dev) {
+  return std::binary_search(devices.begin(), devices.end(), dev);
+}
+
+}  // namespace
+
+std::vector<std::string> AssignDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp) {
+  const size_t count = hostNames.size();
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  if (!std::is_sorted(hostNames.begin(), hostNames.end())) {
+    std::sort(order.begin(), order.end(), [&hostNames](size_t a, size_t b) {
+      return hostNames[a] < hostNames[b];
+    });
+  }
+
+  std::vector<std::string> names(count);
+  std::vector<bool> exact(count, false);
+  std::unordered_set<std::string> taken;
+  taken.reserve(count * 2);
+  for (size_t i : order) {
+    std::string upper = ToDosBytes(hostNames[i], cp);
+    if (IsValidDosName(upper) && taken.insert(upper).second) {
+      exact[i] = true;
+      names[i] = std::move(upper);
+    } else {
+      names[i] = std::move(upper);  // kept for the alias pass
+    }
+  }
+
+  // The numbers below the last one given for a basis and extension were
+  // all taken then and stay taken, so each search starts after it.
+  std::unordered_map<std::string, unsigned> lastNumber;
+  for (size_t i : order) {
+    if (exact[i]) continue;
+    std::string basis, ext;
+    AliasParts(names[i], basis, ext);
+    unsigned& last = lastNumber[basis.substr(0, kAliasBasis) + '.' + ext];
+    unsigned number = last + 1;
+    std::string alias = MakeAlias(basis, ext, number);
+    while (!taken.insert(alias).second) alias = MakeAlias(basis, ext, ++number);
+    last = number;
+    names[i] = std::move(alias);
+  }
+  return names;
+}
+
+uint32_t PackDosTime(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local;
+  if (::localtime_r(&t, &local) == nullptr) {
+    return seconds < 0 ? kFirstDosTime : kLastDosTime;
+  }
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return kFirstDosTime;
+  if (year > 2107) return kLastDosTime;
+  const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) |
+                                              ((local.tm_mon + 1) << 5) |
+                                              local.tm_mday);
+  const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) |
+                                              (local.tm_min << 5) |
+                                              (local.tm_sec / 2));
+  return (date << 16) | time;
+}
+
+void DescribeEntry(const struct stat& st, std::string_view hostName,
+                   ViewEntry& entry) {
+  const bool dotName = !hostName.empty() && hostName[0] == '.';
+  entry.time = PackDosTime(st.st_mtim.tv_sec);
+  entry.size = 0;
+  if (S_ISDIR(st.st_mode)) {
+    entry.kind = EntryKind::kDirectory;
+    entry.attr = kDirectory | (dotName ? kHidden : 0);
+  } else if (S_ISREG(st.st_mode)) {
+    entry.kind = EntryKind::kFile;
+    entry.attr = kArchive | ((st.st_mode & S_IWUSR) ? 0 : kReadOnly) |
+                 (dotName ? kHidden : 0);
+    entry.size = static_cast<int64_t>(st.st_size);
+  } else if (S_ISLNK(st.st_mode)) {
+    entry.kind = EntryKind::kLink;
+    entry.attr = kArchive;
+    entry.size = static_cast<int64_t>(st.st_size);
+  } else {
+    entry.kind = EntryKind::kSpecial;
+    entry.attr = kSystem;
+  }
+}
+
+std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo) {
+  std::vector<uint64_t> devices;
+  size_t start = 0;
+  while (start < mountInfo.size()) {
+    size_t end = mountInfo.find('\n', start);
+    if (end == std::string_view::npos) end = mountInfo.size();
+    const std::string_view line = mountInfo.substr(start, end - start);
+    start = end + 1;
+    // "36 35 98:0 /root /mount/point options [optional...] - type source ..."
+    std::vector<std::string_view> fields;
+    size_t pos = 0;
+    while (pos < line.size()) {
+      const size_t next = line.find(' ', pos);
+      const size_t stop = next == std::string_view::npos ? line.size() : next;
+      if (stop > pos) fields.push_back(line.substr(pos, stop - pos));
+      pos = stop + 1;
+    }
+    const auto dash = std::find(fields.begin(), fields.end(), "-");
+    if (fields.size() < 3 || dash == fields.end() || dash + 1 == fields.end()) {
+      continue;
+    }
+    if (!IsPseudoFsType(*(dash + 1))) continue;
+    const std::string numbers(fields[2]);
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2) continue;
+    devices.push_back(static_cast<uint64_t>(makedev(major, minor)));
+  }
+  std::sort(devices.begin(), devices.end());
+  devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+  return devices;
+}
+
+// ---- DirView ----
+
+DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
+    : dev_(dirStat.st_dev),
+      ino_(dirStat.st_ino),
+      mtime_(dirStat.st_mtim),
+      time_(PackDosTime(dirStat.st_mtim.tv_sec)),
+      entries_(std::move(entries)),
+      sortedCount_(entries_.size()) {
+  byDos_.resize(entries_.size());
+  std::iota(byDos_.begin(), byDos_.end(), 0);
+  std::sort(byDos_.begin(), byDos_.end(), [this](uint32_t a, uint32_t b) {
+    return DosNameLess(entries_[a].dosName, entries_[b].dosName);
+  });
+}
+
+bool DirView::SameDirectory(const struct stat& dirStat) const {
+  return static_cast<uint64_t>(dirStat.st_dev) == dev_ &&
+         static_cast<uint64_t>(dirStat.st_ino) == ino_;
+}
+
+bool DirView::Matches(const struct stat& dirStat) const {
+  return SameDirectory(dirStat) && dirStat.st_mtim.tv_sec == mtime_.tv_sec &&
+         dirStat.st_mtim.tv_nsec == mtime_.tv_nsec;
+}
+
+void DirView::Touch(const struct stat& dirStat) {
+  mtime_ = dirStat.st_mtim;
+  time_ = PackDosTime(dirStat.st_mtim.tv_sec);
+}
+
+size_t DirView::FindDos(std::string_view dosName) const {
+  auto first = std::lower_bound(
+      byDos_.begin(), byDos_.end(), dosName,
+      [this](uint32_t index, std::string_view name) {
+        return DosNameLess(entries_[index].dosName, name);
+      });
+  for (; first != byDos_.end() && entries_[*first].dosName == dosName; ++first) {
+    if (!entries_[*first].removed) return *first;
+  }
+  return kNone;
+}
+
+size_t DirView::FindHost(std::string_view hostName) const {
+  const auto sortedEnd = entries_.begin() + static_cast<std::ptrdiff_t>(sortedCount_);
+  auto found = std::lower_bound(
+      entries_.begin(), sortedEnd, hostName,
+      [](const ViewEntry& entry, std::string_view name) {
+        return entry.hostName < name;
+      });
+  for (; found != sortedEnd && found->hostName == hostName; ++found) {
+    if (!found->removed) return static_cast<size_t>(found - entries_.begin());
+  }
+  for (size_t i = sortedCount_; i < entries_.size(); ++i) {
+    if (!entries_[i].removed && entries_[i].hostName == hostName) return i;
+  }
+  return kNone;
+}
+
+void DirView::WithNamePart(std::string_view namePart,
+                           std::vector<uint32_t>& out) const {
+  out.clear();
+  auto it = std::lower_bound(
+      byDos_.begin(), byDos_.end(), namePart,
+      [this](uint32_t index, std::string_view name) {
+        return DosNameLess(entries_[index].dosName, name);
+      });
+  for (; it != byDos_.end() && NamePartOf(entries_[*it].dosName) == namePart;
+       ++it) {
+    if (!entries_[*it].removed) out.push_back(*it);
+  }
+  std::sort(out.begin(), out.end());
+}
+
+size_t DirView::Add(ViewEntry entry) {
+  entries_.push_back(std::move(entry));
+  Index(static_cast<uint32_t>(entries_.size() - 1));
+  return entries_.size() - 1;
+}
+
+void DirView::Index(uint32_t index) {
+  auto at = std::upper_bound(
+      byDos_.begin(), byDos_.end(), index, [this](uint32_t a, uint32_t b) {
+        return DosNameLess(entries_[a].dosName, entries_[b].dosName);
+      });
+  byDos_.insert(at, index);
+}
+
+// ---- Reading a directory ----
+
+int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
+                const std::vector<uint64_t>& pseudoDevices,
+                std::shared_ptr<DirView>& view) {
+  const int readFd = ::dup(dirFd);
+  if (readFd < 0) return DosCodeOf(errno);
+  DIR* dir = ::fdopendir(readFd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(readFd);
+    return DosCodeOf(err);
+  }
+  ::rewinddir(dir);
+
+  std::vector<ViewEntry> entries;
+  int code = kOk;
+  while (true) {
+    errno = 0;
+    const struct dirent* found = ::readdir(dir);
+    if (found == nullptr) {
+      if (errno != 0) code = errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
+      break;
+    }
+    const std::string_view name = found->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(dirFd, found->d_name, &st,
+                  AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+      if (errno == ENOENT) continue;  // gone since the directory was read
+      code = errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
+      break;
+    }
+    if (IsPseudoDevice(pseudoDevices, static_cast<uint64_t>(st.st_dev))) continue;
+    ViewEntry entry;
+    entry.hostName = std::string(name);
+    DescribeEntry(st, name, entry);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  if (code != kOk) return code;
+
+  std::sort(entries.begin(), entries.end(),
+            [](const ViewEntry& a, const ViewEntry& b) {
+              return a.hostName < b.hostName;
+            });
+  std::vector<std::string_view> hostNames;
+  hostNames.reserve(entries.size());
+  for (const ViewEntry& entry : entries) hostNames.push_back(entry.hostName);
+  std::vector<std::string> dosNames = AssignDosNames(hostNames, cp);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].dosName = std::move(dosNames[i]);
+  }
+  view = std::make_shared<DirView>(dirStat, std::move(entries));
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,106 @@
+// The DOS view of one host directory: the unique 8.3 name of every entry
+// (the host name itself when it is a valid DOS name, else an alias such as
+// NOTEST~1.SWP), and each entry's attribute byte, packed time and size as
+// the host's lstat gives them. Kernel pseudo file systems are left out.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+
+namespace dos {
+
+// The DOS names of the entries of one directory, one for each host name and
+// in the same order. The result depends only on the set of names: exact
+// names are given first, then aliases, each in the byte order of the host
+// names. Host names are UTF-8.
+std::vector<std::string> AssignDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp);
+
+// A host modification time (seconds since 1970) as the DOS packed date and
+// time (date in the high 16 bits) in the local time zone, seconds halved;
+// clamped to 1 January 1980 00:00:00 and the last second of 2107.
+uint32_t PackDosTime(int64_t seconds);
+
+enum class EntryKind : uint8_t { kDirectory, kFile, kLink, kSpecial };
+
+struct ViewEntry {
+  std::string hostName;
+  std::string dosName;
+  EntryKind kind = EntryKind::kFile;
+  uint8_t attr = 0;
+  uint32_t time = 0;
+  int64_t size = 0;
+  bool removed = false;  // removed by the program since the listing
+};
+
+// Fills kind, attr, time and size from the entry's lstat: a directory is
+// 10h, a regular file 20h (01h more when the owner write bit is clear), both
+// 02h more for a name that begins with "."; a symbolic link is an archive
+// file of the link's own size; a FIFO, socket or device is a system file of
+// size 0.
+void DescribeEntry(const struct stat& st, std::string_view hostName,
+                   ViewEntry& entry);
+
+// The devices (st_dev) of the kernel pseudo file systems mounted, from the
+// text of /proc/self/mountinfo; sorted.
+std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo);
+
+// The view of one directory, identified by its device and inode and valid
+// while its modification time is unchanged. Entries are in the byte order
+// of their host names; entries that the program creates are appended.
+class DirView {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  DirView(const struct stat& dirStat, std::vector<ViewEntry> entries);
+
+  // Same directory, unchanged since the view was made (or last touched)?
+  bool Matches(const struct stat& dirStat) const;
+  bool SameDirectory(const struct stat& dirStat) const;
+  // Takes the directory's new time after the program's own change.
+  void Touch(const struct stat& dirStat);
+  uint32_t Time() const { return time_; }
+
+  size_t Size() const { return entries_.size(); }
+  ViewEntry& At(size_t index) { return entries_[index]; }
+  const ViewEntry& At(size_t index) const { return entries_[index]; }
+
+  // The entry that is not removed with this DOS name, or kNone.
+  size_t FindDos(std::string_view dosName) const;
+  size_t FindHost(std::string_view hostName) const;
+  // The entries (not removed) whose DOS name has this name part (before the
+  // dot), in listing order.
+  void WithNamePart(std::string_view namePart, std::vector<uint32_t>& out) const;
+
+  // An entry made by the program; its DOS name is its host name.
+  size_t Add(ViewEntry entry);
+  void Remove(size_t index) { entries_[index].removed = true; }
+
+ private:
+  void Index(uint32_t index);
+
+  uint64_t dev_;
+  uint64_t ino_;
+  struct timespec mtime_;
+  uint32_t time_;
+  std::vector<ViewEntry> entries_;
+  size_t sortedCount_;          // entries_[0, sortedCount_) by host name
+  std::vector<uint32_t> byDos_;  // entry indices in the order of DOS names
+};
+
+// Reads the directory open as dirFd (whose fstat is dirStat) in one pass,
+// looking at each entry with fstatat relative to it without following
+// links or triggering automounts. kOk, or the DOS code of the failure
+// (5 when it cannot be read, 8 without memory, 4 without descriptors).
+int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
+                const std::vector<uint64_t>& pseudoDevices,
+                std::shared_ptr<DirView>& view);
+
+}  // namespace dos

@@ -35,9 +35,9 @@ bool AllowedInName(uint8_t byte) {
          std::string_view::npos;
 }
 
-// The host name in the code page, upper-cased as DOS does; a character the
-// page lacks, and a byte of invalid UTF-8, becomes kNotAllowed.
-std::string ToDosBytes(std::string_view host, CodePage cp) {
+}  // namespace
+
+std::string HostNameToDos(std::string_view host, CodePage cp) {
   std::string bytes;
   bytes.reserve(host.size());
   size_t pos = 0;
@@ -68,6 +68,8 @@ bool IsValidDosName(std::string_view name) {
   }
   return true;
 }
+
+namespace {
 
 std::string ReplaceNotAllowed(std::string_view text) {
   std::string out(text);
@@ -155,7 +157,7 @@ std::vector<std::string> AssignDosNames(
   std::unordered_set<std::string> taken;
   taken.reserve(count * 2);
   for (size_t i : order) {
-    std::string upper = ToDosBytes(hostNames[i], cp);
+    std::string upper = HostNameToDos(hostNames[i], cp);
     if (IsValidDosName(upper) && taken.insert(upper).second) {
       exact[i] = true;
       names[i] = std::move(upper);

@@ -23,6 +23,15 @@ namespace dos {
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
 
+// The host name in the code page and upper-cased as DOS does, before any
+// alias rule: a character that the page lacks, and a byte of invalid UTF-8,
+// becomes a NUL byte, which no DOS name allows.
+std::string HostNameToDos(std::string_view hostName, CodePage cp);
+
+// Is the text a valid DOS name: NAME or NAME.EXT of 1 to 8 and 1 to 3
+// characters that DOS names allow (upper case; no wildcards, no blanks)?
+bool IsValidDosName(std::string_view name);
+
 // A host modification time (seconds since 1970) as the DOS packed date and
 // time (date in the high 16 bits) in the local time zone, seconds halved;
 // clamped to 1 January 1980 00:00:00 and the last second of 2107.

@@ -1,0 +1,147 @@
+// The DOS services on a Linux host: each drive letter holds a host
+// directory's tree, seen through the DOS view of every directory (8.3 names,
+// attribute bytes, packed times). Paths are resolved from the drive's root
+// one component at a time without following links, and every change is made
+// relative to the directory handle so found.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/dos.h"
+#include "platform/dos_view.h"
+#include "platform/drive_map.h"
+
+namespace dos {
+
+class LinuxDos : public Dos {
+ public:
+  struct Options {
+    std::vector<DriveSpec> drives;
+    CodePage codePage = CodePage::k437;
+    std::vector<std::string> args;  // the program's arguments, argv[1..]
+    std::string programFile = "/proc/self/exe";
+    std::string mountInfoFile = "/proc/self/mountinfo";
+  };
+
+  // Builds the layer with the host's current directory as the current
+  // drive and directory. False, with a one-line error, when that directory
+  // lies on no mapped drive or has no DOS path within 67 characters.
+  static bool Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
+                     std::string& error);
+  ~LinuxDos() override;
+  LinuxDos(const LinuxDos&) = delete;
+  LinuxDos& operator=(const LinuxDos&) = delete;
+
+  // The DOS path ("C:\" or "C:\A\B") of a host directory, given with its
+  // links resolved; kPathNotFound when it lies on no drive or cannot be
+  // named through the DOS views.
+  int DosPathOf(const std::string& hostDir, std::string& dosPath);
+  // The host path of the entry that a DOS path names (a directory without
+  // a trailing "/").
+  int HostPathOf(const std::string& dosPath, std::string& hostPath);
+
+  int DriveMap(char letter) override;
+  char CurrentDrive() override;
+  std::string GetCurrentDirectory(char drive) override;
+  int ChangeDirectory(const std::string& path) override;
+  int FindFirst(const std::string& pattern, uint8_t attrMask,
+                std::unique_ptr<DirSearch>& search, DirEntry& entry) override;
+  int GetAttributes(const std::string& path, uint8_t& attr) override;
+  int SetAttributes(const std::string& path, uint8_t attr) override;
+  int CreateFile(const std::string& path) override;
+  int DeleteFileWiped(const std::string& path) override;
+  int RemoveDirectory(const std::string& path) override;
+  int OpenTextRead(const std::string& path,
+                   std::unique_ptr<TextReader>& reader) override;
+  int OpenTextAppend(const std::string& path,
+                     std::unique_ptr<TextWriter>& writer) override;
+  int OpenTextReplace(const std::string& path,
+                      std::unique_ptr<TextWriter>& writer) override;
+  std::string GetEnv(const std::string& name) override;
+  std::string CommandTail() override;
+  std::string ExecutablePath() override;
+  int ReadExecutableImage(std::string& image) override;
+  int Exec(const std::string& program, const std::string& tail) override;
+  [[noreturn]] void Terminate(int exitCode) override;
+
+ private:
+  // A directory open on the host (O_RDONLY | O_DIRECTORY), with the DOS
+  // path it was resolved by and its host path.
+  struct OpenDir {
+    int fd = -1;
+    std::string dosPath;   // "C:" for a root, "C:\A\B" below it
+    std::string hostPath;  // the drive's root + "/a/b"
+    OpenDir(int fd, std::string dosPath, std::string hostPath);
+    ~OpenDir();
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+  };
+  // A resolved directory and its current DOS view.
+  struct DirRef {
+    Drive* drive = nullptr;
+    std::shared_ptr<OpenDir> dir;
+    std::shared_ptr<DirView> view;
+    bool reused = false;  // the view was kept from an earlier listing
+  };
+  // A DOS path taken apart: its drive and its components.
+  struct DosPath {
+    Drive* drive = nullptr;
+    std::vector<std::string> parts;
+    bool trailing = false;  // it ended in "\"
+  };
+  class Search;
+  class Reader;
+  class Appender;
+  class Replacer;
+
+  explicit LinuxDos(const Options& options);
+
+  int Parse(const std::string& path, DosPath& parsed);
+  // Opens the directory of parts[0, count), starting from the longest
+  // prefix that is open already (a directory whose search is open).
+  int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
+                    size_t count, DirRef& ref);
+  // The view of ref.dir: kept when it is known and unchanged, else read.
+  int ViewOf(DirRef& ref);
+  // The directory holding the last component of a path, its view, and the
+  // index of that entry (DirView::kNone for a drive's root).
+  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index);
+  // As ResolveEntry, but a missing last component is no error: index is
+  // kNone and leaf is its name (empty for a root).
+  int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
+                    std::string& leaf);
+  std::string UpCase(const std::string& name) const;
+  // The entry as the host has it now; false (errno set) when it is gone.
+  bool Restat(DirRef& ref, size_t index, struct stat& st);
+  // Takes the directory's time after the program's own change.
+  void TouchView(DirRef& ref);
+  void ForgetOpenDirs(const std::string& dosPath);
+  int RunChild(const std::string& file, const std::vector<std::string>& args,
+               bool searchPath);
+
+  CodePage codePage_;
+  DriveTable drives_;
+  std::vector<std::string> args_;
+  std::string programFile_;
+  std::vector<uint64_t> pseudoDevices_;
+  std::string startupDir_;
+
+  // Directories open for a search still in progress (and the views those
+  // searches hold), so that paths through them resolve without the host
+  // being asked again; and the view of the directory listed last.
+  std::unordered_map<std::string, std::weak_ptr<OpenDir>> openDirs_;
+  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
+  std::shared_ptr<DirView> recentView_;
+  size_t purgeAt_ = 64;
+};
+
+}  // namespace dos

@@ -1,0 +1,201 @@
+// The process side of the Linux Dos: the environment (PATH in DOS form),
+// the command tail, the executable's DOS path and image, the start of a
+// child program, and the end of the program.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/host_errno.h"
+#include "platform/instances.h"
+#include "platform/linux_dos.h"
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+// The words of a command tail, split at blanks and tabs.
+std::vector<std::string> WordsOf(std::string_view tail) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < tail.size()) {
+    const size_t start = tail.find_first_not_of(" \t", pos);
+    if (start == std::string_view::npos) break;
+    size_t end = tail.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = tail.size();
+    words.emplace_back(tail.substr(start, end - start));
+    pos = end;
+  }
+  return words;
+}
+
+// A host argument in the code page: each UTF-8 character that the page has
+// becomes its byte, anything else stays as it is.
+std::string ArgumentInCodePage(std::string_view arg, CodePage cp) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < arg.size()) {
+    const size_t start = pos;
+    char32_t ch = 0;
+    uint8_t byte = 0;
+    if (DecodeUtf8(arg, pos, ch) && UnicodeToCodePage(cp, ch, byte)) {
+      out += static_cast<char>(byte);
+    } else {
+      out.append(arg.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string DirectoryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+}  // namespace
+
+std::string LinuxDos::GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return {};
+  if (name != "PATH") return value;
+
+  // Each host directory that exists, lies on a drive and can be named
+  // within the limits, as its DOS path.
+  std::string dosPath;
+  std::string_view rest = value;
+  while (true) {
+    const size_t colon = rest.find(':');
+    std::string entry(rest.substr(0, colon));
+    if (entry.empty()) entry = ".";
+    char resolved[PATH_MAX];
+    struct stat st;
+    std::string dir;
+    if (::realpath(entry.c_str(), resolved) != nullptr &&
+        ::stat(resolved, &st) == 0 && S_ISDIR(st.st_mode) &&
+        DosPathOf(resolved, dir) == kOk && WithinDirLimit(dir)) {
+      if (!dosPath.empty()) dosPath += ';';
+      dosPath += dir;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return dosPath;
+}
+
+std::string LinuxDos::CommandTail() {
+  std::string tail;
+  for (size_t i = 0; i < args_.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += ArgumentInCodePage(args_[i], codePage_);
+  }
+  return tail;
+}
+
+std::string LinuxDos::ExecutablePath() {
+  std::string dir = startupDir_;
+  char resolved[PATH_MAX];
+  std::string onDrive;
+  if (::realpath(programFile_.c_str(), resolved) != nullptr &&
+      DosPathOf(DirectoryOf(resolved), onDrive) == kOk &&
+      WithinDirLimit(onDrive)) {
+    dir = onDrive;
+  }
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return dir + "VELMOR.EXE";
+}
+
+int LinuxDos::ReadExecutableImage(std::string& image) {
+  const int fd = ::open(programFile_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosCodeOf(errno);
+  std::string bytes;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = DosCodeOf(errno);
+      ::close(fd);
+      return code;
+    }
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  image = std::move(bytes);
+  return kOk;
+}
+
+int LinuxDos::Exec(const std::string& program, const std::string& tail) {
+  std::vector<std::string> words = WordsOf(tail);
+  if (!program.empty()) {
+    // A host program, with the words of the tail as its arguments.
+    words.insert(words.begin(), program);
+    return RunChild(program, words, program.find('/') == std::string::npos);
+  }
+  // The layer's own interpreter: "/C batch item" runs the batch file's host
+  // file with /bin/sh, the item's host path as its argument.
+  if (words.size() != 3 || UpCase(words[0]) != "/C") return kFileNotFound;
+  std::string batch, item;
+  int code = HostPathOf(words[1], batch);
+  if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
+  std::string itemPath = words[2];
+  if (itemPath.size() > 3 && itemPath.back() == '\\') itemPath.pop_back();
+  code = HostPathOf(itemPath, item);
+  if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
+  return RunChild("/bin/sh", {"/bin/sh", batch, item}, false);
+}
+
+int LinuxDos::RunChild(const std::string& file,
+                       const std::vector<std::string>& args, bool searchPath) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  Console& console = TheConsole();
+  console.Flush();
+  console.Suspend();
+  pid_t pid = 0;
+  const int err = searchPath
+                      ? ::posix_spawnp(&pid, file.c_str(), nullptr, nullptr,
+                                       argv.data(), environ)
+                      : ::posix_spawn(&pid, file.c_str(), nullptr, nullptr,
+                                      argv.data(), environ);
+  if (err == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  console.Resume();
+  switch (err) {
+    case 0:
+      return kOk;  // it ran; its own exit status is not looked at
+    case ENOENT:
+    case ENOTDIR:
+      return kFileNotFound;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+      return kNotEnoughMemory;
+    default:
+      return kAccessDenied;
+  }
+}
+
+void LinuxDos::Terminate(int exitCode) {
+  TheConsole().Finish();
+  std::exit(exitCode);
+}
+
+}  // namespace dos

@@ -1,0 +1,112 @@
+// Fuzzes the DOS names of a host directory: the input, split at its NUL
+// bytes, is the set of host names in one directory (empty names, "." and
+// "..", names with "/" and repeats are dropped, as no directory holds them).
+// Whatever the names, every DOS name must be a valid upper-case 8.3 name,
+// unique in the directory, a host name that is already a valid DOS name
+// must keep it unless a smaller host name took it, and the assignment must
+// not depend on the order in which the names come.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/dos_view.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool AllowedInDosName(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80)
+    return true;
+  return std::string_view("`!#$%&'()-@^_{}~").find(static_cast<char>(c)) !=
+         std::string_view::npos;
+}
+
+// NAME or NAME.EXT, 1 to 8 and 1 to 3 allowed characters, upper case.
+bool Valid83(std::string_view name, dos::CodePage cp) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = name.substr(dot + 1);
+    if (ext.empty() || ext.size() > 3) return false;
+    if (ext.find('.') != std::string_view::npos) return false;
+  }
+  for (const char ch : name) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (c == '.') continue;
+    if (!AllowedInDosName(c) || dos::DosUpCase(cp, c) != c) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> HostNames(std::string_view input) {
+  std::set<std::string> names;
+  size_t start = 0;
+  while (start <= input.size()) {
+    size_t end = input.find('\0', start);
+    if (end == std::string_view::npos) end = input.size();
+    std::string name(input.substr(start, end - start));
+    if (!name.empty() && name != "." && name != ".." &&
+        name.find('/') == std::string::npos && name.size() <= 255)
+      names.insert(name);
+    start = end + 1;
+  }
+  return {names.begin(), names.end()};
+}
+
+std::map<std::string, std::string> Assign(const std::vector<std::string>& names,
+                                          dos::CodePage cp) {
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  const std::vector<std::string> dosNames = dos::AssignDosNames(views, cp);
+  Check(dosNames.size() == names.size());
+  std::map<std::string, std::string> byHost;
+  for (size_t i = 0; i < names.size(); ++i) byHost[names[i]] = dosNames[i];
+  return byHost;
+}
+
+void CheckView(const std::vector<std::string>& sorted, dos::CodePage cp) {
+  const std::map<std::string, std::string> assigned = Assign(sorted, cp);
+  std::set<std::string> taken;
+  for (const auto& [host, dosName] : assigned) {
+    Check(Valid83(dosName, cp));
+    Check(dos::IsValidDosName(dosName));
+    Check(taken.insert(dosName).second);
+  }
+  // A valid name keeps itself unless a smaller host name has the same one.
+  std::set<std::string> exactTaken;
+  for (const std::string& host : sorted) {
+    const std::string upper = dos::HostNameToDos(host, cp);
+    if (!dos::IsValidDosName(upper)) continue;
+    if (exactTaken.insert(upper).second) Check(assigned.at(host) == upper);
+  }
+  // The same set in other orders gives the same names.
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  Check(Assign(reversed, cp) == assigned);
+  if (sorted.size() > 2) {
+    std::vector<std::string> rotated = sorted;
+    std::rotate(rotated.begin(), rotated.begin() + rotated.size() / 3,
+                rotated.end());
+    std::swap(rotated.front(), rotated.back());
+    Check(Assign(rotated, cp) == assigned);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> names = HostNames(input);
+  CheckView(names, dos::CodePage::k437);
+  CheckView(names, dos::CodePage::k866);
+  return 0;
+}

@@ -1,0 +1,304 @@
+// Whole runs over a disk that fails: a full disk while VELMOR.CFG or the
+// report is written, listings that break off, removals that are refused, and
+// a batch run that finds no memory. Each failure must leave every file it
+// touches as it was, say so, and let the run go on or end cleanly.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fault_dos.h"
+#include "platform/instances.h"
+#include "run/run_sequence.h"
+#include "support/test_platform.h"
+
+namespace {
+
+constexpr char kReport[] = "C:\\VELMOR\\VELMOR.REP";
+constexpr char kConfig[] = "C:\\VELMOR.CFG";
+
+class FaultRunTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    disk.AddFile("C:\\VELMOR\\VELMOR.EXE", "program");
+    dos::InstallPlatform(&faults, &console);
+  }
+
+  int Run(const std::string& tail, const std::string& keys) {
+    disk.SetCommandTail(tail);
+    console.AddKeys(keys);
+    return RunToEnd([] { RunProgram(); });
+  }
+
+  // Starts the next case of a table on a fresh machine.
+  void Restart() {
+    TearDown();
+    disk = dos::MemoryDos();
+    console = dos::MemoryConsole();
+    faults.ClearRules();
+    faults.ClearCalls();
+    SetUp();
+  }
+
+  bool ShownLine(const std::string& line) const {
+    return ("\n" + console.Transcript() + "\n").find("\n" + line + "\n") !=
+           std::string::npos;
+  }
+
+  // The number of lines that each append of the report wrote, in order.
+  std::vector<int> ReportBatches() const {
+    std::vector<int> batches;
+    for (const dos::FaultCall& call : faults.Calls()) {
+      if (call.path != kReport) continue;
+      if (call.op == dos::FaultOp::OpenAppend) batches.push_back(0);
+      if (call.op == dos::FaultOp::WriteLine && !batches.empty())
+        ++batches.back();
+    }
+    return batches;
+  }
+
+  dos::FaultDos faults{disk};
+};
+
+// The first n lines of a text file's content (each with its CR LF).
+std::string FirstLines(const std::string& content, int n) {
+  size_t end = 0;
+  for (int i = 0; i < n; ++i) end = content.find("\r\n", end) + 2;
+  return content.substr(0, end);
+}
+
+std::string LastLine(const std::string& content) {
+  if (content.size() < 2) return content;
+  const size_t start = content.rfind("\r\n", content.size() - 3);
+  return content.substr(start == std::string::npos ? 0 : start + 2);
+}
+
+const std::string kOldConfig =
+    "; settings of the office\r\n"
+    "Parms: /C\r\n"
+    "\r\n"
+    "Don't remove files:\r\n"
+    "   C:\\KEEP\\OLD.BAK\r\n";
+
+TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
+  const struct {
+    const char* name;
+    dos::FaultOp op;
+    int after;  // matching calls that succeed first
+    bool fails;
+  } cases[] = {
+      {"no fault", dos::FaultOp::DriveMap, 0, false},
+      {"first line", dos::FaultOp::WriteLine, 0, true},
+      {"a later line", dos::FaultOp::WriteLine, 3, true},
+      {"no room for the new file", dos::FaultOp::OpenReplace, 0, true},
+      {"the last block", dos::FaultOp::Close, 0, true},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    disk.AddFile(kConfig, kOldConfig);
+    disk.AddFile("C:\\X.BAK", "x");
+    if (c.fails)
+      faults.AddRule({.op = c.op, .code = dos::kAccessDenied,
+                      .path = "VELMOR.CFG", .after = c.after});
+    // Erase? No (X.BAK becomes a new element), then save the list.
+    EXPECT_EQ(Run("/'", "ny"), 0) << c.name;
+    const std::string config = disk.Content(kConfig);
+    if (!c.fails) {
+      EXPECT_NE(config.find("   C:\\X.BAK\r\n"), std::string::npos) << config;
+      EXPECT_FALSE(ShownLine("ERROR: Can't write \"VELMOR.CFG\"."));
+      continue;
+    }
+    EXPECT_EQ(config, kOldConfig) << c.name;
+    EXPECT_TRUE(ShownLine("ERROR: Can't write \"VELMOR.CFG\".")) << c.name;
+    EXPECT_GE(console.BellCount(), 1) << c.name;
+    // The run still ends normally, and the report is complete.
+    EXPECT_NE(console.Transcript().find("\xCD\xCD All found on C: \xCD\xCD"),
+              std::string::npos)
+        << c.name;
+    const std::string report = disk.Content(kReport);
+    EXPECT_EQ(report.rfind("Will be scan on C:\r\n"), report.find("Will be scan"))
+        << c.name;
+    EXPECT_NE(report.find("\xCD\xCD All found on C: \xCD\xCD\r\n"),
+              std::string::npos)
+        << c.name;
+  }
+}
+
+TEST_F(FaultRunTest, FullDiskWhileTheReportIsWrittenKeepsEveryEarlierLine) {
+  // One floppy after another on A:, so that the report gets a batch per
+  // disk: the header, the first disk, the second disk, the run's totals.
+  auto prepare = [&] {
+    disk.MapDrive('A');
+    disk.AddFile("A:\\X.$$$", "abc");
+    disk.AddFile("A:\\Y.$$$", "de");
+  };
+  const std::string tail = "A: /M /' /C";
+  // Scan another disk? Yes, then No; do not save the settings.
+  const std::string keys = "ynn";
+  prepare();
+  ASSERT_EQ(Run(tail, keys), 0);
+  const std::string clean = disk.Content(kReport);
+  const std::vector<int> batches = ReportBatches();
+  ASSERT_EQ(batches.size(), 4u) << clean;
+  ASSERT_EQ(LastLine(clean), "\r\n");
+
+  const struct {
+    const char* name;
+    int linesBefore;  // lines written before the disk is full
+    bool scanned;     // the disk was scanned before the failure
+    // A failure inside a totals block ends the run without a second block.
+    bool runTotals;
+  } cases[] = {
+      {"in the header", 2, false, true},
+      {"in the first disk's totals", batches[0] + 3, true, false},
+      {"in the second disk's totals", batches[0] + batches[1] + 1, true, false},
+      {"in the run's totals", batches[0] + batches[1] + batches[2] + 2, true,
+       true},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    prepare();
+    faults.AddRule({.op = dos::FaultOp::WriteLine, .code = dos::kAccessDenied,
+                    .path = "VELMOR.REP", .after = c.linesBefore});
+    EXPECT_EQ(Run(tail, keys), 0) << c.name;
+    EXPECT_EQ(disk.Content(kReport), FirstLines(clean, c.linesBefore))
+        << c.name;
+    EXPECT_TRUE(ShownLine("ERROR: Can't write \"VELMOR.REP\".")) << c.name;
+    // Nothing is removed before the report has its header.
+    EXPECT_EQ(disk.Exists("A:\\X.$$$"), !c.scanned) << c.name;
+    const std::string t = console.Transcript();
+    const size_t totals = t.find("\xCD\xCD All found on A: \xCD\xCD");
+    EXPECT_EQ(totals != std::string::npos, c.runTotals) << c.name << "\n" << t;
+    if (totals != std::string::npos) {
+      EXPECT_EQ(t.find("All found", totals + 4), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST_F(FaultRunTest, ListingThatBreaksOffLeavesTheRestAloneAndTheWalkGoesOn) {
+  const struct {
+    const char* name;
+    dos::FaultOp op;
+    int after;
+    std::vector<std::string> kept;
+  } cases[] = {
+      // ".", "..", F1.$$$, then the drive stops answering.
+      {"half-way", dos::FaultOp::FindNext, 2, {"C:\\A\\F2.$$$", "C:\\A\\F3.$$$"}},
+      {"at once", dos::FaultOp::FindFirst, 0,
+       {"C:\\A\\F1.$$$", "C:\\A\\F2.$$$", "C:\\A\\F3.$$$"}},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    for (const char* f : {"C:\\A\\F1.$$$", "C:\\A\\F2.$$$", "C:\\A\\F3.$$$",
+                          "C:\\B\\G.$$$", "C:\\Z.$$$"})
+      disk.AddFile(f, "data");
+    faults.AddRule({.op = c.op, .code = dos::kDriveNotReady,
+                    .path = "C:\\A\\*.*", .after = c.after});
+    EXPECT_EQ(Run("/C /R-", "n"), 0) << c.name;  // settings not saved
+    for (const std::string& kept : c.kept) {
+      EXPECT_EQ(disk.Content(kept), "data") << c.name << " " << kept;
+    }
+    EXPECT_TRUE(disk.Exists("C:\\A")) << c.name;
+    EXPECT_EQ(console.Transcript().find("\"C:\\A\\\""), std::string::npos)
+        << c.name << ": the directory was handed over as empty";
+    // The walk went on with the next directory and the root's files.
+    EXPECT_FALSE(disk.Exists("C:\\B")) << c.name;
+    EXPECT_FALSE(disk.Exists("C:\\Z.$$$")) << c.name;
+  }
+}
+
+TEST_F(FaultRunTest, RefusedRemovalLeavesTheItemExactlyAsItWas) {
+  const struct {
+    const char* name;
+    std::string path;  // the item that cannot go
+    uint8_t attr;
+    std::string tail, keys;
+    dos::FaultOp op;
+    std::string error;
+  } cases[] = {
+      {"a file", "C:\\P\\X.$$$", dos::kArchive, "/C", "n",
+       dos::FaultOp::DeleteFile,
+       "ERROR: Can't remove file \"C:\\P\\X.$$$\" (3 bytes)."},
+      {"a hidden file", "C:\\P\\X.$$$", dos::kArchive | dos::kHidden, "/C", "n",
+       dos::FaultOp::DeleteFile,
+       "ERROR: Can't remove file \"C:\\P\\X.$$$\" (3 bytes)."},
+      {"a hidden file whose attributes stay", "C:\\P\\X.$$$",
+       dos::kArchive | dos::kHidden, "/C", "n", dos::FaultOp::SetAttributes,
+       "ERROR: Can't remove file \"C:\\P\\X.$$$\" (3 bytes)."},
+      {"a read-only file with /A", "C:\\P\\X.$$$",
+       dos::kArchive | dos::kReadOnly | dos::kSystem, "/C /A", "yn",
+       dos::FaultOp::DeleteFile, "ERROR: Can't remove this file."},
+      {"an empty directory", "C:\\P\\E", dos::kDirectory, "/C /R-", "n",
+       dos::FaultOp::RemoveDirectory,
+       "ERROR: Can't remove empty directory \"C:\\P\\E\\\"."},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    if (c.attr & dos::kDirectory)
+      disk.AddDir(c.path);
+    else
+      disk.AddFile(c.path, "abc", c.attr, 0x21010000);
+    disk.AddFile("C:\\Z.$$$", "z");
+    faults.FailAlways(c.op, dos::kAccessDenied, c.path);
+    EXPECT_EQ(Run(c.tail, c.keys), 0) << c.name << "\n" << console.Transcript();
+    const dos::MemoryDos::Node* node = disk.Find(c.path);
+    ASSERT_NE(node, nullptr) << c.name;
+    EXPECT_EQ(node->attr, c.attr) << c.name;
+    if (!(c.attr & dos::kDirectory)) {
+      EXPECT_EQ(node->content, "abc") << c.name;
+      EXPECT_EQ(node->time, 0x21010000u) << c.name;
+    }
+    EXPECT_TRUE(ShownLine(c.error)) << c.name << "\n" << console.Transcript();
+    // The directory that holds it is not empty, so it stays too.
+    EXPECT_TRUE(disk.Exists("C:\\P")) << c.name;
+    EXPECT_FALSE(disk.Exists("C:\\Z.$$$")) << c.name << ": the walk stopped";
+  }
+}
+
+TEST_F(FaultRunTest, BatchRunWithoutMemoryFlushesTheReportAndTriesOnce) {
+  const struct {
+    const char* name;
+    int failures;  // starts of X.$$$ that find no memory
+    int startsOfX;
+    bool error;
+  } cases[] = {
+      {"then it starts", 1, 2, false},
+      {"twice", 2, 2, true},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    disk.AddFile("C:\\VELMOR.BAT", "rem");
+    disk.AddFile("C:\\X.$$$", "x");
+    disk.AddFile("C:\\Y.$$$", "y");
+    faults.AddRule({.op = dos::FaultOp::Exec, .code = dos::kNotEnoughMemory,
+                    .path = "C:\\X.$$$", .times = c.failures});
+    // Continue? Yes; after a second failure the pause; no settings saved.
+    EXPECT_EQ(Run("/E /\"", c.error ? "y n" : "yn"), 0) << c.name;
+    EXPECT_EQ(faults.CountCalls(dos::FaultOp::Exec, "C:\\X.$$$"), c.startsOfX)
+        << c.name;
+    EXPECT_EQ(faults.CountCalls(dos::FaultOp::Exec, "C:\\Y.$$$"), 1) << c.name;
+    // The pending lines were written out between the two starts of X.$$$.
+    int execs = 0;
+    bool flushedBetween = false;
+    for (const dos::FaultCall& call : faults.Calls()) {
+      if (call.op == dos::FaultOp::Exec && call.path.find("X.$$$") !=
+                                               std::string::npos)
+        ++execs;
+      if (execs == 1 && call.op == dos::FaultOp::WriteLine &&
+          call.path == kReport)
+        flushedBetween = true;
+    }
+    EXPECT_TRUE(flushedBetween) << c.name;
+    EXPECT_EQ(ShownLine("ERROR: 8 while executing \"VELMOR.BAT\"."),
+              c.error)
+        << c.name << "\n" << console.Transcript();
+    // Scan only: nothing is removed, and the report is whole.
+    EXPECT_TRUE(disk.Exists("C:\\X.$$$")) << c.name;
+    EXPECT_NE(disk.Content(kReport).find("\xCD\xCD All found on C: "),
+              std::string::npos)
+        << c.name;
+  }
+}
+
+}  // namespace

@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -213,13 +215,15 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   view->Remove(foo[0]);
   view->WithNamePart("FOO", foo);
   ASSERT_EQ(foo.size(), 1u);
+  const uint32_t fooC = foo[0];
+  EXPECT_EQ(view->At(fooC).dosName, "FOO.C");
   EXPECT_EQ(view->FindDos("FOO.BAK"), dos::DirView::kNone);
   dos::ViewEntry made;
   made.hostName = "FOO.REP";
   made.dosName = "FOO.REP";
   const size_t added = view->Add(made);
   view->WithNamePart("FOO", foo);
-  EXPECT_EQ(foo, (std::vector<uint32_t>{foo[0], static_cast<uint32_t>(added)}));
+  EXPECT_EQ(foo, (std::vector<uint32_t>{fooC, static_cast<uint32_t>(added)}));
   EXPECT_EQ(view->FindHost("FOO.REP"), added);
   EXPECT_EQ(view->FindDos("FOO.REP"), added);
 }

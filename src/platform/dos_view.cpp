@@ -143,6 +143,13 @@ bool IsPseudoDevice(const std::vector<uint64_t>& devices, uint64_t dev) {
 
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp) {
+  std::unordered_set<std::string> taken;
+  return AssignMoreDosNames(hostNames, cp, taken);
+}
+
+std::vector<std::string> AssignMoreDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp,
+    std::unordered_set<std::string>& taken) {
   const size_t count = hostNames.size();
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
@@ -154,16 +161,10 @@ std::vector<std::string> AssignDosNames(
 
   std::vector<std::string> names(count);
   std::vector<bool> exact(count, false);
-  std::unordered_set<std::string> taken;
-  taken.reserve(count * 2);
+  taken.reserve(taken.size() + count * 2);
   for (size_t i : order) {
-    std::string upper = HostNameToDos(hostNames[i], cp);
-    if (IsValidDosName(upper) && taken.insert(upper).second) {
-      exact[i] = true;
-      names[i] = std::move(upper);
-    } else {
-      names[i] = std::move(upper);  // kept for the alias pass
-    }
+    names[i] = HostNameToDos(hostNames[i], cp);  // kept for the alias pass
+    exact[i] = IsValidDosName(names[i]) && taken.insert(names[i]).second;
   }
 
   // The numbers below the last one given for a basis and extension were
@@ -327,7 +328,24 @@ void DirView::WithNamePart(std::string_view namePart,
        ++it) {
     if (!entries_[*it].removed) out.push_back(*it);
   }
-  std::sort(out.begin(), out.end());
+  if (sortedCount_ == entries_.size()) {
+    std::sort(out.begin(), out.end());
+  } else {
+    std::sort(out.begin(), out.end(), [this](uint32_t a, uint32_t b) {
+      return entries_[a].hostName < entries_[b].hostName;
+    });
+  }
+}
+
+bool DirView::ListingOrder(std::vector<uint32_t>& order) const {
+  order.clear();
+  if (sortedCount_ == entries_.size()) return false;
+  order.resize(entries_.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+    return entries_[a].hostName < entries_[b].hostName;
+  });
+  return true;
 }
 
 size_t DirView::Add(ViewEntry entry) {
@@ -346,9 +364,11 @@ void DirView::Index(uint32_t index) {
 
 // ---- Reading a directory ----
 
-int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
-                const std::vector<uint64_t>& pseudoDevices,
-                std::shared_ptr<DirView>& view) {
+namespace {
+
+// Every entry of the directory with its attributes, in the order read.
+int ReadEntries(int dirFd, const std::vector<uint64_t>& pseudoDevices,
+                std::vector<ViewEntry>& entries) {
   const int readFd = ::dup(dirFd);
   if (readFd < 0) return DosCodeOf(errno);
   DIR* dir = ::fdopendir(readFd);
@@ -358,8 +378,6 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
     return DosCodeOf(err);
   }
   ::rewinddir(dir);
-
-  std::vector<ViewEntry> entries;
   int code = kOk;
   while (true) {
     errno = 0;
@@ -384,12 +402,22 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);
-  if (code != kOk) return code;
+  return code;
+}
 
-  std::sort(entries.begin(), entries.end(),
-            [](const ViewEntry& a, const ViewEntry& b) {
-              return a.hostName < b.hostName;
-            });
+bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
+  return a.hostName < b.hostName;
+}
+
+}  // namespace
+
+int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
+                const std::vector<uint64_t>& pseudoDevices,
+                std::shared_ptr<DirView>& view) {
+  std::vector<ViewEntry> entries;
+  const int code = ReadEntries(dirFd, pseudoDevices, entries);
+  if (code != kOk) return code;
+  std::sort(entries.begin(), entries.end(), HostNameLess);
   std::vector<std::string_view> hostNames;
   hostNames.reserve(entries.size());
   for (const ViewEntry& entry : entries) hostNames.push_back(entry.hostName);
@@ -398,6 +426,51 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
     entries[i].dosName = std::move(dosNames[i]);
   }
   view = std::make_shared<DirView>(dirStat, std::move(entries));
+  return kOk;
+}
+
+int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
+                   const std::vector<uint64_t>& pseudoDevices, DirView& view) {
+  std::vector<ViewEntry> entries;
+  const int code = ReadEntries(dirFd, pseudoDevices, entries);
+  if (code != kOk) return code;
+  std::unordered_map<std::string_view, size_t> now;
+  now.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) now.emplace(entries[i].hostName, i);
+
+  // Entries still there keep their names; gone ones keep theirs reserved.
+  std::vector<bool> known(entries.size(), false);
+  std::unordered_set<std::string> taken;
+  for (size_t i = 0; i < view.Size(); ++i) {
+    ViewEntry& old = view.At(i);
+    taken.insert(old.dosName);
+    if (old.removed) continue;
+    auto found = now.find(old.hostName);
+    if (found == now.end() || known[found->second]) {
+      view.Remove(i);
+      continue;
+    }
+    const ViewEntry& fresh = entries[found->second];
+    old.kind = fresh.kind;
+    old.attr = fresh.attr;
+    old.time = fresh.time;
+    old.size = fresh.size;
+    known[found->second] = true;
+  }
+
+  std::vector<ViewEntry> added;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!known[i]) added.push_back(std::move(entries[i]));
+  }
+  std::sort(added.begin(), added.end(), HostNameLess);
+  std::vector<std::string_view> hostNames;
+  for (const ViewEntry& entry : added) hostNames.push_back(entry.hostName);
+  std::vector<std::string> dosNames = AssignMoreDosNames(hostNames, cp, taken);
+  for (size_t i = 0; i < added.size(); ++i) {
+    added[i].dosName = std::move(dosNames[i]);
+    view.Add(std::move(added[i]));
+  }
+  view.Touch(dirStat);
   return kOk;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -22,6 +23,11 @@ namespace dos {
 // names. Host names are UTF-8.
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
+// The same for entries joining a directory whose names are taken already:
+// the new names avoid taken, and are added to it.
+std::vector<std::string> AssignMoreDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp,
+    std::unordered_set<std::string>& taken);
 
 // The host name in the code page and upper-cased as DOS does, before any
 // alias rule: a character that the page lacks, and a byte of invalid UTF-8,
@@ -88,7 +94,12 @@ class DirView {
   // dot), in listing order.
   void WithNamePart(std::string_view namePart, std::vector<uint32_t>& out) const;
 
-  // An entry made by the program; its DOS name is its host name.
+  // The entry indices in listing order, when entries made by the program
+  // are out of it; false (and order left empty) when index order is it.
+  bool ListingOrder(std::vector<uint32_t>& order) const;
+
+  // An entry made by the program (its DOS name is its host name); it is
+  // appended, so that the indices held by searches stay valid.
   size_t Add(ViewEntry entry);
   void Remove(size_t index) { entries_[index].removed = true; }
 
@@ -111,5 +122,13 @@ class DirView {
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 const std::vector<uint64_t>& pseudoDevices,
                 std::shared_ptr<DirView>& view);
+
+// Brings a view that the program still holds up to a directory changed
+// from outside, read again in one pass: an entry still there keeps its DOS
+// name, a gone one is marked removed and its name stays reserved, so that
+// no name passes to another file while the view is held; new entries get
+// names that no entry of the view has had.
+int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
+                   const std::vector<uint64_t>& pseudoDevices, DirView& view);
 
 }  // namespace dos

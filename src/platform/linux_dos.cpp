@@ -80,8 +80,12 @@ class LinuxDos::Search : public DirSearch {
         mask_(mask),
         dotsLeft_(withDots ? 2 : 0) {
     std::string namePart;
-    indexed_ = LiteralNamePart(pattern_, namePart);
-    if (indexed_) view_->WithNamePart(namePart, candidates_);
+    listed_ = LiteralNamePart(pattern_, namePart);
+    if (listed_) {
+      view_->WithNamePart(namePart, candidates_);
+    } else {
+      listed_ = view_->ListingOrder(candidates_);
+    }
   }
 
   int Next(DirEntry& entry) override {
@@ -97,7 +101,7 @@ class LinuxDos::Search : public DirSearch {
     }
     while (true) {
       size_t index = 0;
-      if (indexed_) {
+      if (listed_) {
         if (pos_ >= candidates_.size()) return kNoMoreFiles;
         index = candidates_[pos_++];
       } else {
@@ -135,7 +139,7 @@ class LinuxDos::Search : public DirSearch {
   std::string pattern_;
   uint8_t mask_;
   int dotsLeft_;
-  bool indexed_ = false;
+  bool listed_ = false;  // go through candidates_, not the whole view
   std::vector<uint32_t> candidates_;
   size_t pos_ = 0;
 };
@@ -286,6 +290,16 @@ int LinuxDos::ViewOf(DirRef& ref) {
   if (known && known->Matches(st)) {
     ref.view = known;
     ref.reused = true;
+    return kOk;
+  }
+  if (known && known->SameDirectory(st)) {
+    // Changed from outside while the program holds its names: updated in
+    // place, so that a name handed out never passes to another entry.
+    const int code =
+        RefreshDirView(ref.dir->fd, st, codePage_, pseudoDevices_, *known);
+    if (code != kOk) return code;
+    ref.view = known;
+    ref.reused = false;
     return kOk;
   }
   std::shared_ptr<DirView> view;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +221,197 @@ RunResult RunVelmor(const RunOptions& o) {
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+// ---- Held runs ----
+
+Session::Session(const RunOptions& o) : timeoutSeconds_(o.timeoutSeconds) {
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
+    ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
+    return;
+  }
+  std::string program = o.program.empty() ? VELMOR_BIN : o.program;
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  posix_spawn_file_actions_addchdir_np(&actions, o.cwd.c_str());
+  std::vector<std::string> argStore = {program};
+  argStore.insert(argStore.end(), o.args.begin(), o.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = BuildEnvironment(o);
+  std::vector<char*> envp;
+  for (auto& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+                       envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
+    for (int fd : {in[1], out[0], err[0]}) close(fd);
+    return;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  pid_ = pid;
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+  outOpen_ = errOpen_ = true;
+  if (!o.keys.empty()) Send(o.keys);
+}
+
+Session::~Session() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (int fd : {in_, out_, err_})
+    if (fd >= 0) close(fd);
+}
+
+bool Session::Pump(int timeoutMs) {
+  if (!outOpen_ && !errOpen_) return false;
+  std::vector<pollfd> fds;
+  if (outOpen_) fds.push_back({out_, POLLIN, 0});
+  if (errOpen_) fds.push_back({err_, POLLIN, 0});
+  if (poll(fds.data(), fds.size(), timeoutMs) > 0) {
+    for (const pollfd& p : fds) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (p.fd == out_) DrainInto(out_, result_.transcript, outOpen_);
+      else DrainInto(err_, result_.errors, errOpen_);
+    }
+  }
+  return outOpen_ || errOpen_;
+}
+
+// The state letter of /proc/<pid>/stat: 'S' while it waits in a read.
+bool Session::Sleeping() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() &&
+         stat[close + 2] == 'S';
+}
+
+int Session::PendingKeys() const {
+  int pending = 0;
+  if (in_ < 0 || ioctl(in_, FIONREAD, &pending) != 0) return 0;
+  return pending;
+}
+
+bool Session::WaitForKeyRead(int timeoutMs) {
+  if (pid_ <= 0) return false;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(timeoutMs);
+  int quiet = 0;  // samples in a row without output, keys or running
+  while (std::chrono::steady_clock::now() < deadline) {
+    const size_t before = result_.transcript.size() + result_.errors.size();
+    if (!Pump(10)) return false;
+    const bool calm =
+        result_.transcript.size() + result_.errors.size() == before &&
+        PendingKeys() == 0 && Sleeping();
+    quiet = calm ? quiet + 1 : 0;
+    if (quiet >= 3) return true;
+  }
+  return false;
+}
+
+bool Session::WaitForText(const std::string& text, int timeoutMs) {
+  if (pid_ <= 0) return false;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    const size_t at = result_.transcript.find(text, searchFrom_);
+    if (at != std::string::npos) {
+      searchFrom_ = at + text.size();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!Pump(20) &&
+        result_.transcript.find(text, searchFrom_) == std::string::npos)
+      return false;
+  }
+}
+
+bool Session::WaitFor(const std::string& text, int timeoutMs) {
+  auto start = std::chrono::steady_clock::now();
+  if (!WaitForText(text, timeoutMs)) return false;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  return WaitForKeyRead(
+      std::max<int>(timeoutMs - static_cast<int>(spent.count()), 1000));
+}
+
+void Session::Send(const std::string& keys) {
+  if (in_ < 0) return;
+  size_t written = 0;
+  while (written < keys.size()) {
+    ssize_t n = write(in_, keys.data() + written, keys.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+}
+
+void Session::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+void Session::Signal(int sig) {
+  if (pid_ > 0) kill(pid_, sig);
+}
+
+RunResult Session::Finish() {
+  CloseInput();
+  if (pid_ <= 0) return result_;
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::seconds(timeoutSeconds_);
+  while (Pump(100)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      ADD_FAILURE() << "program timed out";
+      break;
+    }
+  }
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  return result_;
+}
+
+RunResult RunSteps(const RunOptions& options, const std::vector<Step>& steps,
+                   const std::string& rest) {
+  Session session(options);
+  for (const Step& step : steps) {
+    const bool reached = step.waitFor.empty() ? session.WaitForKeyRead()
+                                              : session.WaitFor(step.waitFor);
+    if (!reached) {
+      ADD_FAILURE() << "never came: \"" << step.waitFor << "\"\n"
+                    << session.Transcript();
+      break;
+    }
+    if (step.action) step.action();
+    session.Send(step.keys);
+  }
+  session.Send(rest);
+  return session.Finish();
 }
 
 std::vector<std::string> Lines(const std::string& transcript) {

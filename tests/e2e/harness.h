@@ -3,6 +3,9 @@
 // standard input, and the transcript (standard output) and exit code back.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +53,66 @@ struct RunOptions {
 // Runs the program; refuses (fails the test) unless every drive of the map
 // and the working directory lie inside a temporary folder.
 RunResult RunVelmor(const RunOptions& options);
+
+// A run held at its key reads: the test waits for a text of the transcript
+// and for the program to wait for a key, changes the tree or sends a
+// signal, and only then gives the next keys. Keys go through a pipe that is
+// written only when the test says so.
+class Session {
+ public:
+  // Starts the program; refuses (fails the test) as RunVelmor does.
+  explicit Session(const RunOptions& options);
+  ~Session();  // a program still running is killed
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Waits until the transcript holds text after the end of the text waited
+  // for last, and then until the program waits for a key. False when the
+  // program ended or the time ran out first.
+  bool WaitFor(const std::string& text, int timeoutMs = 10000);
+  // Only the first half of WaitFor: the text has come (the program may
+  // still be at work).
+  bool WaitForText(const std::string& text, int timeoutMs = 10000);
+  // Waits until the program has taken every key given so far, its output
+  // is quiet and it sleeps: it waits for the next key.
+  bool WaitForKeyRead(int timeoutMs = 10000);
+  void Send(const std::string& keys);
+  void CloseInput();  // the end of the piped input
+  void Signal(int sig);
+  pid_t Pid() const { return pid_; }
+  const std::string& Transcript() const { return result_.transcript; }
+  // Closes the input, waits for the end and gives what was collected.
+  RunResult Finish();
+
+ private:
+  // Reads what the program wrote, waiting at most timeoutMs; false once
+  // both outputs are closed.
+  bool Pump(int timeoutMs);
+  bool Sleeping() const;
+  int PendingKeys() const;
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  bool outOpen_ = false, errOpen_ = false;
+  size_t searchFrom_ = 0;
+  int timeoutSeconds_ = 60;
+  RunResult result_;
+};
+
+// One step of a held run: wait for the text (empty: only for the key
+// read), run the action (which may change the tree), then send the keys.
+struct Step {
+  std::string waitFor;
+  std::function<void()> action;
+  std::string keys;
+};
+
+// Runs the program through the steps, sends the rest (keys for questions
+// that may or may not come), then closes its input and collects the result.
+// A step whose text never comes fails the test.
+RunResult RunSteps(const RunOptions& options, const std::vector<Step>& steps,
+                   const std::string& rest = "");
 
 // A drive map entry "C=<tree>/<rel>".
 std::string Drive(char letter, const TempTree& tree, const std::string& rel,

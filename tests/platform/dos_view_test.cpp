@@ -223,7 +223,8 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   made.dosName = "FOO.REP";
   const size_t added = view->Add(made);
   view->WithNamePart("FOO", foo);
-  EXPECT_EQ(foo, (std::vector<uint32_t>{fooC, static_cast<uint32_t>(added)}));
+  // In listing order: the host name FOO.REP sorts before foo.c.
+  EXPECT_EQ(foo, (std::vector<uint32_t>{static_cast<uint32_t>(added), fooC}));
   EXPECT_EQ(view->FindHost("FOO.REP"), added);
   EXPECT_EQ(view->FindDos("FOO.REP"), added);
 }

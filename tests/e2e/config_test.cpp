@@ -1,0 +1,103 @@
+// VELMOR.CFG through whole runs: the protected lists, the review, the
+// rewrite byte for byte, and a rewrite that cannot be written.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+RunOptions InC(const TempTree& tree, std::vector<std::string> args, std::string keys,
+               bool readOnly = false) {
+  RunOptions o;
+  o.drives = Drive('C', tree, "c", readOnly);
+  o.cwd = tree.Path("c");
+  o.args = std::move(args);
+  o.keys = std::move(keys);
+  return o;
+}
+
+const char* const kConfig =
+    "; my clean-up\r\n"
+    "Parms: /N\r\n"
+    "\r\n"
+    "Don't scan:\r\n"
+    "   C:\\KEEP\\ 0\r\n"
+    "\r\n"
+    "Don't remove files:\r\n"
+    " * C:\\WORK\\OLD.BAK\r\n"
+    "   C:\\WORK\\GONE.TMP\r\n"
+    "\r\n"
+    "Don't remove dirs:\r\n"
+    "   C:\\WORK\\EMPTY\\ 0\r\n";
+
+TEST(Config, ListsProtectAndTheReviewDropsWhatIsGone) {
+  TempTree tree;
+  tree.WriteFile("c/VELMOR.CFG", kConfig);
+  tree.WriteFile("c/KEEP/A.TMP", "a");
+  tree.WriteFile("c/WORK/OLD.BAK", "old");
+  tree.WriteFile("c/WORK/NEW.BAK", "new");
+  tree.MakeDir("c/WORK/EMPTY");
+  // /N from the parms line; the BAK mask keeps its /! (the defaults pass
+  // comes after the configuration's /N), so NEW.BAK is still queried. The
+  // review of "Don't remove files" (GONE.TMP was not found) is saved without
+  // a question under /N.
+  RunResult r = RunVelmor(InC(tree, {}, "y"));
+  EXPECT_EQ(r.exitCode, 0) << r.errors << r.transcript;
+  EXPECT_TRUE(tree.Exists("c/KEEP/A.TMP"));
+  EXPECT_TRUE(tree.Exists("c/WORK/OLD.BAK"));
+  EXPECT_FALSE(tree.Exists("c/WORK/NEW.BAK"));
+  EXPECT_TRUE(tree.Exists("c/WORK/EMPTY"));
+  // The rewrite puts an empty line between a comment and the parms line.
+  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"),
+            "; my clean-up\r\n"
+            "\r\n"
+            "Parms: /N\r\n"
+            "\r\n"
+            "Don't scan:\r\n"
+            "   C:\\KEEP\\ 0\r\n"
+            "\r\n"
+            "Don't remove files:\r\n"
+            " * C:\\WORK\\OLD.BAK\r\n"
+            "\r\n"
+            "Don't remove dirs:\r\n"
+            "   C:\\WORK\\EMPTY\\ 0\r\n");
+}
+
+TEST(Config, FirstSaveWritesANewFileBesideTheProgram) {
+  TempTree tree;
+  tree.WriteFile("c/X.$$$", "x");
+  RunResult r = RunVelmor(InC(tree, {"/S", "BAK"}, "y"));
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  // The program's directory is on no drive, so the startup directory holds it.
+  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"),
+            "Parms: /S BAK \r\n"
+            "\r\n"
+            "Don't scan:\r\n"
+            "\r\n"
+            "Don't remove files:\r\n"
+            "\r\n"
+            "Don't remove dirs:\r\n");
+  // The other edition reads what this one wrote.
+  RunOptions ru = InC(tree, {}, "");
+  ru.program = VELMOR_RU_BIN;
+  RunResult back = RunVelmor(ru);
+  EXPECT_EQ(back.exitCode, 0) << back.errors;
+  EXPECT_TRUE(tree.Exists("c/X.$$$"));  // /S and BAK came from the file
+}
+
+TEST(Config, RewriteThatCannotBeWrittenLeavesTheOldFile) {
+  TempTree tree;
+  const std::string old = "Parms:\r\n\r\nDon't scan:\r\n   C:\\GONE\\ 0\r\n";
+  tree.WriteFile("c/VELMOR.CFG", old);
+  // A write-protected drive: the review wants to drop C:\GONE\, the save fails.
+  RunResult r = RunVelmor(InC(tree, {"/N"}, "yn", true));
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.CFG\"."), std::string::npos)
+      << r.transcript;
+  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), old);
+  EXPECT_EQ(tree.List("c"), std::vector<std::string>{"VELMOR.CFG"});
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,647 @@
+// Tests of the Linux Dos on temporary host trees: start-up and current
+// directories, listings and path resolution, read-only drives, attribute
+// changes, Create File, the wipe-and-delete, directory removal, text files,
+// PATH in DOS form, the command tail, the executable and Exec.
+#include "platform/linux_dos.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "platform/host_tree.h"
+#include "platform/instances.h"
+#include "platform/memory_console.h"
+
+namespace {
+
+using dos::CodePage;
+using dos::DirEntry;
+using host_test::HostTree;
+using host_test::ScopedEnv;
+
+class LinuxDosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    savedCwd_ = cwd;
+    tree.MakeDir("c");
+  }
+  void TearDown() override {
+    dos::InstallPlatform(nullptr, nullptr);
+    layer.reset();
+    EXPECT_EQ(::chdir(savedCwd_.c_str()), 0);
+  }
+
+  // Starts the layer with a drive map in the host directory cwd (relative
+  // to the tree).
+  bool Start(const std::string& map, const std::string& cwd = "c",
+             CodePage cp = CodePage::k437, std::vector<std::string> args = {},
+             const std::string& programFile = "") {
+    EXPECT_EQ(::chdir(tree.Path(cwd).c_str()), 0) << cwd;
+    dos::LinuxDos::Options options;
+    EXPECT_TRUE(dos::ParseDriveMap(map, options.drives, error)) << error;
+    options.codePage = cp;
+    options.args = std::move(args);
+    if (!programFile.empty()) options.programFile = programFile;
+    if (!dos::LinuxDos::Create(options, layer, error)) return false;
+    dos::InstallPlatform(layer.get(), &console);
+    return true;
+  }
+  void StartC(const std::string& cwd = "c") {
+    ASSERT_TRUE(Start("C=" + tree.Path("c"), cwd)) << error;
+  }
+
+  // The entries a search finds, as "NAME attr size".
+  std::vector<std::string> List(const std::string& pattern,
+                                uint8_t mask = dos::kAllEntries, int* end = nullptr) {
+    std::vector<std::string> found;
+    std::unique_ptr<dos::DirSearch> search;
+    DirEntry entry;
+    int code = layer->FindFirst(pattern, mask, search, entry);
+    while (code == dos::kOk) {
+      char attr[8];
+      std::snprintf(attr, sizeof attr, "%02X", entry.attr);
+      found.push_back(entry.name + " " + attr + " " + std::to_string(entry.size));
+      code = search->Next(entry);
+    }
+    if (end) *end = code;
+    return found;
+  }
+  std::vector<std::string> Names(const std::string& pattern,
+                                 uint8_t mask = dos::kAllEntries) {
+    std::vector<std::string> names;
+    for (const std::string& line : List(pattern, mask)) {
+      names.push_back(line.substr(0, line.find(' ')));
+    }
+    return names;
+  }
+  std::string HostCwd() {
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? cwd : "";
+  }
+
+  HostTree tree;
+  dos::MemoryConsole console;
+  std::unique_ptr<dos::LinuxDos> layer;
+  std::string error;
+
+ private:
+  std::string savedCwd_;
+};
+
+using Lines = std::vector<std::string>;
+
+// ---- Start-up and current directories ----
+
+TEST_F(LinuxDosTest, TheCurrentDriveIsTheOneWithTheLongestRoot) {
+  tree.MakeDir("c/d/Old Logs");
+  ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("c/d"), "c/d/Old Logs"))
+      << error;
+  EXPECT_EQ(layer->CurrentDrive(), 'D');
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "D:\\OLDLOG~1");
+  EXPECT_EQ(layer->GetCurrentDirectory('C'), "C:\\");
+  EXPECT_EQ(layer->GetCurrentDirectory('E'), "E:\\");
+  EXPECT_EQ(layer->DriveMap('C'), dos::kOk);
+  EXPECT_EQ(layer->DriveMap('E'), dos::kInvalidDrive);
+}
+
+TEST_F(LinuxDosTest, RefusesACurrentDirectoryOffTheDrivesOrTooLong) {
+  EXPECT_FALSE(Start("C=" + tree.Path("c"), ""));
+  EXPECT_NE(error.find("no mapped drive"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+
+  std::string deep = "c";
+  for (int i = 0; i < 8; ++i) deep += "/abcdefgh";  // C:\ + 8 x 9 > 67
+  tree.MakeDir(deep);
+  EXPECT_FALSE(Start("C=" + tree.Path("c"), deep));
+  EXPECT_NE(error.find("67"), std::string::npos) << error;
+  EXPECT_TRUE(Start("C=" + tree.Path("c"), deep.substr(0, deep.size() - 9))) << error;
+}
+
+TEST_F(LinuxDosTest, ARootReachedThroughALinkHoldsTheCurrentDirectory) {
+  tree.MakeDir("c/sub");
+  tree.Symlink(tree.Path("c"), "clink");
+  ASSERT_TRUE(Start("C=" + tree.Path("clink"), "c/sub")) << error;
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB");
+}
+
+TEST_F(LinuxDosTest, ChangeDirectoryMovesTheDriveAndTheHostDirectory) {
+  tree.MakeDir("c/sub/deeper");
+  tree.MakeDir("d/x");
+  tree.Symlink(tree.Path("c/sub"), "c/linkdir");
+  ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("d"))) << error;
+
+  EXPECT_EQ(layer->ChangeDirectory("C:\\SUB"), dos::kOk);
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB");
+  EXPECT_EQ(HostCwd(), tree.Path("c/sub"));
+  EXPECT_EQ(layer->ChangeDirectory("deeper"), dos::kOk);
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB\\DEEPER");
+  EXPECT_EQ(layer->ChangeDirectory(".."), dos::kOk);
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB");
+
+  EXPECT_EQ(layer->ChangeDirectory("C:\\LINKDIR"), dos::kPathNotFound);
+  EXPECT_EQ(layer->ChangeDirectory("C:\\NOPE"), dos::kPathNotFound);
+  EXPECT_EQ(layer->ChangeDirectory(""), dos::kPathNotFound);
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB");
+
+  // Another drive's directory moves; the host's stays.
+  EXPECT_EQ(layer->ChangeDirectory("D:\\X"), dos::kOk);
+  EXPECT_EQ(layer->GetCurrentDirectory('D'), "D:\\X");
+  EXPECT_EQ(HostCwd(), tree.Path("c/sub"));
+}
+
+// ---- Listings and resolution ----
+
+TEST_F(LinuxDosTest, ListsInHostByteOrderFilteredByTheMask) {
+  tree.WriteFile("c/b.txt", "123");
+  tree.WriteFile("c/A.TXT", "12345");
+  tree.WriteFile("c/.hidden", "1");
+  tree.MakeDir("c/sub");
+  tree.WriteFile("c/sub/x", "");
+  ASSERT_EQ(::mkfifo(tree.Path("c/fifo").c_str(), 0644), 0);
+  tree.Symlink("b.txt", "c/link");
+  StartC();
+
+  EXPECT_EQ(List("C:\\*.*"), (Lines{"HIDDEN~1 22 1", "A.TXT 20 5", "B.TXT 20 3",
+                                    "FIFO 04 0", "LINK 20 5", "SUB 10 0"}));
+  EXPECT_EQ(Names("C:\\*.*", 0), (Lines{"A.TXT", "B.TXT", "LINK"}));
+  EXPECT_EQ(Names("C:\\*.*", dos::kDirectory), (Lines{"A.TXT", "B.TXT", "LINK", "SUB"}));
+  EXPECT_EQ(Names("C:\\*.*", dos::kHidden | dos::kSystem),
+            (Lines{"HIDDEN~1", "A.TXT", "B.TXT", "FIFO", "LINK"}));
+  EXPECT_EQ(Names("C:\\?.TXT"), (Lines{"A.TXT", "B.TXT"}));
+  EXPECT_EQ(Names("C:\\B.*"), (Lines{"B.TXT"}));
+  EXPECT_EQ(Names("c:\\b.txt"), (Lines{"B.TXT"}));
+
+  // A subdirectory lists "." and ".." first, when the mask and pattern allow.
+  EXPECT_EQ(List("C:\\SUB\\*.*"), (Lines{". 10 0", ".. 10 0", "X 20 0"}));
+  EXPECT_EQ(Names("C:\\SUB\\*.*", 0), (Lines{"X"}));
+  EXPECT_EQ(Names("C:\\SUB\\X.*"), (Lines{"X"}));
+
+  int end = 0;
+  EXPECT_TRUE(List("C:\\*.BAK", dos::kAllEntries, &end).empty());
+  EXPECT_EQ(end, dos::kNoMoreFiles);
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\SUB\\X", dos::kAllEntries, search, entry), dos::kOk);
+  EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
+  EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
+}
+
+TEST_F(LinuxDosTest, GivesEntryTimesInLocalTime) {
+  tree.WriteFile("c/old.txt");
+  tree.WriteFile("c/new.txt");
+  tree.SetTime("c/old.txt", 0);
+  tree.SetTime("c/new.txt", 951831930);  // 29 Feb 2000 13:45:30 UTC
+  ScopedEnv tz("TZ", "UTC");
+  StartC();
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\NEW.TXT", 0, search, entry), dos::kOk);
+  EXPECT_EQ(entry.time, 0x285D6DAFu);
+  ASSERT_EQ(layer->FindFirst("C:\\OLD.TXT", 0, search, entry), dos::kOk);
+  EXPECT_EQ(entry.time, 0x00210000u);
+}
+
+TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
+  tree.MakeDir("c/sub");
+  tree.WriteFile("c/sub/x", "data");
+  tree.WriteFile("c/velmor.cfg", "line");
+  tree.Symlink(tree.Path("c/sub"), "c/linkdir");
+  ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("missing"))) << error;
+
+  uint8_t attr = 0;
+  EXPECT_EQ(layer->GetAttributes("C:\\SUB\\X", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive);
+  EXPECT_EQ(layer->GetAttributes("C:\\SUB", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kDirectory);
+  EXPECT_EQ(layer->GetAttributes("C:\\LINKDIR", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive);  // a link is a file, never entered
+  EXPECT_EQ(layer->GetAttributes("C:\\LINKDIR\\X", attr), dos::kPathNotFound);
+  EXPECT_EQ(layer->GetAttributes("C:\\NOPE\\X", attr), dos::kPathNotFound);
+  EXPECT_EQ(layer->GetAttributes("C:\\SUB\\NOPE", attr), dos::kFileNotFound);
+  EXPECT_EQ(layer->GetAttributes("SUB\\X", attr), dos::kOk);  // relative
+  EXPECT_EQ(layer->GetAttributes("E:\\X", attr), dos::kPathNotFound);
+
+  int end = 0;
+  List("C:\\LINKDIR\\*.*", dos::kAllEntries, &end);
+  EXPECT_EQ(end, dos::kPathNotFound);
+  List("D:\\*.*", dos::kAllEntries, &end);
+  EXPECT_EQ(end, dos::kDriveNotReady);
+  EXPECT_EQ(layer->GetCurrentDirectory('D'), "D:\\");
+
+  // A change through a link component is refused too.
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\LINKDIR\\X"), dos::kPathNotFound);
+  EXPECT_EQ(tree.Read("c/sub/x"), "data");
+
+  // The host's velmor.cfg answers to its DOS name.
+  std::unique_ptr<dos::TextReader> reader;
+  ASSERT_EQ(layer->OpenTextRead("C:\\VELMOR.CFG", reader), dos::kOk);
+  std::string line;
+  EXPECT_EQ(reader->ReadLine(line), dos::kOk);
+  EXPECT_EQ(line, "line");
+}
+
+TEST_F(LinuxDosTest, AnUnreadableDirectoryIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  tree.MakeDir("c/locked", 0);
+  StartC();
+  int end = 0;
+  List("C:\\LOCKED\\*.*", dos::kAllEntries, &end);
+  EXPECT_EQ(end, dos::kAccessDenied);
+  EXPECT_EQ(Names("C:\\*.*"), Lines{"LOCKED"});
+}
+
+TEST_F(LinuxDosTest, SeesChangesMadeOutsideTheProgram) {
+  tree.WriteFile("c/a.txt");
+  StartC();
+  EXPECT_EQ(Names("C:\\*.*"), Lines{"A.TXT"});
+  tree.WriteFile("c/b.txt");
+  tree.SetTime("c", 1000000000);  // a directory time of its own
+  EXPECT_EQ(Names("C:\\*.*"), (Lines{"A.TXT", "B.TXT"}));
+}
+
+// ---- Read-only drives ----
+
+TEST_F(LinuxDosTest, AReadOnlyDriveRefusesEveryChange) {
+  tree.MakeDir("d/empty");
+  tree.WriteFile("d/file.bak", "keep");
+  tree.WriteFile("d/velmor.cfg", "old");
+  ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("d") + ",ro")) << error;
+
+  std::unique_ptr<dos::TextWriter> writer;
+  EXPECT_EQ(layer->SetAttributes("D:\\FILE.BAK", dos::kReadOnly), dos::kWriteProtected);
+  EXPECT_EQ(layer->CreateFile("D:\\NEW.REP"), dos::kWriteProtected);
+  EXPECT_EQ(layer->CreateFile("D:\\FILE.BAK"), dos::kWriteProtected);
+  EXPECT_EQ(layer->DeleteFileWiped("D:\\FILE.BAK"), dos::kWriteProtected);
+  EXPECT_EQ(layer->RemoveDirectory("D:\\EMPTY"), dos::kWriteProtected);
+  EXPECT_EQ(layer->OpenTextAppend("D:\\VELMOR.CFG", writer), dos::kWriteProtected);
+  EXPECT_EQ(layer->OpenTextReplace("D:\\VELMOR.CFG", writer), dos::kWriteProtected);
+  EXPECT_EQ(layer->OpenTextReplace("D:\\NEW.CFG", writer), dos::kWriteProtected);
+
+  EXPECT_EQ(tree.Names("d"), (Lines{"empty", "file.bak", "velmor.cfg"}));
+  EXPECT_EQ(tree.Read("d/file.bak"), "keep");
+  EXPECT_EQ(tree.Mode("d/file.bak") & 0777, 0644u);
+  std::unique_ptr<dos::TextReader> reader;
+  EXPECT_EQ(layer->OpenTextRead("D:\\VELMOR.CFG", reader), dos::kOk);
+}
+
+// ---- Attributes ----
+
+TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
+  tree.WriteFile("outside.txt", "x", 0444);
+  tree.WriteFile("c/ro.txt", "x", 0444);
+  tree.WriteFile("c/rw.txt", "x", 0664);
+  tree.WriteFile("c/.dot", "x");
+  tree.Symlink(tree.Path("outside.txt"), "c/lnk");
+  StartC();
+
+  uint8_t attr = 0;
+  EXPECT_EQ(layer->SetAttributes("C:\\RO.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(tree.Mode("c/ro.txt") & 0777, 0644u);
+  EXPECT_EQ(layer->GetAttributes("C:\\RO.TXT", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive);
+
+  EXPECT_EQ(layer->SetAttributes("C:\\RW.TXT", dos::kArchive | dos::kReadOnly), dos::kOk);
+  EXPECT_EQ(tree.Mode("c/rw.txt") & 0777, 0464u);
+  EXPECT_EQ(layer->GetAttributes("C:\\RW.TXT", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive | dos::kReadOnly);
+
+  // The hidden mark of a dot name stays; a link's target is not touched.
+  EXPECT_EQ(layer->SetAttributes("C:\\DOT~1", dos::kArchive), dos::kOk);
+  EXPECT_EQ(layer->GetAttributes("C:\\DOT~1", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive | dos::kHidden);
+  EXPECT_EQ(layer->SetAttributes("C:\\LNK", dos::kArchive), dos::kOk);
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+
+  EXPECT_EQ(layer->SetAttributes("C:\\", dos::kArchive), dos::kAccessDenied);
+  EXPECT_EQ(layer->SetAttributes("C:\\NOPE", dos::kArchive), dos::kFileNotFound);
+}
+
+// ---- Create File ----
+
+TEST_F(LinuxDosTest, CreateFileMakesTheDosNameOrEmptiesTheFileFound) {
+  tree.WriteFile("outside.txt", "keep");
+  tree.WriteFile("c/report.txt", "old content");
+  tree.WriteFile("c/locked.txt", "keep", 0444);
+  tree.Symlink(tree.Path("outside.txt"), "c/link.rep");
+  StartC();
+
+  EXPECT_EQ(layer->CreateFile("C:\\VELMOR.REP"), dos::kOk);
+  EXPECT_TRUE(tree.Exists("c/VELMOR.REP"));
+  EXPECT_EQ(Names("C:\\VELMOR.*"), Lines{"VELMOR.REP"});
+  EXPECT_EQ(layer->CreateFile("C:\\REPORT.TXT"), dos::kOk);
+  EXPECT_EQ(tree.Read("c/report.txt"), "");
+  EXPECT_FALSE(tree.Exists("c/REPORT.TXT"));
+
+  EXPECT_EQ(layer->CreateFile("C:\\LINK.REP"), dos::kAccessDenied);
+  EXPECT_EQ(tree.Read("outside.txt"), "keep");
+  EXPECT_EQ(layer->CreateFile("C:\\LOCKED.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(tree.Read("c/locked.txt"), "keep");
+  EXPECT_EQ(layer->CreateFile("C:\\A*B"), dos::kPathNotFound);
+  EXPECT_EQ(layer->CreateFile("C:\\NOPE\\X.REP"), dos::kPathNotFound);
+}
+
+// ---- Wipe and delete ----
+
+TEST_F(LinuxDosTest, DeleteWipedNeverDestroysDataThatStaysReachable) {
+  tree.WriteFile("outside.txt", "outside data");
+  tree.WriteFile("c/plain.bak", "plain");
+  tree.WriteFile("c/linked.bak", "shared data");
+  ASSERT_EQ(::link(tree.Path("c/linked.bak").c_str(), tree.Path("c/other").c_str()), 0);
+  tree.Symlink(tree.Path("outside.txt"), "c/out.bak");
+  tree.WriteFile("c/ro.bak", "read-only", 0444);
+  ASSERT_EQ(::mkfifo(tree.Path("c/pipe").c_str(), 0644), 0);
+  tree.MakeDir("c/dir");
+  StartC();
+
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\PLAIN.BAK"), dos::kOk);
+  EXPECT_FALSE(tree.Exists("c/plain.bak"));
+
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\LINKED.BAK"), dos::kOk);
+  EXPECT_FALSE(tree.Exists("c/linked.bak"));
+  EXPECT_EQ(tree.Read("c/other"), "shared data");
+
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\OUT.BAK"), dos::kOk);
+  EXPECT_FALSE(tree.Exists("c/out.bak"));
+  EXPECT_EQ(tree.Read("outside.txt"), "outside data");
+
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\RO.BAK"), dos::kAccessDenied);
+  EXPECT_EQ(tree.Read("c/ro.bak"), "read-only");
+  EXPECT_EQ(tree.Mode("c/ro.bak") & 0777, 0444u);
+
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\PIPE"), dos::kOk);  // never opened
+  EXPECT_FALSE(tree.Exists("c/pipe"));
+
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\DIR"), dos::kAccessDenied);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\NOPE.BAK"), dos::kFileNotFound);
+  EXPECT_EQ(Names("C:\\*.*"), (Lines{"DIR", "OTHER", "RO.BAK"}));
+}
+
+TEST_F(LinuxDosTest, NamesStayAsListedWhileTheProgramRemovesEntries) {
+  tree.WriteFile("c/FOO.BAK", "upper");
+  tree.WriteFile("c/foo.bak", "lower!");
+  tree.WriteFile("c/foo.c", "source");
+  StartC();
+
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, search, entry), dos::kOk);
+  ASSERT_EQ(entry.name, "FOO.BAK");
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO.BAK"), dos::kOk);
+  // Second searches in the same directory, as the complementary check makes.
+  EXPECT_EQ(Names("C:\\FOO.*"), Lines{"FOO.C"});
+  EXPECT_EQ(Names("C:\\FOO~1.*"), Lines{"FOO~1.BAK"});
+  ASSERT_EQ(search->Next(entry), dos::kOk);
+  ASSERT_EQ(entry.name, "FOO~1.BAK");
+  EXPECT_EQ(entry.size, 6);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO~1.BAK"), dos::kOk);
+  ASSERT_EQ(search->Next(entry), dos::kOk);
+  EXPECT_EQ(entry.name, "FOO.C");
+  EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
+  EXPECT_EQ(tree.Names("c"), Lines{"foo.c"});
+  EXPECT_EQ(Names("C:\\FOO.*"), Lines{"FOO.C"});
+}
+
+// ---- Directory removal ----
+
+TEST_F(LinuxDosTest, RemoveDirectoryTakesOnlyEmptyDirectoriesNotInUse) {
+  tree.MakeDir("c/empty");
+  tree.MakeDir("c/full");
+  tree.WriteFile("c/full/x");
+  tree.MakeDir("c/cur");
+  tree.MakeDir("target");
+  tree.Symlink(tree.Path("target"), "c/dirlink");
+  ASSERT_TRUE(Start("C=" + tree.Path("c"), "c/cur")) << error;
+
+  EXPECT_EQ(layer->RemoveDirectory("C:\\EMPTY"), dos::kOk);
+  EXPECT_FALSE(tree.Exists("c/empty"));
+  EXPECT_EQ(layer->RemoveDirectory("C:\\FULL"), dos::kAccessDenied);
+  EXPECT_EQ(layer->RemoveDirectory("C:\\CUR"), dos::kAccessDenied);
+  EXPECT_EQ(layer->RemoveDirectory("C:\\DIRLINK"), dos::kPathNotFound);
+  EXPECT_TRUE(tree.Exists("target"));
+  EXPECT_EQ(layer->RemoveDirectory("C:\\NOPE"), dos::kPathNotFound);
+  EXPECT_EQ(layer->RemoveDirectory("C:\\"), dos::kAccessDenied);
+  EXPECT_EQ(Names("C:\\*.*"), (Lines{"CUR", "DIRLINK", "FULL"}));
+
+  EXPECT_EQ(layer->ChangeDirectory("C:\\"), dos::kOk);
+  EXPECT_EQ(layer->RemoveDirectory("C:\\CUR"), dos::kOk);
+}
+
+// ---- Text files ----
+
+TEST_F(LinuxDosTest, ReadsLinesAsDosDoes) {
+  const std::string longLine = "three" + std::string(300, 'x');
+  const struct {
+    std::string content;
+    Lines lines;
+  } cases[] = {
+      {"one\r\ntwo\n" + longLine + "\r\nfour\r\n\x1A" "after\r\n",
+       {"one", "two", longLine.substr(0, 255), "four"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n\r\n\nb\x1A", {"a", "", "", "b"}},
+      {std::string(255, 'y') + "\r\n" + std::string(254, 'z') + "\r\nend",
+       {std::string(255, 'y'), std::string(254, 'z'), "end"}},
+      {"bare\rcr\r\n", {"bare\rcr"}},
+      {"", {}},
+      {"\x1A" "hidden", {}},
+  };
+  StartC();
+  for (const auto& c : cases) {
+    tree.WriteFile("c/text.txt", c.content);
+    std::unique_ptr<dos::TextReader> reader;
+    ASSERT_EQ(layer->OpenTextRead("C:\\TEXT.TXT", reader), dos::kOk);
+    Lines lines;
+    std::string line;
+    while (reader->ReadLine(line) == dos::kOk) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.content.substr(0, 20);
+    EXPECT_EQ(reader->ReadLine(line), dos::kNoMoreFiles);
+  }
+  std::unique_ptr<dos::TextReader> reader;
+  EXPECT_EQ(layer->OpenTextRead("C:\\NOPE.TXT", reader), dos::kFileNotFound);
+}
+
+TEST_F(LinuxDosTest, AppendsToAnExistingFileOnly) {
+  tree.WriteFile("outside.txt", "keep");
+  tree.WriteFile("c/log.txt", "old\r\n");
+  tree.Symlink(tree.Path("outside.txt"), "c/link.txt");
+  StartC();
+  std::unique_ptr<dos::TextWriter> writer;
+  ASSERT_EQ(layer->OpenTextAppend("C:\\LOG.TXT", writer), dos::kOk);
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
+  EXPECT_EQ(writer->WriteLine(""), dos::kOk);
+  EXPECT_EQ(writer->Close(), dos::kOk);
+  EXPECT_EQ(tree.Read("c/log.txt"), "old\r\nnew\r\n\r\n");
+
+  // A writer dropped without Close still writes its lines.
+  ASSERT_EQ(layer->OpenTextAppend("C:\\LOG.TXT", writer), dos::kOk);
+  writer->WriteLine("last");
+  writer.reset();
+  EXPECT_EQ(tree.Read("c/log.txt"), "old\r\nnew\r\n\r\nlast\r\n");
+
+  EXPECT_EQ(layer->OpenTextAppend("C:\\NONE.TXT", writer), dos::kFileNotFound);
+  EXPECT_EQ(layer->OpenTextAppend("C:\\LINK.TXT", writer), dos::kAccessDenied);
+  EXPECT_EQ(tree.Read("outside.txt"), "keep");
+}
+
+class ReplaceTest : public LinuxDosTest {
+ protected:
+  std::string TempNames() {
+    std::string found;
+    for (const std::string& name : tree.Names("c")) {
+      if (name.find(".tmp") != std::string::npos) found += name + " ";
+    }
+    return found;
+  }
+};
+
+TEST_F(ReplaceTest, PutsTheNewFileInPlaceOnlyAtClose) {
+  tree.WriteFile("c/velmor.cfg", "old\r\n", 0640);
+  StartC();
+  std::unique_ptr<dos::TextWriter> writer;
+  ASSERT_EQ(layer->OpenTextReplace("C:\\VELMOR.CFG", writer), dos::kOk);
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
+  EXPECT_EQ(tree.Read("c/velmor.cfg"), "old\r\n");
+  EXPECT_EQ(writer->Close(), dos::kOk);
+  EXPECT_EQ(tree.Read("c/velmor.cfg"), "new\r\n");
+  EXPECT_EQ(tree.Mode("c/velmor.cfg") & 07777, 0640u);
+  EXPECT_EQ(tree.Names("c"), Lines{"velmor.cfg"});
+
+  ASSERT_EQ(layer->OpenTextReplace("C:\\NEW.CFG", writer), dos::kOk);
+  EXPECT_EQ(writer->WriteLine("a"), dos::kOk);
+  EXPECT_EQ(writer->Close(), dos::kOk);
+  EXPECT_EQ(tree.Read("c/NEW.CFG"), "a\r\n");
+  EXPECT_EQ(Names("C:\\*.CFG"), (Lines{"NEW.CFG", "VELMOR.CFG"}));
+}
+
+TEST_F(ReplaceTest, AnyFailureLeavesTheOldFileExactlyAsItWas) {
+  tree.WriteFile("c/velmor.cfg", "old\r\n");
+  tree.WriteFile("c/locked.cfg", "keep", 0444);
+  StartC();
+
+  // Dropped without Close.
+  std::unique_ptr<dos::TextWriter> writer;
+  ASSERT_EQ(layer->OpenTextReplace("C:\\VELMOR.CFG", writer), dos::kOk);
+  writer->WriteLine("new");
+  writer.reset();
+  EXPECT_EQ(tree.Read("c/velmor.cfg"), "old\r\n");
+  EXPECT_EQ(TempNames(), "");
+
+  // The writing fails: a file size limit makes the write short of the disk.
+  ASSERT_EQ(layer->OpenTextReplace("C:\\VELMOR.CFG", writer), dos::kOk);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  writer->WriteLine(std::string(5000, 'n'));
+  const int code = writer->Close();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_NE(code, dos::kOk);
+  EXPECT_EQ(tree.Read("c/velmor.cfg"), "old\r\n");
+  EXPECT_EQ(TempNames(), "");
+
+  // The rename fails: a directory took the new file's name meanwhile.
+  ASSERT_EQ(layer->OpenTextReplace("C:\\NEW.CFG", writer), dos::kOk);
+  writer->WriteLine("new");
+  tree.MakeDir("c/NEW.CFG");
+  EXPECT_NE(writer->Close(), dos::kOk);
+  EXPECT_EQ(TempNames(), "");
+
+  EXPECT_EQ(layer->OpenTextReplace("C:\\LOCKED.CFG", writer), dos::kAccessDenied);
+  EXPECT_EQ(tree.Read("c/locked.cfg"), "keep");
+  EXPECT_EQ(TempNames(), "");
+}
+
+// ---- Environment and the program ----
+
+TEST_F(LinuxDosTest, GivesPathInDosFormWithOnlyDirectoriesItCanName) {
+  tree.MakeDir("c/bin");
+  tree.MakeDir("outside");
+  tree.Symlink(tree.Path("c/bin"), "c/binlink");
+  std::string deep = "c";
+  for (int i = 0; i < 8; ++i) deep += "/abcdefgh";
+  tree.MakeDir(deep);
+  const std::string path = tree.Path("c/bin") + ":" + tree.Path("outside") + ":" +
+                           tree.Path("c/missing") + ":" + tree.Path("c/binlink") +
+                           "::" + tree.Path(deep);
+  ScopedEnv env("PATH", path.c_str());
+  ScopedEnv other("VELMOR_TEST_VALUE", "a:b;c");
+  StartC();
+  EXPECT_EQ(layer->GetEnv("PATH"), "C:\\BIN;C:\\BIN;C:\\");
+  EXPECT_EQ(layer->GetEnv("VELMOR_TEST_VALUE"), "a:b;c");
+  EXPECT_EQ(layer->GetEnv("VELMOR_TEST_UNSET"), "");
+}
+
+TEST_F(LinuxDosTest, CommandTailJoinsTheArgumentsInTheCodePage) {
+  const std::vector<std::string> args = {"/S", "a b", "\xD0\xBE\xD1\x82.bak"};
+  ASSERT_TRUE(Start("C=" + tree.Path("c"), "c", CodePage::k866, args)) << error;
+  EXPECT_EQ(layer->CommandTail(), "/S a b \xAE\xE2.bak");
+  layer.reset();
+  ASSERT_TRUE(Start("C=" + tree.Path("c"), "c", CodePage::k437, args)) << error;
+  EXPECT_EQ(layer->CommandTail(), "/S a b \xD0\xBE\xD1\x82.bak");
+}
+
+TEST_F(LinuxDosTest, TheExecutableLiesBesideTheProgramOrInTheStartupDirectory) {
+  tree.MakeDir("c/prog");
+  tree.MakeDir("c/sub");
+  tree.MakeDir("outside");
+  tree.WriteFile("c/prog/velmor", std::string("image\0bytes", 11));
+  tree.WriteFile("outside/velmor", "x");
+  const std::string map = "C=" + tree.Path("c");
+  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("c/prog/velmor")));
+  EXPECT_EQ(layer->ExecutablePath(), "C:\\PROG\\VELMOR.EXE");
+  std::string image;
+  EXPECT_EQ(layer->ReadExecutableImage(image), dos::kOk);
+  EXPECT_EQ(image, std::string("image\0bytes", 11));
+
+  layer.reset();
+  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("outside/velmor")));
+  EXPECT_EQ(layer->ExecutablePath(), "C:\\SUB\\VELMOR.EXE");
+  layer.reset();
+  ASSERT_TRUE(Start(map, "c", CodePage::k437, {}, tree.Path("outside/velmor")));
+  EXPECT_EQ(layer->ExecutablePath(), "C:\\VELMOR.EXE");
+}
+
+TEST_F(LinuxDosTest, ExecPassesHostPathsAsArgumentsWithoutAShell) {
+  const std::string odd = "it's \"a\" $(touch pwned) dir";
+  tree.MakeDir("c/" + odd);
+  tree.WriteFile("c/" + odd + "/f.txt");
+  // Both scripts write their arguments, each ended by "|", beside drive C.
+  const std::string script = "printf '%s|' \"$@\" > \"${0%/*}/../out.txt\"\n";
+  tree.WriteFile("c/VELMOR.BAT", script);
+  tree.WriteFile("c/shell.sh", "#!/bin/sh\n" + script, 0755);
+  StartC();
+  std::vector<std::string> dirs = Names("C:\\IT*.*", dos::kDirectory);
+  ASSERT_EQ(dirs.size(), 1u);
+  const std::string item = "C:\\" + dirs[0];
+
+  EXPECT_EQ(layer->Exec("", "/C C:\\VELMOR.BAT " + item + "\\F.TXT"), dos::kOk);
+  EXPECT_EQ(tree.Read("out.txt"), tree.Path("c/" + odd + "/f.txt") + "|");
+  EXPECT_EQ(layer->Exec("", "/C C:\\VELMOR.BAT " + item + "\\"), dos::kOk);
+  EXPECT_EQ(tree.Read("out.txt"), tree.Path("c/" + odd) + "|");
+  EXPECT_FALSE(tree.Exists("c/pwned"));
+  EXPECT_FALSE(tree.Exists("pwned"));
+
+  // COMSPEC names a host program: the words of the tail are its arguments.
+  EXPECT_EQ(layer->Exec(tree.Path("c/shell.sh"), "/C C:\\VELMOR.BAT C:\\X.BAK"), dos::kOk);
+  EXPECT_EQ(tree.Read("out.txt"), "/C|C:\\VELMOR.BAT|C:\\X.BAK|");
+
+  EXPECT_EQ(layer->Exec(tree.Path("nope"), "/C C:\\VELMOR.BAT C:\\X"), dos::kFileNotFound);
+  EXPECT_EQ(layer->Exec("", "/C C:\\NOPE.BAT " + item), dos::kFileNotFound);
+}
+
+TEST_F(LinuxDosTest, TerminateEndsTheProcessWithTheExitCode) {
+  StartC();
+  EXPECT_EXIT(layer->Terminate(7), ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace

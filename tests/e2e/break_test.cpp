@@ -93,7 +93,8 @@ void CheckBreak(const RunResult& r, const TempTree& tree, const std::string& sco
   } else {
     EXPECT_NE(totals, std::string::npos) << what << "\n" << t;
     EXPECT_GT(totals, message) << what;
-    EXPECT_EQ(t.find("All found", totals + 6), std::string::npos) << what;
+    EXPECT_EQ(t.find("All found", totals + Totals(scope).size()), std::string::npos)
+        << what;
   }
   EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kConfig) << what;
 }

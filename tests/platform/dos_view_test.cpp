@@ -229,6 +229,32 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   EXPECT_EQ(view->FindDos("FOO.REP"), added);
 }
 
+TEST_F(ReadDirViewTest, ARefreshKeepsEveryNameItHandedOut) {
+  tree.WriteFile("FOO.BAK", "1");
+  tree.WriteFile("foo.bak", "2");
+  auto view = Read();
+  ASSERT_EQ(DosNames(*view), (std::vector<std::string>{"FOO.BAK", "FOO~1.BAK"}));
+  ASSERT_EQ(::unlink(tree.Path("FOO.BAK").c_str()), 0);
+  tree.WriteFile("foo.bak", "22");
+  tree.WriteFile("Foo.bak", "3");
+  tree.WriteFile("new.txt", "4");
+
+  const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  ::fstat(fd, &st);
+  ASSERT_EQ(dos::RefreshDirView(fd, st, CodePage::k437, {}, *view), dos::kOk);
+  ::close(fd);
+  // FOO.BAK is gone and stays reserved: Foo.bak does not take it.
+  EXPECT_EQ(view->FindDos("FOO.BAK"), dos::DirView::kNone);
+  const size_t lower = view->FindDos("FOO~1.BAK");
+  ASSERT_NE(lower, dos::DirView::kNone);
+  EXPECT_EQ(view->At(lower).hostName, "foo.bak");
+  EXPECT_EQ(view->At(lower).size, 2);
+  EXPECT_EQ(view->At(view->FindHost("Foo.bak")).dosName, "FOO~2.BAK");
+  EXPECT_EQ(view->At(view->FindHost("new.txt")).dosName, "NEW.TXT");
+  EXPECT_TRUE(view->Matches(st));
+}
+
 TEST_F(ReadDirViewTest, LeavesOutEntriesOfPseudoFileSystems) {
   tree.MakeDir("proc");
   tree.WriteFile("file");

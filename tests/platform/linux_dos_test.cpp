@@ -409,6 +409,25 @@ TEST_F(LinuxDosTest, NamesStayAsListedWhileTheProgramRemovesEntries) {
   EXPECT_EQ(Names("C:\\FOO.*"), Lines{"FOO.C"});
 }
 
+TEST_F(LinuxDosTest, ANameGoneFromOutsideDoesNotPassToAnotherFile) {
+  tree.WriteFile("c/FOO.BAK", "upper");
+  tree.WriteFile("c/foo.bak", "lower");
+  StartC();
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, search, entry), dos::kOk);
+  ASSERT_EQ(entry.name, "FOO.BAK");
+  ASSERT_EQ(::unlink(tree.Path("c/FOO.BAK").c_str()), 0);
+  tree.SetTime("c", 1000000000);
+
+  // A listing of the directory afresh would call foo.bak FOO.BAK.
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO.BAK"), dos::kFileNotFound);
+  EXPECT_EQ(tree.Read("c/foo.bak"), "lower");
+  ASSERT_EQ(search->Next(entry), dos::kOk);
+  EXPECT_EQ(entry.name, "FOO~1.BAK");
+  EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
+}
+
 // ---- Directory removal ----
 
 TEST_F(LinuxDosTest, RemoveDirectoryTakesOnlyEmptyDirectoriesNotInUse) {

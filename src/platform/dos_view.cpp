@@ -38,8 +38,17 @@ bool AllowedInName(uint8_t byte) {
 }  // namespace
 
 std::string HostNameToDos(std::string_view host, CodePage cp) {
-  std::string bytes;
-  bytes.reserve(host.size());
+  std::string bytes(host);
+  bool ascii = true;
+  for (char& c : bytes) {
+    if (static_cast<uint8_t>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (ascii) return bytes;
+  bytes.clear();
   size_t pos = 0;
   while (pos < host.size()) {
     char32_t ch = 0;
@@ -96,7 +105,7 @@ void AliasParts(std::string_view name, std::string& basis, std::string& ext) {
   ext = last == std::string::npos
             ? std::string()
             : ReplaceNotAllowed(std::string_view(kept).substr(last + 1, kExtWidth));
-  if (basis.empty()) basis = "_";
+  if (basis.empty()) basis.push_back('_');
 }
 
 std::string MakeAlias(const std::string& basis, const std::string& ext,
@@ -143,42 +152,65 @@ bool IsPseudoDevice(const std::vector<uint64_t>& devices, uint64_t dev) {
 
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp) {
-  std::unordered_set<std::string> taken;
-  return AssignMoreDosNames(hostNames, cp, taken);
+  return AssignMoreDosNames(hostNames, cp, {});
 }
 
 std::vector<std::string> AssignMoreDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp,
-    std::unordered_set<std::string>& taken) {
+    std::vector<std::string> reserved) {
+  std::sort(reserved.begin(), reserved.end());
   const size_t count = hostNames.size();
-  std::vector<size_t> order(count);
+  std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0);
   if (!std::is_sorted(hostNames.begin(), hostNames.end())) {
-    std::sort(order.begin(), order.end(), [&hostNames](size_t a, size_t b) {
+    std::sort(order.begin(), order.end(), [&hostNames](uint32_t a, uint32_t b) {
       return hostNames[a] < hostNames[b];
     });
   }
+  auto isReserved = [&reserved](std::string_view name) {
+    return std::binary_search(reserved.begin(), reserved.end(), name);
+  };
 
+  // Exact names: of host names that upper-case alike, the first in byte
+  // order keeps the name. Candidates sorted stably by name group them.
   std::vector<std::string> names(count);
-  std::vector<bool> exact(count, false);
-  taken.reserve(taken.size() + count * 2);
-  for (size_t i : order) {
+  std::vector<uint32_t> candidates;
+  candidates.reserve(count);
+  for (uint32_t i : order) {
     names[i] = HostNameToDos(hostNames[i], cp);  // kept for the alias pass
-    exact[i] = IsValidDosName(names[i]) && taken.insert(names[i]).second;
+    if (IsValidDosName(names[i]) && !isReserved(names[i])) candidates.push_back(i);
   }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+  std::vector<bool> exact(count, false);
+  std::vector<std::string_view> exactNames;  // sorted; never changed below
+  exactNames.reserve(candidates.size());
+  for (uint32_t i : candidates) {
+    if (!exactNames.empty() && exactNames.back() == names[i]) continue;
+    exact[i] = true;
+    exactNames.push_back(names[i]);
+  }
+  if (exactNames.size() == count) return names;
 
-  // The numbers below the last one given for a basis and extension were
-  // all taken then and stay taken, so each search starts after it.
+  // Aliases. The numbers below the last one given for a basis and
+  // extension were all taken then and stay taken, so each search starts
+  // after it.
+  std::unordered_set<std::string> aliases;
   std::unordered_map<std::string, unsigned> lastNumber;
-  for (size_t i : order) {
+  auto taken = [&](const std::string& name) {
+    return std::binary_search(exactNames.begin(), exactNames.end(), name) ||
+           isReserved(name) || aliases.count(name) != 0;
+  };
+  for (uint32_t i : order) {
     if (exact[i]) continue;
     std::string basis, ext;
     AliasParts(names[i], basis, ext);
     unsigned& last = lastNumber[basis.substr(0, kAliasBasis) + '.' + ext];
     unsigned number = last + 1;
     std::string alias = MakeAlias(basis, ext, number);
-    while (!taken.insert(alias).second) alias = MakeAlias(basis, ext, ++number);
+    while (taken(alias)) alias = MakeAlias(basis, ext, ++number);
     last = number;
+    aliases.insert(alias);
     names[i] = std::move(alias);
   }
   return names;
@@ -265,12 +297,16 @@ DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
       mtime_(dirStat.st_mtim),
       time_(PackDosTime(dirStat.st_mtim.tv_sec)),
       entries_(std::move(entries)),
-      sortedCount_(entries_.size()) {
+      sortedCount_(entries_.size()) {}
+
+void DirView::MakeIndex() const {
+  if (indexed_) return;
   byDos_.resize(entries_.size());
   std::iota(byDos_.begin(), byDos_.end(), 0);
   std::sort(byDos_.begin(), byDos_.end(), [this](uint32_t a, uint32_t b) {
     return DosNameLess(entries_[a].dosName, entries_[b].dosName);
   });
+  indexed_ = true;
 }
 
 bool DirView::SameDirectory(const struct stat& dirStat) const {
@@ -289,6 +325,7 @@ void DirView::Touch(const struct stat& dirStat) {
 }
 
 size_t DirView::FindDos(std::string_view dosName) const {
+  MakeIndex();
   auto first = std::lower_bound(
       byDos_.begin(), byDos_.end(), dosName,
       [this](uint32_t index, std::string_view name) {
@@ -318,6 +355,7 @@ size_t DirView::FindHost(std::string_view hostName) const {
 
 void DirView::WithNamePart(std::string_view namePart,
                            std::vector<uint32_t>& out) const {
+  MakeIndex();
   out.clear();
   auto it = std::lower_bound(
       byDos_.begin(), byDos_.end(), namePart,
@@ -350,59 +388,52 @@ bool DirView::ListingOrder(std::vector<uint32_t>& order) const {
 
 size_t DirView::Add(ViewEntry entry) {
   entries_.push_back(std::move(entry));
-  Index(static_cast<uint32_t>(entries_.size() - 1));
-  return entries_.size() - 1;
-}
-
-void DirView::Index(uint32_t index) {
-  auto at = std::upper_bound(
-      byDos_.begin(), byDos_.end(), index, [this](uint32_t a, uint32_t b) {
-        return DosNameLess(entries_[a].dosName, entries_[b].dosName);
-      });
-  byDos_.insert(at, index);
+  const uint32_t index = static_cast<uint32_t>(entries_.size() - 1);
+  if (indexed_) {
+    auto at = std::upper_bound(
+        byDos_.begin(), byDos_.end(), index, [this](uint32_t a, uint32_t b) {
+          return DosNameLess(entries_[a].dosName, entries_[b].dosName);
+        });
+    byDos_.insert(at, index);
+  }
+  return index;
 }
 
 // ---- Reading a directory ----
 
 namespace {
 
-// Every entry of the directory with its attributes, in the order read.
+// Every entry of the directory with its attributes, in the order read:
+// the directory's records straight from getdents64, each entry looked at
+// with fstatat relative to the directory.
 int ReadEntries(int dirFd, const std::vector<uint64_t>& pseudoDevices,
                 std::vector<ViewEntry>& entries) {
-  const int readFd = ::dup(dirFd);
-  if (readFd < 0) return DosCodeOf(errno);
-  DIR* dir = ::fdopendir(readFd);
-  if (dir == nullptr) {
-    const int err = errno;
-    ::close(readFd);
-    return DosCodeOf(err);
-  }
-  ::rewinddir(dir);
-  int code = kOk;
+  if (::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
+  alignas(struct dirent64) char buffer[32 * 1024];
   while (true) {
-    errno = 0;
-    const struct dirent* found = ::readdir(dir);
-    if (found == nullptr) {
-      if (errno != 0) code = errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
-      break;
+    const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
+    if (got == 0) return kOk;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
     }
-    const std::string_view name = found->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::fstatat(dirFd, found->d_name, &st,
-                  AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-      if (errno == ENOENT) continue;  // gone since the directory was read
-      code = errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
-      break;
+    for (ssize_t pos = 0; pos < got;) {
+      const auto* record = reinterpret_cast<const struct dirent64*>(buffer + pos);
+      pos += record->d_reclen;
+      const std::string_view name = record->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      if (::fstatat(dirFd, record->d_name, &st,
+                    AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+        if (errno == ENOENT) continue;  // gone since the directory was read
+        return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
+      }
+      if (IsPseudoDevice(pseudoDevices, static_cast<uint64_t>(st.st_dev))) continue;
+      ViewEntry& entry = entries.emplace_back();
+      entry.hostName = name;
+      DescribeEntry(st, name, entry);
     }
-    if (IsPseudoDevice(pseudoDevices, static_cast<uint64_t>(st.st_dev))) continue;
-    ViewEntry entry;
-    entry.hostName = std::string(name);
-    DescribeEntry(st, name, entry);
-    entries.push_back(std::move(entry));
   }
-  ::closedir(dir);
-  return code;
 }
 
 bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
@@ -414,13 +445,22 @@ bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 const std::vector<uint64_t>& pseudoDevices,
                 std::shared_ptr<DirView>& view) {
-  std::vector<ViewEntry> entries;
-  const int code = ReadEntries(dirFd, pseudoDevices, entries);
+  std::vector<ViewEntry> read;
+  const int code = ReadEntries(dirFd, pseudoDevices, read);
   if (code != kOk) return code;
-  std::sort(entries.begin(), entries.end(), HostNameLess);
+  std::vector<uint32_t> order(read.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) {
+    return read[a].hostName < read[b].hostName;
+  });
+  std::vector<ViewEntry> entries;
+  entries.reserve(read.size());
   std::vector<std::string_view> hostNames;
-  hostNames.reserve(entries.size());
-  for (const ViewEntry& entry : entries) hostNames.push_back(entry.hostName);
+  hostNames.reserve(read.size());
+  for (uint32_t i : order) {
+    entries.push_back(std::move(read[i]));
+    hostNames.push_back(entries.back().hostName);
+  }
   std::vector<std::string> dosNames = AssignDosNames(hostNames, cp);
   for (size_t i = 0; i < entries.size(); ++i) {
     entries[i].dosName = std::move(dosNames[i]);
@@ -440,10 +480,10 @@ int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
 
   // Entries still there keep their names; gone ones keep theirs reserved.
   std::vector<bool> known(entries.size(), false);
-  std::unordered_set<std::string> taken;
+  std::vector<std::string> taken;
   for (size_t i = 0; i < view.Size(); ++i) {
     ViewEntry& old = view.At(i);
-    taken.insert(old.dosName);
+    taken.push_back(old.dosName);
     if (old.removed) continue;
     auto found = now.find(old.hostName);
     if (found == now.end() || known[found->second]) {
@@ -465,7 +505,7 @@ int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
   std::sort(added.begin(), added.end(), HostNameLess);
   std::vector<std::string_view> hostNames;
   for (const ViewEntry& entry : added) hostNames.push_back(entry.hostName);
-  std::vector<std::string> dosNames = AssignMoreDosNames(hostNames, cp, taken);
+  std::vector<std::string> dosNames = AssignMoreDosNames(hostNames, cp, std::move(taken));
   for (size_t i = 0; i < added.size(); ++i) {
     added[i].dosName = std::move(dosNames[i]);
     view.Add(std::move(added[i]));

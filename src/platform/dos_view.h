@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -24,10 +23,10 @@ namespace dos {
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
 // The same for entries joining a directory whose names are taken already:
-// the new names avoid taken, and are added to it.
+// the new names avoid every name of reserved.
 std::vector<std::string> AssignMoreDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp,
-    std::unordered_set<std::string>& taken);
+    std::vector<std::string> reserved);
 
 // The host name in the code page and upper-cased as DOS does, before any
 // alias rule: a character that the page lacks, and a byte of invalid UTF-8,
@@ -104,7 +103,9 @@ class DirView {
   void Remove(size_t index) { entries_[index].removed = true; }
 
  private:
-  void Index(uint32_t index);
+  // The index by DOS name is made at its first use: most directories of a
+  // walk are listed and never looked into by name.
+  void MakeIndex() const;
 
   uint64_t dev_;
   uint64_t ino_;
@@ -112,7 +113,8 @@ class DirView {
   uint32_t time_;
   std::vector<ViewEntry> entries_;
   size_t sortedCount_;          // entries_[0, sortedCount_) by host name
-  std::vector<uint32_t> byDos_;  // entry indices in the order of DOS names
+  mutable bool indexed_ = false;
+  mutable std::vector<uint32_t> byDos_;  // entry indices by DOS name
 };
 
 // Reads the directory open as dirFd (whose fstat is dirStat) in one pass,

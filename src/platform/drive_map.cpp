@@ -14,7 +14,12 @@ constexpr std::string_view kHeapVar = "VELMOR_HEAP: ";
 constexpr size_t kMaxDirPath = 67;
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
 }
 
 std::vector<std::string_view> SplitOn(std::string_view text, char separator) {

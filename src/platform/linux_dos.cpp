@@ -78,7 +78,8 @@ class LinuxDos::Search : public DirSearch {
         restat_(ref.reused),
         pattern_(std::move(pattern)),
         mask_(mask),
-        dotsLeft_(withDots ? 2 : 0) {
+        dotsLeft_(withDots ? 2 : 0),
+        matchAll_(pattern_ == "*.*") {
     std::string namePart;
     listed_ = LiteralNamePart(pattern_, namePart);
     if (listed_) {
@@ -109,7 +110,8 @@ class LinuxDos::Search : public DirSearch {
         index = pos_++;
       }
       ViewEntry& found = view_->At(index);
-      if (found.removed || !MatchesPattern(found.dosName, pattern_)) continue;
+      if (found.removed) continue;
+      if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
       if (restat_ && !Refresh(found)) continue;
       if (!PassesMask(found.attr, mask_)) continue;
       entry.attr = found.attr;
@@ -139,6 +141,7 @@ class LinuxDos::Search : public DirSearch {
   std::string pattern_;
   uint8_t mask_;
   int dotsLeft_;
+  bool matchAll_;  // "*.*": every view name is an 8.3 name it matches
   bool listed_ = false;  // go through candidates_, not the whole view
   std::vector<uint32_t> candidates_;
   size_t pos_ = 0;

@@ -73,7 +73,7 @@ std::string LinuxDos::GetEnv(const std::string& name) {
   while (true) {
     const size_t colon = rest.find(':');
     std::string entry(rest.substr(0, colon));
-    if (entry.empty()) entry = ".";
+    if (entry.empty()) entry.push_back('.');  // the current directory
     char resolved[PATH_MAX];
     struct stat st;
     std::string dir;

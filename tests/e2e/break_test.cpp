@@ -213,8 +213,9 @@ TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
   tree.WriteFile("c/VELMOR.CFG", "Parms: /C\r\n");
   tree.WriteFile("c/DOC/R.BAK", "r");
   const std::string tmux = "tmux -S '" + tree.Path("tmux.sock") + "'";
-  // The shell records the terminal's mode before and after the program.
-  const std::string script = "cd '" + tree.Path("c") + "'; stty -g > '" +
+  // The shell records the terminal's mode before and after the program; it
+  // catches Ctrl-C itself so that it lives on after the program's end.
+  const std::string script = "trap : INT; cd '" + tree.Path("c") + "'; stty -g > '" +
                              tree.Path("before") + "'; env VELMOR_DRIVES='" +
                              Drive('C', tree, "c") + "' TZ=UTC '" VELMOR_BIN
                              "'; echo $? > '" + tree.Path("rc") + "'; stty -g > '" +
@@ -225,13 +226,14 @@ TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
                             .c_str()),
             0);
   const bool asked = WaitUntil(
-      [&] { return Capture(tmux).find("Erase? ") != std::string::npos; }, 20000);
+      [&] { return Capture(tmux).find("Erase?") != std::string::npos; }, 20000);
   if (asked) std::system((tmux + " send-keys C-c").c_str());
   const bool ended = WaitUntil([&] { return tree.Exists("after"); }, 20000);
   const std::string screen = Capture(tmux);
   std::system((tmux + " kill-server > /dev/null 2>&1").c_str());
   ASSERT_TRUE(asked) << screen;
   ASSERT_TRUE(ended) << screen;
+  ASSERT_TRUE(WaitUntil([&] { return !tree.ReadFile("after").empty(); }, 5000));
   EXPECT_EQ(tree.ReadFile("rc"), "255\n") << screen;
   EXPECT_EQ(tree.ReadFile("after"), tree.ReadFile("before"));
   EXPECT_FALSE(tree.ReadFile("before").empty());

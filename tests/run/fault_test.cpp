@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/break_flag.h"
 #include "platform/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_sequence.h"
@@ -123,6 +124,39 @@ TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
               std::string::npos)
         << c.name;
   }
+}
+
+// A Dos on which the user breaks the run just as the new VELMOR.CFG is
+// begun: the break takes effect at the next console output, the progress
+// line of the write.
+class BreakAtRewrite : public dos::FaultDos {
+ public:
+  using FaultDos::FaultDos;
+  int OpenTextReplace(const std::string& path,
+                      std::unique_ptr<dos::TextWriter>& writer) override {
+    dos::RaiseBreak();
+    return FaultDos::OpenTextReplace(path, writer);
+  }
+};
+
+TEST_F(FaultRunTest, BreakWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
+  BreakAtRewrite breaking(disk);
+  dos::InstallPlatform(&breaking, &console);
+  disk.AddFile(kConfig, kOldConfig);
+  disk.AddFile("C:\\X.BAK", "x");
+  EXPECT_EQ(Run("/'", "ny"), 255);
+  EXPECT_EQ(breaking.CountCalls(dos::FaultOp::OpenReplace), 1);
+  EXPECT_EQ(disk.Content(kConfig), kOldConfig);
+  // Nothing is left beside it.
+  EXPECT_EQ(disk.Listing('C'),
+            (std::vector<std::string>{"C:\\VELMOR\\", "C:\\VELMOR\\VELMOR.EXE",
+                                      "C:\\VELMOR\\VELMOR.REP", kConfig,
+                                      "C:\\X.BAK"}));
+  EXPECT_TRUE(ShownLine(" * User break *")) << console.Transcript();
+  const std::string report = disk.Content(kReport);
+  EXPECT_NE(report.find(" * User break *\r\n\r\n\xCD\xCD All found on C: "),
+            std::string::npos)
+      << report;
 }
 
 TEST_F(FaultRunTest, FullDiskWhileTheReportIsWrittenKeepsEveryEarlierLine) {

@@ -164,7 +164,9 @@ const Text kCurrentDirectory = "Current directory: ";
 namespace {
 std::string KindWord(bool isDir) { return isDir ? "directory" : "file"; }
 std::string Quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(name);
+  return quoted + '"';
 }
 }  // namespace
 

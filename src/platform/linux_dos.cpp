@@ -289,13 +289,12 @@ int LinuxDos::ViewOf(DirRef& ref) {
   std::shared_ptr<DirView> known;
   auto found = views_.find(key);
   if (found != views_.end()) known = found->second.lock();
-  if (!known && recentView_ && recentView_->SameDirectory(st)) known = recentView_;
   if (known && known->Matches(st)) {
     ref.view = known;
     ref.reused = true;
     return kOk;
   }
-  if (known && known->SameDirectory(st)) {
+  if (known) {
     // Changed from outside while the program holds its names: updated in
     // place, so that a name handed out never passes to another entry.
     const int code =

@@ -149,6 +149,11 @@ int LinuxDos::Exec(const std::string& program, const std::string& tail) {
   std::string batch, item;
   int code = HostPathOf(words[1], batch);
   if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
+  // Only a regular file is run: a FIFO would hold the shell, and a link is
+  // never followed.
+  struct stat st;
+  if (::lstat(batch.c_str(), &st) != 0) return kFileNotFound;
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
   std::string itemPath = words[2];
   if (itemPath.size() > 3 && itemPath.back() == '\\') itemPath.pop_back();
   code = HostPathOf(itemPath, item);

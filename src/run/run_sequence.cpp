@@ -95,8 +95,10 @@ bool AllFilesTargeted() {
 }
 
 std::string MaskFragment(const ExtMask& mask) {
-  if (mask.length == 0) return "*. , ";
-  return "*" + std::string(mask.text, mask.length) + ", ";
+  std::string fragment = "*";
+  if (mask.length == 0) return fragment + ". , ";
+  fragment.append(mask.text, mask.length);
+  return fragment + ", ";
 }
 
 // Step 18: what will go without a query, built in lines of 70 columns.

@@ -49,17 +49,12 @@ void AddReportLine(std::string_view text) {
   AddLine(reportLines, text, kReportExt, reportFile);
 }
 
-// Runs the batch file for one item through the command interpreter; the DOS
-// code of the start, 0 when the interpreter ran.
+// Runs the batch file for one item through the command interpreter (Exec
+// hands the terminal over to it); the DOS code of the start, 0 when the
+// interpreter ran.
 int RunBatch(const std::string& batchPath, const std::string& fullPath) {
   dos::Dos& dos = dos::TheDos();
-  dos::Console& console = dos::TheConsole();
-  console.Flush();
-  console.Suspend();
-  const int code =
-      dos.Exec(dos.GetEnv("COMSPEC"), "/C " + batchPath + " " + fullPath);
-  console.Resume();
-  return code;
+  return dos.Exec(dos.GetEnv("COMSPEC"), "/C " + batchPath + " " + fullPath);
 }
 
 // Scan-only mode: list the item and, with /E, hand it to the batch file.

@@ -101,7 +101,7 @@ void CheckBreak(const RunResult& r, const TempTree& tree, const std::string& sco
 
 // The report ends in the break line and the run's totals block.
 void CheckReport(const TempTree& tree, const std::string& scope,
-                 const std::string& what) {
+                 const std::string& what, bool scanOnly = false) {
   if (scope.empty()) {
     EXPECT_FALSE(tree.Exists("c/VELMOR.REP")) << what;
     return;
@@ -110,7 +110,8 @@ void CheckReport(const TempTree& tree, const std::string& scope,
   const std::string tail = "\r\n * User break *\r\n\r\n\xCD\xCD All found" + scope +
                            " \xCD\xCD\r\n\r\n - Files  : ";
   EXPECT_NE(report.find(tail), std::string::npos) << what << "\n" << report;
-  const std::string end = " - Removed          : 0\r\n\r\n";
+  const std::string end = scanOnly ? " - Empty directories: 0\r\n\r\n"
+                                   : " - Removed          : 0\r\n\r\n";
   EXPECT_TRUE(report.size() >= end.size() &&
               report.compare(report.size() - end.size(), end.size(), end) == 0)
       << what << "\n" << report;
@@ -146,7 +147,7 @@ TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
     if (e.signal == 0) continue;  // no key is read during the walk
     TempTree tree;
     tree.WriteFile("c/VELMOR.CFG", kConfig);
-    for (int d = 0; d < 60; ++d) {
+    for (int d = 0; d < 100; ++d) {
       for (int f = 0; f < 40; ++f) {
         const std::string dir = "c/D" + std::to_string(d) + "/";
         tree.WriteFile(dir + "F" + std::to_string(f) + ".$$$", "target");
@@ -166,7 +167,7 @@ TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
     CheckBreak(r, tree, " on C:", e.name);
     CheckReport(tree, " on C:", e.name);
     int gone = 0;
-    for (int d = 0; d < 60; ++d) {
+    for (int d = 0; d < 100; ++d) {
       for (int f = 0; f < 40; ++f) {
         const std::string dir = "c/D" + std::to_string(d) + "/";
         const std::string target = dir + "F" + std::to_string(f) + ".$$$";
@@ -178,8 +179,43 @@ TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
       }
     }
     EXPECT_GT(gone, 0) << e.name;
-    EXPECT_LT(gone, 60 * 40) << e.name << ": the walk ended before the break";
+    EXPECT_LT(gone, 100 * 40) << e.name << ": the walk ended before the break";
   }
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+TEST(Break, WhileTheBatchFileRunsTakesEffectWhenItHasEnded) {
+  TempTree tree;
+  tree.WriteFile("c/VELMOR.CFG", kConfig);
+  tree.WriteFile("c/A.$$$", "a");
+  tree.WriteFile("c/B.$$$", "b");
+  // The batch file says when it starts and when it is done.
+  tree.WriteFile("c/VELMOR.BAT",
+                 "echo \"start $1\" >> \"$0.log\"; sleep 0.3; echo done >> \"$0.log\"\n");
+  RunOptions o;
+  o.drives = Drive('C', tree, "c");
+  o.cwd = tree.Path("c");
+  o.args = {"/E", "/C", "/'"};
+  o.keys = "y";  // the first line as parms
+  Session session(o);
+  ASSERT_TRUE(WaitUntil([&] { return tree.Exists("c/VELMOR.BAT.log"); }, 10000));
+  session.Signal(SIGTERM);  // while the batch file sleeps
+  const RunResult r = session.Finish();
+  CheckBreak(r, tree, " on C:", "during the batch file");
+  CheckReport(tree, " on C:", "during the batch file", true);
+  // The program waited for the batch file and ran no other.
+  EXPECT_EQ(tree.ReadFile("c/VELMOR.BAT.log"),
+            "start " + tree.Path("c/A.$$$") + "\ndone\n");
+  EXPECT_EQ(tree.ReadFile("c/A.$$$"), "a");
 }
 
 // ---- On a real terminal ----
@@ -197,15 +233,6 @@ std::string Capture(const std::string& tmux) {
   return out;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";

@@ -319,7 +319,7 @@ bool Session::WaitForKeyRead(int timeoutMs) {
   int quiet = 0;  // samples in a row without output, keys or running
   while (std::chrono::steady_clock::now() < deadline) {
     const size_t before = result_.transcript.size() + result_.errors.size();
-    if (!Pump(10)) return false;
+    if (!Pump(5)) return false;
     const bool calm =
         result_.transcript.size() + result_.errors.size() == before &&
         PendingKeys() == 0 && Sleeping();

@@ -319,25 +319,78 @@ TEST(Hostile, FifoSocketAndDeviceAmongTheTargetsAreNeverOpened) {
   }
 }
 
-TEST(Hostile, ConfigurationAndBatchFileThatAreFifosDoNotHangTheRun) {
+// VELMOR.CFG and VELMOR.REP that are links to a file outside the drive:
+// neither the rewrite of the one nor the creation of the other may change
+// what the link leads to.
+TEST(Hostile, ReportAndConfigurationThatAreLinksLeaveWhatTheyLeadTo) {
+  const struct {
+    const char* name;
+    std::string file;  // in the startup directory
+    bool hard;
+    std::string keys;
+  } cases[] = {
+      // Erase? No for X.BAK, then save the new list element.
+      {"report, symbolic link", "VELMOR.REP", false, "ny"},
+      {"report, hard link", "VELMOR.REP", true, "ny"},
+      // Continue? after the warning that it cannot be read, then as above.
+      {"configuration, symbolic link", "VELMOR.CFG", false, "yny"},
+      {"configuration, hard link", "VELMOR.CFG", true, "ny"},
+  };
+  const std::string precious = "Parms: /C\r\n; precious\r\n";
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.WriteFile("outside/DATA.TXT", precious);
+    tree.WriteFile("c/X.BAK", "x");
+    if (c.file != "VELMOR.CFG") tree.WriteFile("c/VELMOR.CFG", "Parms: /C\r\n");
+    const std::string target = tree.Path("outside/DATA.TXT");
+    const std::string name = tree.Path("c/" + c.file);
+    ASSERT_EQ(c.hard ? link(target.c_str(), name.c_str())
+                     : symlink(target.c_str(), name.c_str()),
+              0);
+    RunOptions o;
+    o.drives = Drive('C', tree, "c");
+    o.cwd = tree.Path("c");
+    o.args = {"/'"};
+    o.keys = c.keys;
+    RunResult r = RunVelmor(o);
+    EXPECT_EQ(r.signal, 0) << c.name;
+    EXPECT_EQ(tree.ReadFile("outside/DATA.TXT"), precious)
+        << c.name << "\n" << r.transcript;
+  }
+}
+
+// A FIFO found where VELMOR.CFG or VELMOR.BAT is looked for is never
+// opened: the run neither hangs nor hands the FIFO to a shell.
+void RunBesideAFifo(const std::string& fifo, const std::vector<std::string>& args,
+                    const std::string& keys) {
   TempTree tree;
   tree.MakeDir("c");
-  ASSERT_EQ(mkfifo(tree.Path("c/VELMOR.CFG").c_str(), 0666), 0);
-  ASSERT_EQ(mkfifo(tree.Path("c/VELMOR.BAT").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(tree.Path("c/" + fifo).c_str(), 0666), 0);
   tree.WriteFile("c/X.$$$", "x");
   OpenWatch watch;
-  watch.Add(tree.Path("c/VELMOR.CFG"));
-  watch.Add(tree.Path("c/VELMOR.BAT"));
+  watch.Add(tree.Path("c/" + fifo));
   RunOptions o;
   o.drives = Drive('C', tree, "c");
   o.cwd = tree.Path("c");
-  o.args = {"/E", "/C"};
-  o.keys = "yn";  // Continue? after the warning; the settings are not saved
+  o.args = args;
+  o.keys = keys;
   o.timeoutSeconds = 20;
   RunResult r = RunVelmor(o);
-  EXPECT_EQ(r.signal, 0) << r.transcript;
-  EXPECT_EQ(watch.Events(), 0) << r.transcript;
-  EXPECT_EQ(tree.ReadFile("c/X.$$$"), "x");
+  EXPECT_EQ(r.exitCode, 0) << fifo << "\n" << r.transcript << r.errors;
+  EXPECT_EQ(watch.Events(), 0) << fifo << "\n" << r.transcript;
+  struct stat st;
+  ASSERT_EQ(lstat(tree.Path("c/" + fifo).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(Hostile, ConfigurationThatIsAFifoIsNotRead) {
+  // Continue? after the warning; the settings are not saved.
+  RunBesideAFifo("VELMOR.CFG", {"/C"}, "yn");
+}
+
+TEST(Hostile, BatchFileThatIsAFifoIsNotRun) {
+  // Continue? after the sentence; the pause after the error; no saving.
+  RunBesideAFifo("VELMOR.BAT", {"/E"}, "y n");
 }
 
 }  // namespace

@@ -45,23 +45,35 @@ void SwapForLink(const TempTree& tree, const std::string& rel,
 }
 
 TEST(Race, DirectoryTurnedIntoALinkOutOfTheDriveIsNotEntered) {
-  TempTree tree;
-  tree.WriteFile("outside/Y.$$$", "outside 1");
-  tree.WriteFile("outside/SUB/Z.$$$", "outside 2");
-  tree.WriteFile("c/A/X.BAK", "x");  // asked about before B is reached
-  tree.WriteFile("c/B/Y.$$$", "y");
-  tree.WriteFile("c/B/SUB/Z.$$$", "z");
-  const std::vector<std::string> outsideBefore = tree.List("outside");
-  RunResult r = RunSteps(
-      OnDriveC(tree),
-      {{Alone("X"), [&] { SwapForLink(tree, "c/B", "outside"); }, "n"}});
-  EXPECT_EQ(r.exitCode, 0) << r.transcript << r.errors;
-  EXPECT_EQ(tree.List("outside"), outsideBefore);
-  EXPECT_EQ(tree.ReadFile("outside/Y.$$$"), "outside 1");
-  EXPECT_EQ(tree.ReadFile("outside/SUB/Z.$$$"), "outside 2");
-  EXPECT_EQ(r.transcript.find("Y.$$$"), std::string::npos) << r.transcript;
-  EXPECT_EQ(r.transcript.find("SUB"), std::string::npos) << r.transcript;
-  EXPECT_TRUE(tree.Exists("c/B"));  // the link itself is not handed over
+  const struct {
+    const char* name;
+    std::string asked;    // the backup asked about before the swap
+    std::string swapped;  // the directory that becomes a link
+  } cases[] = {
+      {"a directory not yet listed", "c/A/X.BAK", "c/B"},
+      {"a subdirectory of the directory being listed", "c/B/A.BAK", "c/B/SUB"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    tree.WriteFile("outside/Y.$$$", "outside 1");
+    tree.WriteFile("outside/SUB/Z.$$$", "outside 2");
+    tree.WriteFile(c.asked, "x");
+    tree.WriteFile("c/B/Y.$$$", "y");
+    tree.WriteFile("c/B/SUB/Z.$$$", "z");
+    const std::vector<std::string> outsideBefore = tree.List("outside");
+    const std::string name = c.asked.substr(c.asked.rfind('/') + 1);
+    RunResult r = RunSteps(
+        OnDriveC(tree),
+        {{Alone(name.substr(0, name.find('.'))),
+          [&] { SwapForLink(tree, c.swapped, "outside"); }, "n"}});
+    EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.transcript << r.errors;
+    EXPECT_EQ(tree.List("outside"), outsideBefore) << c.name;
+    EXPECT_EQ(tree.ReadFile("outside/Y.$$$"), "outside 1") << c.name;
+    EXPECT_EQ(tree.ReadFile("outside/SUB/Z.$$$"), "outside 2") << c.name;
+    EXPECT_EQ(r.transcript.find("Z.$$$"), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find("SUB\\"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(tree.Exists(c.swapped)) << c.name;  // the link is no directory
+  }
 }
 
 TEST(Race, FoundFileTurnedIntoALinkKeepsWhatItPointsTo) {

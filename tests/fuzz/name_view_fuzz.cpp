@@ -4,7 +4,9 @@
 // Whatever the names, every DOS name must be a valid upper-case 8.3 name,
 // unique in the directory, a host name that is already a valid DOS name
 // must keep it unless a smaller host name took it, and the assignment must
-// not depend on the order in which the names come.
+// not depend on the order in which the names come. Names that join the
+// directory later must avoid every name handed out before them, so that no
+// DOS name passes from one file to another while the program looks on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +103,24 @@ void CheckView(const std::vector<std::string>& sorted, dos::CodePage cp) {
   }
 }
 
+void CheckJoining(const std::vector<std::string>& sorted, dos::CodePage cp) {
+  std::vector<std::string> first, later;
+  for (size_t i = 0; i < sorted.size(); ++i)
+    (i % 2 ? later : first).push_back(sorted[i]);
+  const std::vector<std::string_view> firstViews(first.begin(), first.end());
+  const std::vector<std::string> firstNames = dos::AssignDosNames(firstViews, cp);
+  const std::vector<std::string_view> laterViews(later.begin(), later.end());
+  const std::vector<std::string> laterNames =
+      dos::AssignMoreDosNames(laterViews, cp, firstNames);
+  Check(laterNames.size() == later.size());
+  std::set<std::string> all(firstNames.begin(), firstNames.end());
+  Check(all.size() == firstNames.size());
+  for (const std::string& name : laterNames) {
+    Check(Valid83(name, cp));
+    Check(all.insert(name).second);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> names = HostNames(input);
   CheckView(names, dos::CodePage::k437);
   CheckView(names, dos::CodePage::k866);
+  CheckJoining(names, dos::CodePage::k437);
   return 0;
 }

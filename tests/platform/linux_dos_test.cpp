@@ -656,6 +656,9 @@ TEST_F(LinuxDosTest, ExecPassesHostPathsAsArgumentsWithoutAShell) {
 
   EXPECT_EQ(layer->Exec(tree.Path("nope"), "/C C:\\VELMOR.BAT C:\\X"), dos::kFileNotFound);
   EXPECT_EQ(layer->Exec("", "/C C:\\NOPE.BAT " + item), dos::kFileNotFound);
+  // A batch file that is a FIFO is not handed to the shell, which would wait.
+  ASSERT_EQ(::mkfifo(tree.Path("c/FIFO.BAT").c_str(), 0644), 0);
+  EXPECT_EQ(layer->Exec("", "/C C:\\FIFO.BAT " + item), dos::kAccessDenied);
 }
 
 TEST_F(LinuxDosTest, TerminateEndsTheProcessWithTheExitCode) {

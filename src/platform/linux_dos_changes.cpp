@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/host_errno.h"
 #include "platform/linux_dos.h"
@@ -18,6 +19,31 @@ constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CL
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives the name host of dirFd a new empty file with the mode (and, for
+// root, the owner) of old, which other names still lead to: their data
+// stays whole. On a failure the name is left as it was.
+int ReplaceWithEmptyFile(int dirFd, const std::string& host,
+                         const struct stat& old) {
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    temporary = ".velmor." + std::to_string(::getpid()) + "." +
+                std::to_string(attempt) + ".tmp";
+    fd = ::openat(dirFd, temporary.c_str(), kWriteFlags | O_CREAT | O_EXCL,
+                  0600);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) return DosCodeOf(errno);
+  }
+  if (::geteuid() == 0) (void)::fchown(fd, old.st_uid, old.st_gid);
+  int code = ::fchmod(fd, old.st_mode & 07777) == 0 ? kOk : DosCodeOf(errno);
+  if (::close(fd) != 0 && code == kOk) code = DosCodeOf(errno);
+  if (code == kOk &&
+      ::renameat(dirFd, temporary.c_str(), dirFd, host.c_str()) != 0) {
+    code = DosCodeOf(errno);
+  }
+  if (code != kOk) ::unlinkat(dirFd, temporary.c_str(), 0);
+  return code;
 }
 
 }  // namespace
@@ -59,23 +85,30 @@ int LinuxDos::CreateFile(const std::string& path) {
 
   if (index != DirView::kNone) {
     // An existing file is cut to zero: only a regular file that is not
-    // read-only, opened without following a link.
+    // read-only, opened without following a link. A file that other names
+    // lead to (hard links) is not cut: this name gets a new empty file.
     const ViewEntry& entry = ref.view->At(index);
     if (entry.kind != EntryKind::kFile || (entry.attr & kReadOnly)) {
       return kAccessDenied;
     }
     if (ref.drive->readOnly) return kWriteProtected;
-    const int fd = ::openat(ref.dir->fd, entry.hostName.c_str(), kWriteFlags);
+    const std::string host = entry.hostName;
+    const int fd = ::openat(ref.dir->fd, host.c_str(), kWriteFlags);
     if (fd < 0) return DosCodeOf(errno);
     struct stat st;
     int result = kOk;
+    bool replaced = false;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       result = kAccessDenied;
+    } else if (st.st_nlink > 1) {
+      result = ReplaceWithEmptyFile(ref.dir->fd, host, st);
+      replaced = result == kOk;
     } else if (::ftruncate(fd, 0) != 0) {
       result = DosCodeOf(errno);
     }
     ::close(fd);
     Restat(ref, index, st);
+    if (replaced) TouchView(ref);
     return result;
   }
 

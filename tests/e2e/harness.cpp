@@ -135,14 +135,9 @@ void DrainInto(int fd, std::string& sink, bool& open) {
   else if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
 }
 
-}  // namespace
-
-RunResult RunVelmor(const RunOptions& o) {
-  RunResult result;
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
-    ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
-    return result;
-  }
+// Starts the program with its standard streams on pipes; the parent's ends
+// come back in in, out and err. False (the test failed) when it cannot start.
+bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
   std::string program = o.program.empty() ? VELMOR_BIN : o.program;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) std::abort();
@@ -165,7 +160,6 @@ RunResult RunVelmor(const RunOptions& o) {
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid;
   int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
                        envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -177,9 +171,26 @@ RunResult RunVelmor(const RunOptions& o) {
     close(in[1]);
     close(out[0]);
     close(err[0]);
-    return result;
+    return false;
   }
   signal(SIGPIPE, SIG_IGN);
+  inFd = in[1];
+  outFd = out[0];
+  errFd = err[0];
+  return true;
+}
+
+}  // namespace
+
+RunResult RunVelmor(const RunOptions& o) {
+  RunResult result;
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
+    ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
+    return result;
+  }
+  pid_t pid;
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  if (!Spawn(o, pid, in[1], out[0], err[0])) return result;
   size_t written = 0;
   if (o.keys.empty()) {
     close(in[1]);
@@ -230,43 +241,9 @@ Session::Session(const RunOptions& o) : timeoutSeconds_(o.timeoutSeconds) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return;
   }
-  std::string program = o.program.empty() ? VELMOR_BIN : o.program;
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) std::abort();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  posix_spawn_file_actions_addchdir_np(&actions, o.cwd.c_str());
-  std::vector<std::string> argStore = {program};
-  argStore.insert(argStore.end(), o.args.begin(), o.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore = BuildEnvironment(o);
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
   pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                       envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
-    for (int fd : {in[1], out[0], err[0]}) close(fd);
-    return;
-  }
-  signal(SIGPIPE, SIG_IGN);
+  if (!Spawn(o, pid, in_, out_, err_)) return;
   pid_ = pid;
-  in_ = in[1];
-  out_ = out[0];
-  err_ = err[0];
   outOpen_ = errOpen_ = true;
   if (!o.keys.empty()) Send(o.keys);
 }

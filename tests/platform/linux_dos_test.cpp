@@ -342,6 +342,18 @@ TEST_F(LinuxDosTest, CreateFileMakesTheDosNameOrEmptiesTheFileFound) {
 
   EXPECT_EQ(layer->CreateFile("C:\\LINK.REP"), dos::kAccessDenied);
   EXPECT_EQ(tree.Read("outside.txt"), "keep");
+  // A hard link: the name gets an empty file of its own, with the same
+  // permissions, and the other name keeps the data.
+  ASSERT_EQ(::link(tree.Path("outside.txt").c_str(), tree.Path("c/hard.rep").c_str()), 0);
+  ASSERT_EQ(::chmod(tree.Path("c/hard.rep").c_str(), 0640), 0);
+  EXPECT_EQ(layer->CreateFile("C:\\HARD.REP"), dos::kOk);
+  EXPECT_EQ(tree.Read("c/hard.rep"), "");
+  EXPECT_EQ(tree.Read("outside.txt"), "keep");
+  struct stat st;
+  ASSERT_EQ(::lstat(tree.Path("c/hard.rep").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(Names("C:\\HARD.*"), Lines{"HARD.REP"});
   EXPECT_EQ(layer->CreateFile("C:\\LOCKED.TXT"), dos::kAccessDenied);
   EXPECT_EQ(tree.Read("c/locked.txt"), "keep");
   EXPECT_EQ(layer->CreateFile("C:\\A*B"), dos::kPathNotFound);

@@ -118,11 +118,11 @@ TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
               std::string::npos)
         << c.name;
     const std::string report = disk.Content(kReport);
-    EXPECT_EQ(report.rfind("Will be scan on C:\r\n"), report.find("Will be scan"))
+    EXPECT_NE(report.find("\r\nWill be scan on C:\r\n"), std::string::npos)
         << c.name;
-    EXPECT_NE(report.find("\xCD\xCD All found on C: \xCD\xCD\r\n"),
-              std::string::npos)
-        << c.name;
+    const size_t totals = report.find("\xCD\xCD All found on C: \xCD\xCD\r\n");
+    EXPECT_NE(totals, std::string::npos) << c.name;
+    EXPECT_EQ(report.find("All found", totals + 4), std::string::npos) << c.name;
   }
 }
 

@@ -5,7 +5,6 @@
 // written, so a failure leaves the old file as it was.
 #include "config/config_writer.h"
 
-#include <new>
 #include <string>
 
 #include "config/config_file.h"
@@ -56,31 +55,15 @@ void FlushNewContent() {
   StatusLine("", false);
 }
 
-LineNode* NewNode(std::string_view text) {
-  void* block = TryAlloc(sizeof(LineNode));
-  if (!block) return nullptr;
-  LineNode* node = new (block) LineNode;
-  node->text = Cut(text, kMaxText);
-  return node;
-}
-
 // Appends a line to configLines; on a heap shortage the waiting lines are
 // written into the replacement first.
 void AddConfigLine(std::string_view text) {
-  LineNode* node = NewNode(text);
-  if (!node) {
+  if (!AppendLine(configLines, text)) {
     FlushNewContent();
-    node = NewNode(text);
-    if (!node) FatalError(msg::kNotEnoughMemory);
+    if (!AppendLine(configLines, text)) FatalError(msg::kNotEnoughMemory);
   }
-  node->prev = configLines.last;
-  if (configLines.last)
-    configLines.last->next = node;
-  else
-    configLines.first = node;
-  configLines.last = node;
   newContent.anyLine = true;
-  newContent.lastLine = node->text;
+  newContent.lastLine = configLines.last->text;
 }
 
 // An empty line goes in front of a parms line or a section unless the new

@@ -20,14 +20,6 @@ namespace {
 
 constexpr size_t kMaxExtension = 4;
 
-LineNode* NewNode(std::string_view text) {
-  void* block = TryAlloc(sizeof(LineNode));
-  if (!block) return nullptr;
-  LineNode* node = new (block) LineNode;
-  node->text = Cut(text, kMaxText);
-  return node;
-}
-
 // Appends every line of the list; false when the open or a write fails.
 bool AppendAll(const std::string& file, const LineList& list) {
   std::unique_ptr<dos::TextWriter> writer;
@@ -40,20 +32,25 @@ bool AppendAll(const std::string& file, const LineList& list) {
 
 }  // namespace
 
-void AddLine(LineList& list, std::string_view text, std::string_view extension,
-             const std::string& file) {
-  LineNode* node = NewNode(text);
-  if (!node) {
-    FlushLines(file, list, extension);
-    node = NewNode(text);
-    if (!node) FatalError(msg::kNotEnoughMemory);
-  }
+bool AppendLine(LineList& list, std::string_view text) {
+  void* block = TryAlloc(sizeof(LineNode));
+  if (!block) return false;
+  LineNode* node = new (block) LineNode;
+  node->text = Cut(text, kMaxText);
   node->prev = list.last;
   if (list.last)
     list.last->next = node;
   else
     list.first = node;
   list.last = node;
+  return true;
+}
+
+void AddLine(LineList& list, std::string_view text, std::string_view extension,
+             const std::string& file) {
+  if (AppendLine(list, text)) return;
+  FlushLines(file, list, extension);
+  if (!AppendLine(list, text)) FatalError(msg::kNotEnoughMemory);
 }
 
 void FlushLines(const std::string& file, LineList& list,

@@ -19,6 +19,11 @@ struct LineList {
 extern LineList reportLines, configLines;
 extern std::string reportFile;  // the report's DOS path
 
+// Appends a node holding text (cut to 255) at the end of list; false, with
+// nothing changed, when the heap has no block for it.
+bool AppendLine(LineList& list, std::string_view text);
+// AppendLine, with one flush of list into file on a heap shortage and the
+// fatal "Not enough memory." on a second.
 void AddLine(LineList& list, std::string_view text, std::string_view extension,
              const std::string& file);
 void FlushLines(const std::string& file, LineList& list,

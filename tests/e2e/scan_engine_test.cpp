@@ -1,6 +1,7 @@
 // The scan engine through the built program: floppies one after another,
 // a write-protected drive, and VELMOR.BAT run for every find.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,43 @@ TEST(ScanEngine, BatchFileGetsEachFindAsOneArgument) {
   EXPECT_TRUE(tree.Exists("c/EMPTY"));
   EXPECT_FALSE(tree.Exists("c/PWNED"));
   EXPECT_FALSE(tree.Exists("c/PWNED2"));
+}
+
+TEST(ScanEngine, ReadOnlyFileIsSkippedWithoutIgnoreAttributes) {
+  TempTree tree;
+  tree.WriteFile("c/KEEP.$$$", "precious");
+  chmod(tree.Path("c/KEEP.$$$").c_str(), 0444);
+  RunOptions o;
+  o.drives = Drive('C', tree, "c");
+  o.cwd = tree.Path("c");
+  o.args = {"/C"};
+  o.keys = "n";
+  RunResult r = RunVelmor(o);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_NE(r.transcript.find("WARNING: This file have attribute: ReadOnly. Skipped.\n"),
+            std::string::npos)
+      << r.transcript;
+  EXPECT_EQ(tree.ReadFile("c/KEEP.$$$"), "precious");
+}
+
+// Permissions do not bind root, so this runs only as another user.
+TEST(ScanEngine, TargetInAReadOnlyDirectoryStaysAndTheErrorIsShown) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempTree tree;
+  tree.WriteFile("c/RO/X.$$$", "x");
+  chmod(tree.Path("c/RO").c_str(), 0555);
+  RunOptions o;
+  o.drives = Drive('C', tree, "c");
+  o.cwd = tree.Path("c");
+  o.args = {"/N"};
+  o.keys = "n";
+  RunResult r = RunVelmor(o);
+  chmod(tree.Path("c/RO").c_str(), 0755);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_NE(r.transcript.find("ERROR: Can't remove file \"C:\\RO\\X.$$$\" (1 bytes)."),
+            std::string::npos)
+      << r.transcript;
+  EXPECT_TRUE(tree.Exists("c/RO/X.$$$"));
 }
 
 }  // namespace

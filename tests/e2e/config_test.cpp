@@ -1,5 +1,8 @@
 // VELMOR.CFG through whole runs: the protected lists, the review, the
 // rewrite byte for byte, and a rewrite that cannot be written.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
@@ -92,6 +95,22 @@ TEST(Config, RewriteThatCannotBeWrittenLeavesTheOldFile) {
   tree.WriteFile("c/VELMOR.CFG", old);
   // A write-protected drive: the review wants to drop C:\GONE\, the save fails.
   RunResult r = RunVelmor(InC(tree, {"/N"}, "yn", true));
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.CFG\"."), std::string::npos)
+      << r.transcript;
+  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), old);
+  EXPECT_EQ(tree.List("c"), std::vector<std::string>{"VELMOR.CFG"});
+}
+
+// Permissions do not bind root, so this runs only as another user.
+TEST(Config, RewriteInAReadOnlyDirectoryLeavesTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempTree tree;
+  const std::string old = "Parms:\r\n\r\nDon't scan:\r\n   C:\\GONE\\ 0\r\n";
+  tree.WriteFile("c/VELMOR.CFG", old);
+  chmod(tree.Path("c").c_str(), 0555);
+  RunResult r = RunVelmor(InC(tree, {"/N"}, "n"));
+  chmod(tree.Path("c").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.CFG\"."), std::string::npos)
       << r.transcript;

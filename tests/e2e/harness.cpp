@@ -146,8 +146,9 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
+  // Nothing else of the test process (the test runner's pipes included)
+  // reaches the program or a batch file it starts.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawn_file_actions_addchdir_np(&actions, o.cwd.c_str());
 
   std::vector<std::string> argStore = {program};

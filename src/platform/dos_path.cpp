@@ -120,7 +120,9 @@ std::string ExpandPathFrom(
     path.remove_prefix(2);
   }
 
-  std::vector<std::string> parts;
+  // The components as views into path and current, upper-cased only as
+  // the result is built: no string for each of them.
+  std::vector<std::string_view> parts;
   auto addComponents = [&parts](std::string_view text) {
     size_t start = 0;
     while (start <= text.size()) {
@@ -130,22 +132,24 @@ std::string ExpandPathFrom(
       if (part == "..") {
         if (!parts.empty()) parts.pop_back();
       } else if (!part.empty() && part != ".") {
-        parts.push_back(UpCaseAscii(part));
+        parts.push_back(part);
       }
       start = end + 1;
     }
   };
+  std::string current;
   if (path.empty() || path[0] != '\\') {
-    std::string current = currentDirectoryOf(drive);
+    current = currentDirectoryOf(drive);
     // "C:\WORK": the components after the root.
     if (current.size() > 3) addComponents(std::string_view(current).substr(3));
   }
   addComponents(path);
 
   std::string result{drive, ':', '\\'};
+  result.reserve(3 + path.size() + current.size() + 1);
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) result += '\\';
-    result += parts[i];
+    for (char c : parts[i]) result += UpCaseAscii(c);
   }
   if (!parts.empty() && !path.empty() && path.back() == '\\') result += '\\';
   return result;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -28,12 +29,22 @@ constexpr size_t kAliasBasis = 6;
 constexpr uint32_t kFirstDosTime = 0x00210000;  // 1 January 1980 00:00:00
 constexpr uint32_t kLastDosTime = 0xFF9FBF7D;   // 31 December 2107 23:59:58
 
-bool AllowedInName(uint8_t byte) {
-  if (byte >= 0x80) return true;
-  if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return true;
-  return std::string_view("`!#$%&'()-@^_{}~").find(static_cast<char>(byte)) !=
-         std::string_view::npos;
+// The bytes that DOS names allow, as a table: every byte of every name
+// read is looked up here.
+constexpr std::array<bool, 256> MakeAllowedTable() {
+  std::array<bool, 256> allowed{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    allowed[byte] = byte >= 0x80 || (byte >= 'A' && byte <= 'Z') ||
+                    (byte >= '0' && byte <= '9');
+  }
+  for (char c : std::string_view("`!#$%&'()-@^_{}~")) {
+    allowed[static_cast<uint8_t>(c)] = true;
+  }
+  return allowed;
 }
+constexpr std::array<bool, 256> kAllowedInName = MakeAllowedTable();
+
+bool AllowedInName(uint8_t byte) { return kAllowedInName[byte]; }
 
 }  // namespace
 
@@ -155,9 +166,91 @@ std::vector<std::string> AssignDosNames(
   return AssignMoreDosNames(hostNames, cp, {});
 }
 
+namespace {
+
+// What ExactAsciiName needs of each byte, in one table lookup: its
+// upper-case form and whether it is a small letter, a capital, a dot, or
+// not allowed in an exact ASCII name (bytes from 80h up included).
+enum : uint8_t { kSmall = 1, kCapital = 2, kDot = 4, kNotExact = 8 };
+struct NameByte {
+  char upper;
+  uint8_t flags;
+};
+constexpr std::array<NameByte, 256> MakeNameBytes() {
+  std::array<NameByte, 256> bytes{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    NameByte& b = bytes[byte];
+    b.upper = static_cast<char>(byte);
+    if (byte >= 'a' && byte <= 'z') {
+      b.upper = static_cast<char>(byte - 'a' + 'A');
+      b.flags = kSmall;
+    } else if (byte >= 'A' && byte <= 'Z') {
+      b.flags = kCapital;
+    } else if (byte == '.') {
+      b.flags = kDot;
+    } else if (byte >= 0x80 || !kAllowedInName[byte]) {
+      b.flags = kNotExact;
+    }
+  }
+  return bytes;
+}
+constexpr std::array<NameByte, 256> kNameBytes = MakeNameBytes();
+
+// The upper-cased host name when it is plain ASCII and a valid DOS name,
+// in one pass (what HostNameToDos and IsValidDosName give for it); small
+// and capital tell whether it held such letters.
+bool ExactAsciiName(std::string_view host, std::string& name, bool& small,
+                    bool& capital) {
+  const size_t length = host.size();
+  if (length == 0 || length > kBaseWidth + 1 + kExtWidth) return false;
+  name.resize(length);  // written in place; left unused when not exact
+  char* upper = name.data();
+  uint8_t flags = 0;
+  size_t dot = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const NameByte& b = kNameBytes[static_cast<uint8_t>(host[i])];
+    upper[i] = b.upper;
+    if ((b.flags & kDot) && (flags & kDot)) return false;  // a second dot
+    if (b.flags & kDot) dot = i;
+    flags |= b.flags;
+  }
+  if (flags & kNotExact) return false;
+  if (flags & kDot) {
+    if (dot < 1 || dot > kBaseWidth || length - dot - 1 < 1 ||
+        length - dot - 1 > kExtWidth) {
+      return false;
+    }
+  } else if (length > kBaseWidth) {
+    return false;
+  }
+  small = small || (flags & kSmall);
+  capital = capital || (flags & kCapital);
+  return true;
+}
+
+// The common directory, done without sorting: ASCII names that are valid
+// DOS names once upper-cased and that cannot upper-case alike, because
+// none of them has a capital or none has a small letter. Every name is
+// then exact. False when the set is not of that kind.
+bool AllNamesExact(const std::vector<std::string_view>& hostNames,
+                   std::vector<std::string>& names) {
+  bool small = false;
+  bool capital = false;
+  names.resize(hostNames.size());
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    if (!ExactAsciiName(hostNames[i], names[i], small, capital)) return false;
+    if (small && capital) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> AssignMoreDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp,
     std::vector<std::string> reserved) {
+  std::vector<std::string> names;
+  if (reserved.empty() && AllNamesExact(hostNames, names)) return names;
   std::sort(reserved.begin(), reserved.end());
   const size_t count = hostNames.size();
   std::vector<uint32_t> order(count);
@@ -173,7 +266,7 @@ std::vector<std::string> AssignMoreDosNames(
 
   // Exact names: of host names that upper-case alike, the first in byte
   // order keeps the name. Candidates sorted stably by name group them.
-  std::vector<std::string> names(count);
+  names.assign(count, std::string());
   std::vector<uint32_t> candidates;
   candidates.reserve(count);
   for (uint32_t i : order) {
@@ -234,27 +327,36 @@ uint32_t PackDosTime(int64_t seconds) {
   return (date << 16) | time;
 }
 
+namespace {
+
+void DescribeKind(const struct stat& st, std::string_view hostName,
+                  EntryKind& kind, uint8_t& attr, int64_t& size) {
+  const bool dotName = !hostName.empty() && hostName[0] == '.';
+  size = 0;
+  if (S_ISDIR(st.st_mode)) {
+    kind = EntryKind::kDirectory;
+    attr = kDirectory | (dotName ? kHidden : 0);
+  } else if (S_ISREG(st.st_mode)) {
+    kind = EntryKind::kFile;
+    attr = kArchive | ((st.st_mode & S_IWUSR) ? 0 : kReadOnly) |
+           (dotName ? kHidden : 0);
+    size = static_cast<int64_t>(st.st_size);
+  } else if (S_ISLNK(st.st_mode)) {
+    kind = EntryKind::kLink;
+    attr = kArchive;
+    size = static_cast<int64_t>(st.st_size);
+  } else {
+    kind = EntryKind::kSpecial;
+    attr = kSystem;
+  }
+}
+
+}  // namespace
+
 void DescribeEntry(const struct stat& st, std::string_view hostName,
                    ViewEntry& entry) {
-  const bool dotName = !hostName.empty() && hostName[0] == '.';
   entry.time = PackDosTime(st.st_mtim.tv_sec);
-  entry.size = 0;
-  if (S_ISDIR(st.st_mode)) {
-    entry.kind = EntryKind::kDirectory;
-    entry.attr = kDirectory | (dotName ? kHidden : 0);
-  } else if (S_ISREG(st.st_mode)) {
-    entry.kind = EntryKind::kFile;
-    entry.attr = kArchive | ((st.st_mode & S_IWUSR) ? 0 : kReadOnly) |
-                 (dotName ? kHidden : 0);
-    entry.size = static_cast<int64_t>(st.st_size);
-  } else if (S_ISLNK(st.st_mode)) {
-    entry.kind = EntryKind::kLink;
-    entry.attr = kArchive;
-    entry.size = static_cast<int64_t>(st.st_size);
-  } else {
-    entry.kind = EntryKind::kSpecial;
-    entry.attr = kSystem;
-  }
+  DescribeKind(st, hostName, entry.kind, entry.attr, entry.size);
 }
 
 std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo) {
@@ -403,13 +505,50 @@ size_t DirView::Add(ViewEntry entry) {
 
 namespace {
 
+// One entry as read, before the view is made: its name in the names of the
+// read (no string of its own) and what its lstat gave. Sorting these small
+// records, and making each ViewEntry once in its place, keeps the read free
+// of per-entry allocations and moves.
+struct ReadEntry {
+  uint64_t sortKey;  // the first eight bytes of the name (SortKey)
+  uint32_t nameAt;
+  uint32_t nameLength;
+  EntryKind kind;
+  uint8_t attr;
+  uint32_t time;
+  int64_t size;
+};
+
+struct DirRead {
+  std::string names;
+  std::vector<ReadEntry> entries;
+  std::string_view NameOf(const ReadEntry& entry) const {
+    return std::string_view(names).substr(entry.nameAt, entry.nameLength);
+  }
+};
+
+// The first eight bytes of a name as a number that orders as the bytes do
+// (a shorter name comes first, as no name holds a NUL byte).
+uint64_t SortKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+  }
+  return key;
+}
+
 // Every entry of the directory with its attributes, in the order read:
 // the directory's records straight from getdents64, each entry looked at
 // with fstatat relative to the directory.
-int ReadEntries(int dirFd, const std::vector<uint64_t>& pseudoDevices,
-                std::vector<ViewEntry>& entries) {
-  if (::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
+int ReadEntries(int dirFd, bool rewind,
+                const std::vector<uint64_t>& pseudoDevices, DirRead& read) {
+  if (rewind && ::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
   alignas(struct dirent64) char buffer[32 * 1024];
+  // Files of a directory often share their modification second (a copy,
+  // an unpacked archive): the local time of the last one is kept, as the
+  // time zone cannot change during one read.
+  int64_t lastSeconds = 0;
+  uint32_t lastTime = PackDosTime(lastSeconds);
   while (true) {
     const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
     if (got == 0) return kOk;
@@ -417,6 +556,12 @@ int ReadEntries(int dirFd, const std::vector<uint64_t>& pseudoDevices,
       if (errno == EINTR) continue;
       return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
     }
+    size_t records = 0;
+    for (ssize_t pos = 0; pos < got; ++records) {
+      pos += reinterpret_cast<const struct dirent64*>(buffer + pos)->d_reclen;
+    }
+    read.entries.reserve(read.entries.size() + records);  // no regrowth
+    read.names.reserve(read.names.size() + static_cast<size_t>(got));
     for (ssize_t pos = 0; pos < got;) {
       const auto* record = reinterpret_cast<const struct dirent64*>(buffer + pos);
       pos += record->d_reclen;
@@ -429,11 +574,27 @@ int ReadEntries(int dirFd, const std::vector<uint64_t>& pseudoDevices,
         return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
       }
       if (IsPseudoDevice(pseudoDevices, static_cast<uint64_t>(st.st_dev))) continue;
-      ViewEntry& entry = entries.emplace_back();
-      entry.hostName = name;
-      DescribeEntry(st, name, entry);
+      if (st.st_mtim.tv_sec != lastSeconds) {
+        lastSeconds = st.st_mtim.tv_sec;
+        lastTime = PackDosTime(lastSeconds);
+      }
+      ReadEntry& entry = read.entries.emplace_back();
+      entry.sortKey = SortKey(name);
+      entry.nameAt = static_cast<uint32_t>(read.names.size());
+      entry.nameLength = static_cast<uint32_t>(name.size());
+      read.names.append(name);
+      entry.time = lastTime;
+      DescribeKind(st, name, entry.kind, entry.attr, entry.size);
     }
   }
+}
+
+void MakeViewEntry(const DirRead& read, const ReadEntry& from, ViewEntry& entry) {
+  entry.hostName.assign(read.NameOf(from));
+  entry.kind = from.kind;
+  entry.attr = from.attr;
+  entry.time = from.time;
+  entry.size = from.size;
 }
 
 bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
@@ -444,26 +605,36 @@ bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
 
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 const std::vector<uint64_t>& pseudoDevices,
-                std::shared_ptr<DirView>& view) {
-  std::vector<ViewEntry> read;
-  const int code = ReadEntries(dirFd, pseudoDevices, read);
+                std::shared_ptr<DirView>& view, bool freshHandle) {
+  DirRead read;
+  const int code = ReadEntries(dirFd, !freshHandle, pseudoDevices, read);
   if (code != kOk) return code;
-  std::vector<uint32_t> order(read.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&read](uint32_t a, uint32_t b) {
-    return read[a].hostName < read[b].hostName;
-  });
-  std::vector<ViewEntry> entries;
-  entries.reserve(read.size());
-  std::vector<std::string_view> hostNames;
-  hostNames.reserve(read.size());
-  for (uint32_t i : order) {
-    entries.push_back(std::move(read[i]));
-    hostNames.push_back(entries.back().hostName);
-  }
-  std::vector<std::string> dosNames = AssignDosNames(hostNames, cp);
+  // Sorted by host name through the first eight bytes of each as one
+  // number, which settles nearly every comparison without a string compare.
+  std::sort(read.entries.begin(), read.entries.end(),
+            [&read](const ReadEntry& a, const ReadEntry& b) {
+              if (a.sortKey != b.sortKey) return a.sortKey < b.sortKey;
+              return read.NameOf(a) < read.NameOf(b);
+            });
+  std::vector<ViewEntry> entries(read.entries.size());
+  // The DOS names straight into the entries when every name is exact (the
+  // common directory, see ExactAsciiName), else by the whole assignment.
+  bool small = false;
+  bool capital = false;
+  bool exact = true;
   for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i].dosName = std::move(dosNames[i]);
+    MakeViewEntry(read, read.entries[i], entries[i]);
+    exact = exact && ExactAsciiName(entries[i].hostName, entries[i].dosName,
+                                    small, capital) && !(small && capital);
+  }
+  if (!exact) {
+    std::vector<std::string_view> hostNames;
+    hostNames.reserve(entries.size());
+    for (const ViewEntry& entry : entries) hostNames.push_back(entry.hostName);
+    std::vector<std::string> dosNames = AssignDosNames(hostNames, cp);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      entries[i].dosName = std::move(dosNames[i]);
+    }
   }
   view = std::make_shared<DirView>(dirStat, std::move(entries));
   return kOk;
@@ -471,9 +642,13 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
 
 int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                    const std::vector<uint64_t>& pseudoDevices, DirView& view) {
-  std::vector<ViewEntry> entries;
-  const int code = ReadEntries(dirFd, pseudoDevices, entries);
+  DirRead read;
+  const int code = ReadEntries(dirFd, true, pseudoDevices, read);
   if (code != kOk) return code;
+  std::vector<ViewEntry> entries(read.entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    MakeViewEntry(read, read.entries[i], entries[i]);
+  }
   std::unordered_map<std::string_view, size_t> now;
   now.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) now.emplace(entries[i].hostName, i);

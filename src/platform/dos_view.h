@@ -121,9 +121,11 @@ class DirView {
 // looking at each entry with fstatat relative to it without following
 // links or triggering automounts. kOk, or the DOS code of the failure
 // (5 when it cannot be read, 8 without memory, 4 without descriptors).
+// The handle is moved back to the directory's start first, unless it has
+// just been opened and never read (freshHandle), which saves the call.
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 const std::vector<uint64_t>& pseudoDevices,
-                std::shared_ptr<DirView>& view);
+                std::shared_ptr<DirView>& view, bool freshHandle = false);
 
 // Brings a view that the program still holds up to a directory changed
 // from outside, read again in one pass: an entry still there keeps its DOS

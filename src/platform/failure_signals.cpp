@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/linux_console.h"
 #include "platform/signals.h"
 
 namespace dos {
@@ -94,6 +95,7 @@ void OnFailureSignal(int signal, siginfo_t* info, void* /*context*/) {
   unsigned segment = 0;
   unsigned offset = 0;
   LocationOfAddress(info ? info->si_addr : nullptr, segment, offset);
+  WritePendingTranscriptFromSignal();  // the lines before the failure first
   if (theReport) theReport(number, segment, offset);
   RestoreTerminalFromSignal();
   errno = savedErrno;

@@ -25,7 +25,10 @@ uint8_t HostConsole::ReadKey() {
   return keyboard_->ReadKey();
 }
 
-void HostConsole::Suspend() { keyboard_->Suspend(); }
+void HostConsole::Suspend() {
+  screen_->Flush();  // a child program writes after what is final
+  keyboard_->Suspend();
+}
 
 void HostConsole::Resume() {
   keyboard_->Resume();

@@ -4,6 +4,7 @@
 // console that joins one of each.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,6 +27,13 @@ void WriteFully(int fd, std::string_view bytes);
 // console does not act on appear as the PC's glyphs for them (1Bh as "←"),
 // so that no byte of the text reaches a terminal as a control.
 std::string ShownAsUtf8(CodePage cp, std::string_view bytes);
+// The same, appended to out.
+void AppendShownAsUtf8(std::string& out, CodePage cp, std::string_view bytes);
+
+// Writes out what the transcript screen holds back, from the handler of a
+// fatal signal (async-signal-safe), so that the lines before a run-time
+// failure stay in the transcript, ahead of its report.
+void WritePendingTranscriptFromSignal();
 
 class HostScreen {
  public:
@@ -34,8 +42,10 @@ class HostScreen {
   virtual void DeleteLine() = 0;
   virtual int Column() const = 0;
   virtual void SetColumn(int column) = 0;
-  // Before a key read (every final line is out as soon as it is final).
+  // Before a key read: everything final is out.
   virtual void BeforeKeyRead() {}
+  // Everything final is out (before a child program writes to the output).
+  virtual void Flush() {}
   // The end of the program: the last lines are out. Called once.
   virtual void Finish() {}
   // A terminal screen follows the terminal's own cursor column (asked at
@@ -68,29 +78,48 @@ class TerminalScreen : public HostScreen {
 // With an echo fd (a person at a terminal keyboard while the transcript
 // goes elsewhere), each key read also shows there the lines that became
 // final since the last one and the cursor's line.
+//
+// Final lines are held back in a buffer and written in blocks, not with one
+// write() each: the buffer goes out when it is full, before each key read,
+// before a child program (Flush), at Finish, from the handler of a fatal
+// signal, and at the first write once kFlushAfterMs have passed since the
+// oldest line in it, so that a file or pipe being watched still fills as
+// the run goes on.
 class TranscriptScreen : public HostScreen {
  public:
   // The screen shown to the person at the keyboard: as many final lines as
   // a 25-line screen shows above the cursor's line.
   static constexpr size_t kEchoLines = 24;
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  static constexpr int64_t kFlushAfterMs = 100;
 
-  TranscriptScreen(int fd, CodePage cp, int echoFd = -1)
-      : fd_(fd), echoFd_(echoFd), cp_(cp) {}
+  TranscriptScreen(int fd, CodePage cp, int echoFd = -1);
+  ~TranscriptScreen() override;
+  TranscriptScreen(const TranscriptScreen&) = delete;
+  TranscriptScreen& operator=(const TranscriptScreen&) = delete;
   void Write(std::string_view bytes) override;
   void DeleteLine() override { model_.DeleteLine(); }
   int Column() const override { return model_.Column(); }
   void SetColumn(int column) override { model_.SetColumn(column); }
   void BeforeKeyRead() override;
+  void Flush() override;
   void Finish() override;
   int OutputFd() const override { return fd_; }
+  // For the fatal-signal handler: writes the buffer with raw writes only.
+  void WritePendingFromSignal() const;
 
  private:
+  void Hold(std::string_view bytes);
   int fd_;
   int echoFd_;
   CodePage cp_;
   ScreenModel model_;
   std::deque<std::string> echoPending_;
   bool echoLineOpen_ = false;  // the cursor's line shown without a line end
+  std::unique_ptr<char[]> buffer_;
+  std::atomic<size_t> held_{0};  // bytes of buffer_ not yet written
+  int64_t heldSinceMs_ = 0;      // when the oldest of them was held
+  std::string lines_;            // the lines of one Write, as shown
 };
 
 class HostKeyboard {
@@ -155,7 +184,10 @@ class HostConsole : public Console {
   void DeleteLine() override { screen_->DeleteLine(); }
   int CursorColumn() override { return screen_->Column(); }
   void SetCursorColumn(int column) override { screen_->SetColumn(column); }
-  void Flush() override {}  // every write goes out at once
+  // The screens write by themselves: the transcript what is final before
+  // each key read and before a child program (Suspend), not at each status
+  // line.
+  void Flush() override {}
   bool KeyPending() override { return keyboard_->KeyPending(); }
   uint8_t ReadKey() override;
   void DiscardKeys() override { keyboard_->DiscardKeys(); }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fstream>
@@ -92,7 +93,8 @@ class LinuxDos::Search : public DirSearch {
   int Next(DirEntry& entry) override {
     while (dotsLeft_ > 0) {
       const char* name = dotsLeft_-- == 2 ? "." : "..";
-      if ((mask_ & kDirectory) && MatchesPattern(name, pattern_)) {
+      // "*.*" matches both (no need to ask MatchesPattern).
+      if ((mask_ & kDirectory) && (matchAll_ || MatchesPattern(name, pattern_))) {
         entry.attr = kDirectory;
         entry.time = view_->Time();
         entry.size = 0;
@@ -221,11 +223,20 @@ int LinuxDos::Parse(const std::string& path, DosPath& parsed) {
   parsed.drive = drives_.Find(full[0]);
   if (parsed.drive == nullptr) return kPathNotFound;
   parsed.parts.clear();
+  parsed.parts.reserve(static_cast<size_t>(std::count(full.begin(), full.end(), '\\')));
   size_t start = 3;
   while (start < full.size()) {
     size_t end = full.find('\\', start);
     if (end == std::string::npos) end = full.size();
-    if (end > start) parsed.parts.push_back(UpCase(full.substr(start, end - start)));
+    if (end > start) {
+      // ExpandPathFrom has upper-cased the ASCII letters already.
+      std::string& part = parsed.parts.emplace_back(full, start, end - start);
+      for (char& c : part) {
+        if (static_cast<uint8_t>(c) >= 0x80) {
+          c = static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)));
+        }
+      }
+    }
     start = end + 1;
   }
   parsed.trailing = full.size() > 3 && full.back() == '\\';
@@ -234,13 +245,25 @@ int LinuxDos::Parse(const std::string& path, DosPath& parsed) {
 
 int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
                             size_t count, DirRef& ref) {
-  std::vector<std::string> keys{std::string{drive.letter, ':'}};
-  for (size_t i = 0; i < count; ++i) keys.push_back(keys.back() + "\\" + parts[i]);
+  // The key of each leading part of the path is a prefix of one string,
+  // "C:" and then "\PART" for each component; keyEnds_[k] is its length
+  // for k components. The lookups take views of it.
+  std::string& key = keyScratch_;
+  key.assign({drive.letter, ':'});
+  keyEnds_.assign(1, key.size());
+  for (size_t i = 0; i < count; ++i) {
+    key += '\\';
+    key += parts[i];
+    keyEnds_.push_back(key.size());
+  }
+  auto keyOf = [&key, this](size_t k) {
+    return std::string_view(key).substr(0, keyEnds_[k]);
+  };
 
   std::shared_ptr<OpenDir> dir;
   size_t done = 0;
   for (size_t k = count + 1; k-- > 0 && !dir;) {
-    auto open = openDirs_.find(keys[k]);
+    auto open = openDirs_.find(keyOf(k));
     if (open != openDirs_.end()) dir = open->second.lock();
     if (dir) done = k;
   }
@@ -250,8 +273,8 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
       if (errno == EMFILE || errno == ENFILE) return kTooManyOpenFiles;
       return errno == ENOMEM ? kNotEnoughMemory : kDriveNotReady;
     }
-    dir = std::make_shared<OpenDir>(fd, keys[0], drive.root);
-    openDirs_[keys[0]] = dir;
+    dir = std::make_shared<OpenDir>(fd, std::string(keyOf(0)), drive.root);
+    openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
   }
 
   ref.drive = &drive;
@@ -267,8 +290,9 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     const std::string& host = at.view->At(index).hostName;
     const int fd = ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
-    dir = std::make_shared<OpenDir>(fd, keys[i + 1], JoinHost(dir->hostPath, host));
-    openDirs_[keys[i + 1]] = dir;
+    dir = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
+                                    JoinHost(dir->hostPath, host));
+    openDirs_.insert_or_assign(std::string(keyOf(i + 1)), dir);
   }
   ref.dir = dir;
   ref.view.reset();
@@ -299,13 +323,16 @@ int LinuxDos::ViewOf(DirRef& ref) {
     // place, so that a name handed out never passes to another entry.
     const int code =
         RefreshDirView(ref.dir->fd, st, codePage_, pseudoDevices_, *known);
+    ref.dir->read = true;
     if (code != kOk) return code;
     ref.view = known;
     ref.reused = false;
     return kOk;
   }
   std::shared_ptr<DirView> view;
-  const int code = ReadDirView(ref.dir->fd, st, codePage_, pseudoDevices_, view);
+  const int code =
+      ReadDirView(ref.dir->fd, st, codePage_, pseudoDevices_, view, !ref.dir->read);
+  ref.dir->read = true;
   if (code != kOk) return code;
   views_[key] = view;
   ref.view = view;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -80,6 +81,7 @@ class LinuxDos : public Dos {
     int fd = -1;
     std::string dosPath;   // "C:" for a root, "C:\A\B" below it
     std::string hostPath;  // the drive's root + "/a/b"
+    bool read = false;     // its entries have been read (not at the start)
     OpenDir(int fd, std::string dosPath, std::string hostPath);
     ~OpenDir();
     OpenDir(const OpenDir&) = delete;
@@ -138,7 +140,18 @@ class LinuxDos : public Dos {
   // Directories open for a search still in progress (and the views those
   // searches hold), so that paths through them resolve without the host
   // being asked again; and the view of the directory listed last.
-  std::unordered_map<std::string, std::weak_ptr<OpenDir>> openDirs_;
+  // Looked up by views of one key string (OpenDirectory): no string is
+  // made for a lookup.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>
+      openDirs_;
+  std::string keyScratch_;
+  std::vector<size_t> keyEnds_;
   std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
   std::shared_ptr<DirView> recentView_;
   size_t purgeAt_ = 64;

@@ -114,14 +114,18 @@ std::string LinuxDos::ExecutablePath() {
 int LinuxDos::ReadExecutableImage(std::string& image) {
   const int fd = ::open(programFile_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DosCodeOf(errno);
+  // Read straight into the image, all of it in one read where the file
+  // allows: no chunk buffer to copy from, one call instead of one per 64 KiB.
   std::string bytes;
   struct stat st;
+  size_t expected = 64 * 1024;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    expected = static_cast<size_t>(st.st_size) + 1;  // + 1: the end is seen
   }
-  char buffer[64 * 1024];
+  size_t used = 0;
   while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (used == bytes.size()) bytes.resize(used < expected ? expected : 2 * used);
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -129,9 +133,10 @@ int LinuxDos::ReadExecutableImage(std::string& image) {
       ::close(fd);
       return code;
     }
-    bytes.append(buffer, static_cast<size_t>(got));
+    used += static_cast<size_t>(got);
   }
   ::close(fd);
+  bytes.resize(used);
   image = std::move(bytes);
   return kOk;
 }

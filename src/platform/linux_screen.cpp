@@ -2,8 +2,11 @@
 // follow the screen model's cursor, and the transcript, which writes the
 // lines of the model once they are final.
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -55,16 +58,30 @@ void WriteFully(int fd, std::string_view bytes) {
 
 std::string ShownAsUtf8(CodePage cp, std::string_view bytes) {
   std::string shown;
+  AppendShownAsUtf8(shown, cp, bytes);
+  return shown;
+}
+
+void AppendShownAsUtf8(std::string& out, CodePage cp, std::string_view bytes) {
   size_t runStart = 0;
+  bool ascii = true;  // the run is plain ASCII, which is its own UTF-8
   for (size_t i = 0; i <= bytes.size(); ++i) {
     const bool atEnd = i == bytes.size();
     const uint8_t byte = atEnd ? 0 : static_cast<uint8_t>(bytes[i]);
-    if (!atEnd && byte >= 0x20 && byte != 0x7F) continue;
-    if (i > runStart) shown += CodePageToUtf8(cp, bytes.substr(runStart, i - runStart));
-    if (!atEnd) shown += byte == 0x7F ? kDeleteGlyph : kControlGlyphs[byte];
+    if (!atEnd && byte >= 0x20 && byte != 0x7F) {
+      ascii = ascii && byte < 0x80;
+      continue;
+    }
+    const std::string_view run = bytes.substr(runStart, i - runStart);
+    if (ascii) {
+      out.append(run);
+    } else {
+      out += CodePageToUtf8(cp, run);
+    }
+    if (!atEnd) out += byte == 0x7F ? kDeleteGlyph : kControlGlyphs[byte];
     runStart = i + 1;
+    ascii = true;
   }
-  return shown;
 }
 
 void TerminalScreen::Write(std::string_view bytes) {
@@ -123,16 +140,84 @@ void TerminalScreen::SetColumn(int column) {
   WriteFully(fd_, ColumnSequence(model_.Column()));
 }
 
+// ---- Transcript ----
+
+namespace {
+
+// The transcript screen whose held bytes the fatal-signal handler writes.
+std::atomic<const TranscriptScreen*> signalTranscript{nullptr};
+
+int64_t NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void WritePendingTranscriptFromSignal() {
+  const TranscriptScreen* screen = signalTranscript.load(std::memory_order_relaxed);
+  if (screen != nullptr) screen->WritePendingFromSignal();
+}
+
+TranscriptScreen::TranscriptScreen(int fd, CodePage cp, int echoFd)
+    : fd_(fd), echoFd_(echoFd), cp_(cp), buffer_(new char[kBufferBytes]) {
+  signalTranscript.store(this, std::memory_order_relaxed);
+}
+
+TranscriptScreen::~TranscriptScreen() {
+  Flush();
+  const TranscriptScreen* self = this;
+  signalTranscript.compare_exchange_strong(self, nullptr);
+}
+
+void TranscriptScreen::Hold(std::string_view bytes) {
+  if (bytes.size() > kBufferBytes - held_) Flush();
+  if (bytes.size() > kBufferBytes) {
+    WriteFully(fd_, bytes);
+    return;
+  }
+  if (held_ == 0) heldSinceMs_ = NowMs();
+  std::copy(bytes.begin(), bytes.end(), buffer_.get() + held_);
+  // The bytes are in place before the count says so, for the handler.
+  std::atomic_signal_fence(std::memory_order_release);
+  held_.store(held_ + bytes.size(), std::memory_order_relaxed);
+}
+
+void TranscriptScreen::Flush() {
+  const size_t held = held_.load(std::memory_order_relaxed);
+  if (held == 0) return;
+  WriteFully(fd_, std::string_view(buffer_.get(), held));
+  held_.store(0, std::memory_order_relaxed);
+}
+
+void TranscriptScreen::WritePendingFromSignal() const {
+  const char* bytes = buffer_.get();
+  size_t length = held_.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_acquire);
+  while (length > 0) {
+    const ssize_t done = ::write(fd_, bytes, length);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    bytes += done;
+    length -= static_cast<size_t>(done);
+  }
+}
+
 void TranscriptScreen::Write(std::string_view bytes) {
   model_.Write(bytes);  // BEL is not shown
   std::vector<std::string> lines = model_.TakeFinalLines();
-  if (lines.empty()) return;
-  std::string out;
-  for (const std::string& line : lines) {
-    out += ShownAsUtf8(cp_, line);
-    out += '\n';
+  if (lines.empty()) {
+    if (held_ != 0 && NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
+    return;
   }
-  WriteFully(fd_, out);
+  lines_.clear();
+  for (const std::string& line : lines) {
+    AppendShownAsUtf8(lines_, cp_, line);
+    lines_ += '\n';
+  }
+  Hold(lines_);
+  if (NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
   if (echoFd_ < 0) return;
   size_t first = 0;
   if (echoLineOpen_) {
@@ -148,6 +233,7 @@ void TranscriptScreen::Write(std::string_view bytes) {
 }
 
 void TranscriptScreen::BeforeKeyRead() {
+  Flush();
   if (echoFd_ < 0) return;
   std::string out(echoLineOpen_ ? kRedrawLine : "");
   for (const std::string& line : echoPending_) {
@@ -167,7 +253,8 @@ void TranscriptScreen::BeforeKeyRead() {
 
 void TranscriptScreen::Finish() {
   const std::string current = model_.CurrentLine();
-  if (!current.empty()) WriteFully(fd_, ShownAsUtf8(cp_, current) + "\n");
+  if (!current.empty()) Hold(ShownAsUtf8(cp_, current) + "\n");
+  Flush();
   if (echoFd_ >= 0 && echoLineOpen_) {
     WriteFully(echoFd_, std::string(kRedrawLine) + ShownAsUtf8(cp_, current) + "\r\n");
     echoLineOpen_ = false;

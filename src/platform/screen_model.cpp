@@ -11,6 +11,11 @@ constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
+// Not one of the bytes that Put acts on: it is stored where the cursor is.
+bool Shown(char c) {
+  return c != kBell && c != kBackspace && c != kLineFeed && c != kCarriageReturn;
+}
+
 std::string CutTrailingBlanks(const std::string& line) {
   size_t end = line.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : line.substr(0, end + 1);
@@ -42,7 +47,25 @@ bool ScreenModel::Put(uint8_t byte) {
 }
 
 void ScreenModel::Write(std::string_view bytes) {
-  for (char c : bytes) Put(static_cast<uint8_t>(c));
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // A run of bytes that are simply shown goes into the line at once, up
+    // to the edge; the bytes that move the cursor go through Put.
+    size_t run = 0;
+    const size_t room = static_cast<size_t>(kWidth - column_);
+    while (run < room && i + run < bytes.size() && Shown(bytes[i + run])) ++run;
+    if (run == 0) {
+      Put(static_cast<uint8_t>(bytes[i++]));
+      continue;
+    }
+    line_.replace(static_cast<size_t>(column_), run, bytes.data() + i, run);
+    column_ += static_cast<int>(run);
+    i += run;
+    if (column_ == kWidth) {
+      column_ = 0;
+      NewLine();
+    }
+  }
 }
 
 void ScreenModel::DeleteLine() { line_.assign(kWidth, ' '); }

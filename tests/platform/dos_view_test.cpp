@@ -173,7 +173,11 @@ TEST(PseudoFsDevices, TakesTheKernelFileSystemsOfMountinfo) {
 class ReadDirViewTest : public ::testing::Test {
  protected:
   std::shared_ptr<dos::DirView> Read(const std::vector<uint64_t>& pseudo = {}) {
-    const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ReadDir(tree.Root(), pseudo);
+  }
+  std::shared_ptr<dos::DirView> ReadDir(const std::string& path,
+                                        const std::vector<uint64_t>& pseudo = {}) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     struct stat st;
     ::fstat(fd, &st);
@@ -227,6 +231,32 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   EXPECT_EQ(foo, (std::vector<uint32_t>{static_cast<uint32_t>(added), fooC}));
   EXPECT_EQ(view->FindHost("FOO.REP"), added);
   EXPECT_EQ(view->FindDos("FOO.REP"), added);
+}
+
+// A directory whose names are all exact takes a short way through the
+// naming; the others, and names that share their first eight bytes (which
+// the sort settles by the whole name), take the whole of it.
+TEST_F(ReadDirViewTest, NamesAreTheSameWhicheverWayTheyAreGiven) {
+  const struct {
+    std::vector<std::string> files;
+    std::vector<std::string> names;  // in listing order
+  } cases[] = {
+      {{"readme.txt", "a", "z.c"}, {"A", "README.TXT", "Z.C"}},
+      {{"README.TXT", "A", "Z.C"}, {"A", "README.TXT", "Z.C"}},
+      {{"abcdefgh2", "abcdefgh", "abcdefgh10", "abcdefgh1"},
+       {"ABCDEFGH", "ABCDEF~1", "ABCDEF~2", "ABCDEF~3"}},
+      {{"b.bak", "a.bak.swp"}, {"ABAK~1.SWP", "B.BAK"}},
+      {{"x.txt", "X.TXT"}, {"X.TXT", "X~1.TXT"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string dir = "case" + std::to_string(n++);
+    tree.MakeDir(dir);
+    for (const std::string& file : c.files) tree.WriteFile(dir + "/" + file, "x");
+    auto view = ReadDir(tree.Path(dir));
+    ASSERT_TRUE(view) << dir;
+    EXPECT_EQ(DosNames(*view), c.names) << dir;
+  }
 }
 
 TEST_F(ReadDirViewTest, ARefreshKeepsEveryNameItHandedOut) {

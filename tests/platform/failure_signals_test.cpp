@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/linux_console.h"
 #include "run/run_failures.h"
 
 namespace {
@@ -52,6 +53,20 @@ TEST(FailureSignalsDeathTest, RawWriteShowsCodePageTextAsUtf8) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "^\xE2\x95\x90\xE2\x94\x80 x\n$");
+}
+
+TEST(FailureSignalsDeathTest, TheTranscriptsHeldLinesComeBeforeTheReport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScreenToStandardError();
+        dos::TranscriptScreen screen(STDOUT_FILENO, dos::CodePage::k437);
+        screen.Write("Found file \"C:\\X.BAK\".\r\nCurrent");
+        InstallFailureReports();
+        std::raise(SIGSEGV);
+      },
+      ::testing::ExitedWithCode(216),
+      "^Found file \"C:\\\\X\\.BAK\"\\.\n\nINTERNAL ERROR: 216 ");
 }
 
 TEST(FailureSignalsTest, LocationOfAddressFoldsItIntoTwoHalves) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -284,6 +285,42 @@ TEST_F(ConsoleTest, AWriteToAClosedOutputIsDropped) {
   terminal.Write("still here");
   terminal.DeleteLine();
   EXPECT_EQ(terminal.Column(), 11);
+}
+
+// The transcript holds final lines back and writes them in blocks: what it
+// writes must still be every line once, in order, whichever way it goes out.
+TEST(TranscriptScreenTest, HeldLinesGoOutWholeAndInOrder) {
+  std::string expected;
+  std::string written;
+  for (int i = 0; i < 3000; ++i) {  // far more than one buffer
+    const std::string line = "line " + std::to_string(i) + std::string(i % 70, '.');
+    written += line + "\r\n";
+    expected += line + "\n";
+  }
+  const int file = ::memfd_create("transcript", MFD_CLOEXEC);
+  ASSERT_GE(file, 0);
+  {
+    dos::TranscriptScreen screen(file, CodePage::k437);
+    for (size_t at = 0; at < written.size(); at += 333) screen.Write(written.substr(at, 333));
+    screen.Write("Erase? ");
+    screen.Finish();
+  }
+  std::string got(expected.size() + 100, '\0');
+  got.resize(static_cast<size_t>(::pread(file, got.data(), got.size(), 0)));
+  ::close(file);
+  EXPECT_EQ(got, expected + "Erase?\n");
+}
+
+TEST_F(ConsoleTest, WhatIsFinalIsWrittenBeforeAChildProgramRuns) {
+  Pipe out;
+  Pipe in;
+  dos::HostConsole console(std::make_unique<dos::TranscriptScreen>(out.writeFd, CodePage::k437),
+                           std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+  console.Write("Found file \"C:\\X.BAK\".\r\nRunning");
+  console.Flush();  // a status line: nothing need go out yet
+  console.Suspend();
+  EXPECT_EQ(out.Take(), "Found file \"C:\\X.BAK\".\n");
+  console.Resume();
 }
 
 // A pseudo-terminal: the program's side (the keyboard's fd) and the side of

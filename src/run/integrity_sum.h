@@ -1,5 +1,5 @@
 // The self-integrity reference: a stamp in the program's data holds a marker
-// and 16 hex digits; the reference is the 64-bit FNV-1a sum of the whole
+// and 16 hex digits; the reference is a 64-bit multiply-xor sum of the whole
 // program file with those digits counted as "0". The build stamps it after
 // link; the program checks its own file at start.
 #pragma once

@@ -8,13 +8,8 @@ namespace e2e {
 namespace {
 
 RunResult RunIn(const TempTree& tree, std::vector<std::string> args,
-              std::string keys = "") {
-  RunOptions o;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
-  o.args = std::move(args);
-  o.keys = std::move(keys);
-  return RunVelmor(o);
+                std::string keys = "") {
+  return RunVelmor(OnDriveC(tree, std::move(args), std::move(keys)));
 }
 
 // ShowUsage begins with an empty status line.

@@ -10,16 +10,6 @@
 namespace e2e {
 namespace {
 
-RunOptions InC(const TempTree& tree, std::vector<std::string> args, std::string keys,
-               bool readOnly = false) {
-  RunOptions o;
-  o.drives = Drive('C', tree, "c", readOnly);
-  o.cwd = tree.Path("c");
-  o.args = std::move(args);
-  o.keys = std::move(keys);
-  return o;
-}
-
 const char* const kConfig =
     "; my clean-up\r\n"
     "Parms: /N\r\n"
@@ -45,7 +35,7 @@ TEST(Config, ListsProtectAndTheReviewDropsWhatIsGone) {
   // comes after the configuration's /N), so NEW.BAK is still queried. The
   // review of "Don't remove files" (GONE.TMP was not found) is saved without
   // a question under /N.
-  RunResult r = RunVelmor(InC(tree, {}, "y"));
+  RunResult r = RunVelmor(OnDriveC(tree, {}, "y"));
   EXPECT_EQ(r.exitCode, 0) << r.errors << r.transcript;
   EXPECT_TRUE(tree.Exists("c/KEEP/A.TMP"));
   EXPECT_TRUE(tree.Exists("c/WORK/OLD.BAK"));
@@ -70,7 +60,7 @@ TEST(Config, ListsProtectAndTheReviewDropsWhatIsGone) {
 TEST(Config, FirstSaveWritesANewFileBesideTheProgram) {
   TempTree tree;
   tree.WriteFile("c/X.$$$", "x");
-  RunResult r = RunVelmor(InC(tree, {"/S", "BAK"}, "y"));
+  RunResult r = RunVelmor(OnDriveC(tree, {"/S", "BAK"}, "y"));
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   // The program's directory is on no drive, so the startup directory holds it.
   EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"),
@@ -82,7 +72,7 @@ TEST(Config, FirstSaveWritesANewFileBesideTheProgram) {
             "\r\n"
             "Don't remove dirs:\r\n");
   // The other edition reads what this one wrote.
-  RunOptions ru = InC(tree, {}, "");
+  RunOptions ru = OnDriveC(tree, {}, "");
   ru.program = VELMOR_RU_BIN;
   RunResult back = RunVelmor(ru);
   EXPECT_EQ(back.exitCode, 0) << back.errors;
@@ -94,7 +84,7 @@ TEST(Config, RewriteThatCannotBeWrittenLeavesTheOldFile) {
   const std::string old = "Parms:\r\n\r\nDon't scan:\r\n   C:\\GONE\\ 0\r\n";
   tree.WriteFile("c/VELMOR.CFG", old);
   // A write-protected drive: the review wants to drop C:\GONE\, the save fails.
-  RunResult r = RunVelmor(InC(tree, {"/N"}, "yn", true));
+  RunResult r = RunVelmor(OnDriveC(tree, {"/N"}, "yn", true));
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.CFG\"."), std::string::npos)
       << r.transcript;
@@ -109,7 +99,7 @@ TEST(Config, RewriteInAReadOnlyDirectoryLeavesTheOldFile) {
   const std::string old = "Parms:\r\n\r\nDon't scan:\r\n   C:\\GONE\\ 0\r\n";
   tree.WriteFile("c/VELMOR.CFG", old);
   chmod(tree.Path("c").c_str(), 0555);
-  RunResult r = RunVelmor(InC(tree, {"/N"}, "n"));
+  RunResult r = RunVelmor(OnDriveC(tree, {"/N"}, "n"));
   chmod(tree.Path("c").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.CFG\"."), std::string::npos)

@@ -392,6 +392,21 @@ RunResult RunSteps(const RunOptions& options, const std::vector<Step>& steps,
   return session.Finish();
 }
 
+RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args,
+                    std::string keys, bool readOnly) {
+  RunOptions o;
+  o.drives = Drive('C', tree, "c", readOnly);
+  o.cwd = tree.Path("c");
+  o.args = std::move(args);
+  o.keys = std::move(keys);
+  return o;
+}
+
+RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms) {
+  tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R- " + parms + "\r\n");
+  return OnDriveC(tree);
+}
+
 std::vector<std::string> Lines(const std::string& transcript) {
   std::vector<std::string> lines;
   std::stringstream s(transcript);

@@ -118,6 +118,16 @@ RunResult RunSteps(const RunOptions& options, const std::vector<Step>& steps,
 std::string Drive(char letter, const TempTree& tree, const std::string& rel,
                   bool readOnly = false);
 
+// A run on drive C: mapped to <tree>/c (read-only when asked), started in
+// its root, with the given arguments and keys.
+RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args = {},
+                    std::string keys = "", bool readOnly = false);
+
+// OnDriveC with a VELMOR.CFG whose parms ask nothing beyond the finds: no
+// sentence, no new list elements, empty directories removed without a
+// query, nothing to offer to save; more parms may follow.
+RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms = "");
+
 // The transcript's lines, without their LF.
 std::vector<std::string> Lines(const std::string& transcript);
 

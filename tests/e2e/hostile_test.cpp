@@ -77,13 +77,8 @@ TEST(Hostile, TheTranscriptCheckCatchesWhatIsNotShownText) {
     EXPECT_NE(NotShownText(bad), "") << bad;
 }
 
-// Runs that ask nothing: no sentence, no new list elements, empty
-// directories removed, the settings taken from VELMOR.CFG.
 RunOptions Quiet(TempTree& tree, const std::string& parms = "") {
-  tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R- " + parms + "\r\n");
-  RunOptions o;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
+  RunOptions o = QuietOnDriveC(tree, parms);
   o.timeoutSeconds = 60;
   return o;
 }

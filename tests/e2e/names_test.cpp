@@ -9,14 +9,7 @@
 namespace e2e {
 namespace {
 
-RunOptions ListOnly(const TempTree& tree) {
-  RunOptions o;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
-  o.args = {"/S"};
-  o.keys = "n";
-  return o;
-}
+RunOptions ListOnly(const TempTree& tree) { return OnDriveC(tree, {"/S"}, "n"); }
 
 bool Has(const RunResult& r, const std::string& line) {
   for (const std::string& l : Lines(r.transcript))

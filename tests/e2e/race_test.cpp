@@ -15,17 +15,6 @@
 namespace e2e {
 namespace {
 
-// The only questions are about finds: no sentence, a declined item is not
-// added to a list, empty directories go without a query, and the settings
-// are those of VELMOR.CFG (nothing to offer to save).
-RunOptions OnDriveC(TempTree& tree) {
-  tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R-\r\n");
-  RunOptions o;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
-  return o;
-}
-
 bool HasLine(const RunResult& r, const std::string& line) {
   for (const std::string& l : Lines(r.transcript))
     if (l == line) return true;
@@ -63,7 +52,7 @@ TEST(Race, DirectoryTurnedIntoALinkOutOfTheDriveIsNotEntered) {
     const std::vector<std::string> outsideBefore = tree.List("outside");
     const std::string name = c.asked.substr(c.asked.rfind('/') + 1);
     RunResult r = RunSteps(
-        OnDriveC(tree),
+        QuietOnDriveC(tree),
         {{Alone(name.substr(0, name.find('.'))),
           [&] { SwapForLink(tree, c.swapped, "outside"); }, "n"}});
     EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.transcript << r.errors;
@@ -94,7 +83,7 @@ TEST(Race, FoundFileTurnedIntoALinkKeepsWhatItPointsTo) {
                        : symlink(target.c_str(), name.c_str()),
                 0);
     };
-    RunResult r = RunSteps(OnDriveC(tree), {{Alone("X"), replace, "y"}});
+    RunResult r = RunSteps(QuietOnDriveC(tree), {{Alone("X"), replace, "y"}});
     EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.transcript << r.errors;
     EXPECT_EQ(tree.ReadFile("outside/SECRET.TXT"), "precious") << c.name;
     EXPECT_FALSE(tree.Exists("c/Z.$$$")) << c.name << ": the walk stopped";
@@ -116,7 +105,7 @@ TEST(Race, FoundFileGoneBeforeTheAnswerIsAnErrorAndTheWalkGoesOn) {
     TempTree tree;
     tree.WriteFile("c/A/X.BAK", "x");
     tree.WriteFile("c/B/Y.$$$", "y");
-    RunResult r = RunSteps(OnDriveC(tree),
+    RunResult r = RunSteps(QuietOnDriveC(tree),
                            {{Alone("X"), [&] { c.change(tree); }, "y"}});
     EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.transcript << r.errors;
     EXPECT_TRUE(HasLine(r, "ERROR: Can't remove this file.")) << c.name << "\n"
@@ -137,7 +126,7 @@ TEST(Race, NameThatPassesToAnotherFileDoesNotRemoveIt) {
   tree.WriteFile("c/foo.bak", "lower");
   // Yes for FOO.BAK after it is gone, No for FOO~1.BAK if it is asked.
   RunResult r = RunSteps(
-      OnDriveC(tree),
+      QuietOnDriveC(tree),
       {{Alone("FOO"), [&] { unlink(tree.Path("c/FOO.BAK").c_str()); }, "y"}},
       "n");
   EXPECT_EQ(r.exitCode, 0) << r.transcript << r.errors;
@@ -149,7 +138,7 @@ TEST(Race, FileAddedToAnEmptyDirectoryKeepsIt) {
   TempTree tree;
   tree.MakeDir("c/E");
   tree.WriteFile("c/Z.$$$", "z");
-  RunOptions o = OnDriveC(tree);
+  RunOptions o = QuietOnDriveC(tree);
   o.args = {"/R+"};  // empty directories are asked about
   RunResult r = RunSteps(
       o, {{"Found empty directory \"C:\\E\\\".\n",

@@ -7,15 +7,6 @@
 namespace e2e {
 namespace {
 
-RunOptions InC(const TempTree& tree, std::vector<std::string> args, std::string keys) {
-  RunOptions o;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
-  o.args = std::move(args);
-  o.keys = std::move(keys);
-  return o;
-}
-
 const char* const kHeader =
     "VELMOR 1.00 (22.12.2026) report\r\n"
     "\r\n"
@@ -26,7 +17,7 @@ TEST(Report, FoundAndRemovedItemsThenTheTotals) {
   TempTree tree;
   tree.WriteFile("c/A.$$$", "12");
   tree.WriteFile("c/B.SWP", "345");
-  RunResult r = RunVelmor(InC(tree, {"/\"", "/N"}, "n"));
+  RunResult r = RunVelmor(OnDriveC(tree, {"/\"", "/N"}, "n"));
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_EQ(tree.ReadFile("c/VELMOR.REP"),
             std::string(kHeader) +
@@ -46,7 +37,7 @@ TEST(Report, FoundAndRemovedItemsThenTheTotals) {
 TEST(Report, ThatCannotBeCreatedEndsWithTheErrorAndZeroTotals) {
   TempTree tree;
   tree.WriteFile("c/A.$$$", "12");
-  RunOptions o = InC(tree, {"/'", "/N"}, "");
+  RunOptions o = OnDriveC(tree, {"/'", "/N"}, "");
   o.drives = Drive('C', tree, "c", true);
   RunResult r = RunVelmor(o);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -61,7 +52,7 @@ TEST(Report, TinyHeapFlushesInBatchesAndThenRunsOut) {
   TempTree tree;
   for (int i = 0; i < 40; ++i)
     tree.WriteFile("c/F" + std::to_string(i) + ".$$$", "x");
-  RunOptions o = InC(tree, {"/'", "/N"}, "n");
+  RunOptions o = OnDriveC(tree, {"/'", "/N"}, "n");
   o.env["VELMOR_HEAP"] = "2000";
   RunResult r = RunVelmor(o);
   EXPECT_EQ(r.exitCode, 0) << r.errors;

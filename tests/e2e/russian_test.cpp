@@ -8,12 +8,8 @@ namespace e2e {
 namespace {
 
 RunOptions Ru(const TempTree& tree, std::vector<std::string> args, std::string keys) {
-  RunOptions o;
+  RunOptions o = OnDriveC(tree, std::move(args), std::move(keys));
   o.program = VELMOR_RU_BIN;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
-  o.args = std::move(args);
-  o.keys = std::move(keys);
   return o;
 }
 

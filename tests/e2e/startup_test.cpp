@@ -13,14 +13,6 @@
 namespace e2e {
 namespace {
 
-RunOptions InTree(const TempTree& tree, std::vector<std::string> args) {
-  RunOptions o;
-  o.drives = Drive('C', tree, "c");
-  o.cwd = tree.Path("c");
-  o.args = std::move(args);
-  return o;
-}
-
 TEST(Startup, MalformedHostSettingsStopBeforeTheBanner) {
   TempTree tree;
   tree.MakeDir("c");
@@ -34,7 +26,7 @@ TEST(Startup, MalformedHostSettingsStopBeforeTheBanner) {
       {"D=" + tree.Path("c") + "/elsewhere", "", "drive"},
   };
   for (const Case& c : cases) {
-    RunOptions o = InTree(tree, {"/H"});
+    RunOptions o = OnDriveC(tree, {"/H"});
     o.drives = c.drives;
     if (!c.heap.empty()) o.env["VELMOR_HEAP"] = c.heap;
     if (c.drives.rfind("1=", 0) == 0 || c.drives.rfind("C=relative", 0) == 0) {
@@ -55,7 +47,7 @@ TEST(Startup, BothProgramsShowTheBannerAndTheUsageScreen) {
   TempTree tree;
   tree.MakeDir("c");
   for (const char* program : {VELMOR_BIN, VELMOR_RU_BIN}) {
-    RunOptions o = InTree(tree, {"/H"});
+    RunOptions o = OnDriveC(tree, {"/H"});
     o.program = program;
     RunResult r = RunVelmor(o);
     EXPECT_EQ(r.exitCode, 0) << program << r.errors;
@@ -88,7 +80,7 @@ TEST(Startup, SelfIntegrityCheckNoticesOneChangedByte) {
 
   const std::string warning =
       "WARNING: VELMOR.EXE does not match its build (self-check failed).";
-  RunOptions o = InTree(tree, {"/H"});
+  RunOptions o = OnDriveC(tree, {"/H"});
   o.program = tree.Path("bin/velmor");
   RunResult intact = RunVelmor(o);
   EXPECT_EQ(intact.exitCode, 0);

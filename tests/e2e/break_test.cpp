@@ -183,15 +183,6 @@ TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
   }
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 TEST(Break, WhileTheBatchFileRunsTakesEffectWhenItHasEnded) {
   TempTree tree;
@@ -220,22 +211,10 @@ TEST(Break, WhileTheBatchFileRunsTakesEffectWhenItHasEnded) {
 
 // ---- On a real terminal ----
 
-bool HaveTmux() { return std::system("command -v tmux > /dev/null 2>&1") == 0; }
-
-std::string Capture(const std::string& tmux) {
-  std::string out;
-  FILE* pipe = popen((tmux + " capture-pane -p 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  pclose(pipe);
-  return out;
-}
 
 
 TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   TempTree tree;
   tree.WriteFile("c/VELMOR.CFG", "Parms: /C\r\n");
   tree.WriteFile("c/DOC/R.BAK", "r");
@@ -253,10 +232,10 @@ TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
                             .c_str()),
             0);
   const bool asked = WaitUntil(
-      [&] { return Capture(tmux).find("Erase?") != std::string::npos; }, 20000);
+      [&] { return TmuxCapture(tmux).find("Erase?") != std::string::npos; }, 20000);
   if (asked) std::system((tmux + " send-keys C-c").c_str());
   const bool ended = WaitUntil([&] { return tree.Exists("after"); }, 20000);
-  const std::string screen = Capture(tmux);
+  const std::string screen = TmuxCapture(tmux);
   std::system((tmux + " kill-server > /dev/null 2>&1").c_str());
   ASSERT_TRUE(asked) << screen;
   ASSERT_TRUE(ended) << screen;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -405,6 +406,29 @@ RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args,
 RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms) {
   tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R- " + parms + "\r\n");
   return OnDriveC(tree);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+bool TmuxAvailable() { return std::system("command -v tmux > /dev/null 2>&1") == 0; }
+
+std::string TmuxCapture(const std::string& tmux) {
+  std::string out;
+  FILE* pipe = popen((tmux + " capture-pane -p 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
 }
 
 std::vector<std::string> Lines(const std::string& transcript) {

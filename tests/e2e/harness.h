@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +128,14 @@ RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args = {},
 // sentence, no new list elements, empty directories removed without a
 // query, nothing to offer to save; more parms may follow.
 RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms = "");
+
+// Polls done every 20 ms until it holds or timeoutMs has passed.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// For runs on a real terminal: whether tmux is installed, and the screen of
+// the pane that the tmux command (with its socket option) addresses.
+bool TmuxAvailable();
+std::string TmuxCapture(const std::string& tmux);
 
 // The transcript's lines, without their LF.
 std::vector<std::string> Lines(const std::string& transcript);

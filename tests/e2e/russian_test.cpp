@@ -1,5 +1,8 @@
 // The Russian edition end to end: Yes/No with the Cyrillic letters, its
 // messages, and its help screen.
+#include <cstdlib>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
@@ -60,6 +63,37 @@ TEST(Russian, BatchErrorNamesTheBatchFile) {
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.transcript.find("ОШИБКА: 2 при выполнении \"VELMOR.BAT\"."), std::string::npos)
       << r.transcript;
+}
+
+// On a UTF-8 terminal the Cyrillic letters arrive as their code-page bytes.
+TEST(Russian, TerminalAnswersWithUtf8Letters) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempTree tree;
+  tree.WriteFile("c/X.$$$", "x");
+  const std::string tmux = "tmux -S '" + tree.Path("tmux.sock") + "'";
+  const std::string script = "cd '" + tree.Path("c") + "'; env LANG=C.UTF-8 VELMOR_DRIVES='" +
+                             Drive('C', tree, "c") + "' '" VELMOR_RU_BIN "'; echo $? > '" +
+                             tree.Path("rc") + "'; sleep 60";
+  std::ofstream(tree.Path("run.sh")) << script << "\n";
+  ASSERT_EQ(std::system((tmux + " new-session -d -s velmor -x 100 -y 30 'sh " +
+                         tree.Path("run.sh") + "'").c_str()), 0);
+  const bool asked = WaitUntil(
+      [&] { return TmuxCapture(tmux).find("Продолжать?") != std::string::npos; }, 20000);
+  if (asked) std::system((tmux + " send-keys 'ж'").c_str());
+  const bool refused = asked && WaitUntil([&] {
+    return TmuxCapture(tmux).find("Наберите \"Д\" или \"Н\" :") != std::string::npos;
+  }, 10000);
+  if (refused) std::system((tmux + " send-keys 'д'").c_str());
+  const bool ended = WaitUntil([&] { return !tree.ReadFile("rc").empty(); }, 20000);
+  const std::string screen = TmuxCapture(tmux);
+  std::system((tmux + " kill-server > /dev/null 2>&1").c_str());
+  ASSERT_TRUE(asked) << screen;
+  ASSERT_TRUE(refused) << screen;
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_EQ(tree.ReadFile("rc"), "0\n") << screen;
+  EXPECT_NE(screen.find("Продолжать? ж"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Наберите \"Д\" или \"Н\" : Да"), std::string::npos) << screen;
+  EXPECT_FALSE(tree.Exists("c/X.$$$")) << screen;
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ using Text = std::string_view;
 extern const dos::CodePage kCodePage;
 extern const Text kEditionName;  // "English" or "Russian"
 
-// The edition's folding to upper case, used only at the four places that
-// Part 6.1 names: the Yes/No key, extension masks, the parser's switch
-// letters, drive letters and file names, and the capitalised item text.
+// The edition's folding to upper case, used at four places only: the Yes/No
+// key, extension masks, the parser's switch letters, drive letters and file
+// names, and the capitalised item text.
 uint8_t EditionUpCase(uint8_t c);
 
 // --- Run sequence (1.1) ----------------------------------------------------

@@ -21,7 +21,7 @@ std::string UpCaseAscii(std::string_view text);
 // the end, "*" the rest of the part.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
-// The path split of Part 7.1: directory through the last "\" or ":" (at most
+// The DOS path split: directory through the last "\" or ":" (at most
 // 67 kept), name up to the next "." (at most 8), extension from it (at most 4).
 struct SplitPath {
   std::string dir;

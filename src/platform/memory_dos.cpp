@@ -379,11 +379,11 @@ int MemoryDos::SetAttributes(const std::string& path, uint8_t attr) {
   return kOk;
 }
 
-int MemoryDos::CreateFile(const std::string& path) {
-  std::string leaf;
+int MemoryDos::WritableLeaf(const std::string& path, Node*& parent,
+                            std::string& leaf) {
   bool readOnly = false;
   int code = kOk;
-  Node* parent = LookupParent(path, leaf, readOnly, code);
+  parent = LookupParent(path, leaf, readOnly, code);
   if (!parent) return code;
   if (leaf.empty()) return kAccessDenied;
   auto existing = parent->children.find(leaf);
@@ -391,7 +391,13 @@ int MemoryDos::CreateFile(const std::string& path) {
       (existing->second.attr & (kDirectory | kVolume | kReadOnly))) {
     return kAccessDenied;
   }
-  if (readOnly) return kWriteProtected;
+  return readOnly ? kWriteProtected : kOk;
+}
+
+int MemoryDos::CreateFile(const std::string& path) {
+  Node* parent = nullptr;
+  std::string leaf;
+  if (const int code = WritableLeaf(path, parent, leaf); code != kOk) return code;
   Node& node = parent->children[leaf];
   node.content.clear();
   node.size = -1;

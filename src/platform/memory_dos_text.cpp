@@ -147,18 +147,9 @@ int MemoryDos::OpenTextAppend(const std::string& path,
 int MemoryDos::OpenTextReplace(const std::string& path,
                                std::unique_ptr<TextWriter>& writer) {
   writer.reset();
+  Node* parent = nullptr;
   std::string leaf;
-  bool readOnly = false;
-  int code = kOk;
-  Node* parent = LookupParent(path, leaf, readOnly, code);
-  if (!parent) return code;
-  if (leaf.empty()) return kAccessDenied;
-  auto existing = parent->children.find(leaf);
-  if (existing != parent->children.end() &&
-      (existing->second.attr & (kDirectory | kVolume | kReadOnly))) {
-    return kAccessDenied;
-  }
-  if (readOnly) return kWriteProtected;
+  if (const int code = WritableLeaf(path, parent, leaf); code != kOk) return code;
   writer = std::make_unique<Replacer>(*this, FullPath(path));
   return kOk;
 }

@@ -1,6 +1,7 @@
 // The directory tree walker: lists a start directory and, when asked, the
 // tree below it, depth first in directory order, hands each file and each
 // empty subdirectory to the handler, and lets removals cascade upwards.
+// A subdirectory too deep for a DOS path is named instead of entered.
 #include "scan/tree_walker.h"
 
 #include <cstdint>

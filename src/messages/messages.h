@@ -104,6 +104,11 @@ extern const Text kFoundColon;        // ": found:"
 extern const Text kOnDiskTail;        // " ──"
 extern const Text kScanAnotherDisk;   // "\n\rScan another disk?"
 extern const Text kCurrentDirectory;  // "Current directory: "
+// A subdirectory whose DOS path passes the path limit is not entered.
+// Console: "WARNING: Path too long, not scanned: \"" + the path, shortened
+// to fit one screen line, + "\""; the report line names the path in full.
+std::string PathTooLongWarning(std::string_view dirPath);
+std::string PathTooLongReport(std::string_view dirPath);
 
 // --- Found-item handler and complementary check (4.4, 4.5) -------------------
 // The editions assemble these differently (gender, path widths), so they are

@@ -160,6 +160,23 @@ const Text kOnDiskTail = " \xC4\xC4";
 const Text kScanAnotherDisk = "\n\rScan another disk?";
 const Text kCurrentDirectory = "Current directory: ";
 
+namespace {
+constexpr Text kPathTooLong = "Path too long, not scanned: \"";
+// The path is shortened so that the line keeps clear of the 80th column,
+// where the screen would wrap it.
+constexpr size_t kWarningLineWidth = 79;
+}  // namespace
+
+std::string PathTooLongWarning(std::string_view dirPath) {
+  const std::string head = "WARNING: " + std::string(kPathTooLong);
+  return head + ShortenPath(std::string(dirPath) + "\"",
+                            kWarningLineWidth - head.size());
+}
+
+std::string PathTooLongReport(std::string_view dirPath) {
+  return std::string(kPathTooLong) + std::string(dirPath) + "\"";
+}
+
 // Found-item handler and complementary check.
 namespace {
 std::string KindWord(bool isDir) { return isDir ? "directory" : "file"; }
@@ -196,7 +213,7 @@ std::string WarnAllDeleted(std::string_view name) {
   return "All files with name " + Quoted(name) + " will be deleted.";
 }
 std::string WarnNewer(std::string_view name) {
-  return "Among files of name " + Quoted(name) + " this have older date.";
+  return "Among files of name " + Quoted(name) + " this have newer date.";
 }
 std::string WarnLarger(std::string_view name) {
   return "Among files of name " + Quoted(name) + " this have lagest size.";

@@ -276,6 +276,23 @@ const Text kOnDiskTail = " ──"_cp866;
 const Text kScanAnotherDisk = "\n\rПросмотреть еще один диск?"_cp866;
 const Text kCurrentDirectory = "Директория: "_cp866;
 
+namespace {
+constexpr Text kPathTooLong = "Слишком длинный путь, не просмотрен: \""_cp866;
+// The path is shortened so that the line keeps clear of the 80th column,
+// where the screen would wrap it.
+constexpr size_t kWarningLineWidth = 79;
+}  // namespace
+
+std::string PathTooLongWarning(std::string_view dirPath) {
+  const std::string head = Join({"ПРЕДУПРЕЖДЕНИЕ: "_cp866, kPathTooLong});
+  return Join({head, ShortenPath(Join({dirPath, "\""}),
+                                 kWarningLineWidth - head.size())});
+}
+
+std::string PathTooLongReport(std::string_view dirPath) {
+  return Join({kPathTooLong, dirPath, "\""});
+}
+
 // Found-item handler and complementary check. The words agree with the
 // kind of the item: "файл" is masculine, "директория" feminine.
 namespace {

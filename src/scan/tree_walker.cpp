@@ -1,6 +1,7 @@
 // The directory tree walker: lists a start directory and, when asked, the
 // tree below it, depth first in directory order, hands each file and each
 // empty subdirectory to the handler, and lets removals cascade upwards.
+// A subdirectory too deep for a DOS path is named instead of entered.
 #include "scan/tree_walker.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
+#include "output/line_list.h"
 #include "platform/instances.h"
 #include "run/text_limits.h"
 #include "settings/settings.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr std::string_view kAllFiles = "*.*";
+constexpr std::string_view kReportExt = ".REP";
 
 struct Walk {
   ItemHandler handler;
@@ -38,6 +41,26 @@ bool Listable(const std::string& directory, size_t patternLength) {
   return directory.size() <= kMaxDirPath && patternLength <= kMaxPath;
 }
 
+// A subdirectory too deep to be listed is named on the console and, with
+// the report on, in the report, so that what lies below it is not missed
+// in silence. Only the first level past the limit is ever met.
+void WarnNotScanned(const std::string& directory) {
+  StatusLine(msg::PathTooLongWarning(directory), true);
+  if (settings.reportDeleted)
+    AddLine(reportLines, msg::PathTooLongReport(directory), kReportExt,
+            reportFile);
+}
+
+// Whether the walk goes into a subdirectory: not into one that the
+// "Don't scan" list holds, and not into one too deep to list, which is
+// named instead.
+bool Enter(const std::string& sub, const std::string& subPattern) {
+  if (InDontScan(sub)) return false;
+  if (Listable(sub, subPattern.size())) return true;
+  WarnNotScanned(sub);
+  return false;
+}
+
 // Lists one directory with the given search pattern, walking the tree below
 // it. True when nothing is left in it: every entry was removed, or there was
 // none. A listing that ends in an error other than "no more files" leaves
@@ -58,8 +81,7 @@ bool WalkDirectory(const Walk& walk, const std::string& directory,
       ++liveEntries;
       const std::string sub = directory + entry.name + "\\";
       const std::string subPattern = sub + std::string(kAllFiles);
-      if (walk.descend && Listable(sub, subPattern.size()) &&
-          !InDontScan(sub)) {
+      if (walk.descend && Enter(sub, subPattern)) {
         ShowDirectory(sub);
         bool empty = WalkDirectory(walk, sub, subPattern);
         if (settings.useDontRemoveLists &&

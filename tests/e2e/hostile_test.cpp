@@ -226,10 +226,13 @@ TEST(Hostile, DeepestTreeWithinThePathLimitAndOneDeeper) {
       ++directories;
   EXPECT_EQ(directories, 32) << r.transcript;
   // The directory past the limit is neither listed nor handed over as
-  // empty, and nothing above it is.
+  // empty, and nothing above it is; only its warning names it, shortened.
   EXPECT_EQ(tree.ReadFile(deeper + "/Y.$$$"), "y");
   EXPECT_EQ(r.transcript.find("Y.$$$"), std::string::npos) << r.transcript;
   EXPECT_EQ(r.transcript.find("C:\\E"), std::string::npos) << r.transcript;
+  std::string warning = "WARNING: Path too long, not scanned: \"C:\\...";
+  for (int level = 0; level < 17; ++level) warning += "E\\";
+  EXPECT_EQ(CountLines(r, warning + "\""), 1) << r.transcript;
 }
 
 // Watches entries for being opened, read or written.

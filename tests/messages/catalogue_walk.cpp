@@ -141,6 +141,8 @@ std::vector<CatalogueEntry> Assembled() {
        RemovedConsoleLine(CapitalisedKind(true), true, "", "")},
       {"WriteProtectedWarning", WriteProtectedWarning(kSampleDrive)},
       {"WriteProtectedReport", WriteProtectedReport(kSampleDrive)},
+      {"PathTooLongWarning", PathTooLongWarning(kSampleDir)},
+      {"PathTooLongReport", PathTooLongReport(kSampleDir)},
       {"CantRemoveReportLine(file)",
        CantRemoveReportLine(file, false, kSamplePath, size)},
       {"CantRemoveReportLine(empty directory)",

@@ -108,6 +108,15 @@ TEST(RussianCatalogue, FailedRemovalsPutTheParticipleAfterThePath) {
        "\aПРЕДУПРЕЖДЕНИЕ: Диск A: защищен от записи. Только просмотр.\n"},
       {msg::WriteProtectedReport('B'),
        "Диск B: защищен от записи. Только просмотр."},
+      // The console line keeps within 79 columns; the report names it all.
+      {msg::PathTooLongWarning("C:\\TEMP\\"),
+       "ПРЕДУПРЕЖДЕНИЕ: Слишком длинный путь, не просмотрен: \"C:\\TEMP\\\""},
+      {msg::PathTooLongWarning("C:\\NODE~L6R\\A\\NODE~L6R\\B\\NODE~L6R\\C\\"),
+       "ПРЕДУПРЕЖДЕНИЕ: Слишком длинный путь, не просмотрен: "
+       "\"C:\\...~L6R\\B\\NODE~L6R\\C\\\""},
+      {msg::PathTooLongReport("C:\\NODE~L6R\\A\\NODE~L6R\\B\\NODE~L6R\\C\\"),
+       "Слишком длинный путь, не просмотрен: "
+       "\"C:\\NODE~L6R\\A\\NODE~L6R\\B\\NODE~L6R\\C\\\""},
       // The batch file is named by its fixed name, wherever it was found.
       {msg::BatchError(8, "C:\\UTIL\\BIN\\VELMOR.BAT"),
        "\aОШИБКА: 8 при выполнении \"VELMOR.BAT\"."},

@@ -169,7 +169,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
            Spaces(13) + "Arc\n" + "    FOO.PAS" + Spaces(18) +
            "6 bytes  01/08/1996 12:30:00" + Spaces(13) + "Arc\n" +
            "Found file \"FOO.BAK\" (5 bytes).\n"
-           "WARNING: Among files of name \"FOO\" this have older date.\n" +
+           "WARNING: Among files of name \"FOO\" this have newer date.\n" +
            kEraseNo + "\n\n"},
       {"/X: an older, smaller BAK still warns",
        {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
@@ -469,7 +469,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
             "File \"C:\\X.$$$\" (5 bytes) removed.\n"
             "\n"
             "Found file \"C:\\FOO.BAK\" (5 bytes).\n"
-            "WARNING: Among files of name \"FOO\" this have older date.\n" +
+            "WARNING: Among files of name \"FOO\" this have newer date.\n" +
                 kEraseNo +
                 "\n\n"
                 "File \"C:\\Y.$$$\" (5 bytes) removed.\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/protected_list.h"
+#include "output/line_list.h"
 #include "output/text_format.h"
 #include "platform/fault_dos.h"
 #include "platform/instances.h"
@@ -231,6 +232,58 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
   // TOO is neither listed nor handed over, and keeps every directory above.
   EXPECT_EQ(calls, (Lines{deepest + "|X.BAK"}));
   EXPECT_EQ(Shown().size(), 33u);
+}
+
+std::vector<std::string> ReportTexts() {
+  std::vector<std::string> texts;
+  for (const LineNode* node = reportLines.first; node; node = node->next)
+    texts.push_back(node->text);
+  return texts;
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) {
+  const std::string deepest = DeepestDirectory();
+  const std::string tooDeep = deepest + "TOO\\";
+  disk.AddFile(tooDeep + "Y.BAK", "x");
+  disk.AddFile(tooDeep + "DEEPER\\Z.BAK", "x");
+  // 38 characters of text, then the path cut to the last 35 of its 71 and
+  // the quote: the line ends in the 79th column.
+  const std::string shown = "WARNING: Path too long, not scanned: \"C:\\..." +
+                            Repeated("D\\", 15) + "TOO\\\"";
+  ASSERT_EQ(shown.size(), 79u);
+  const std::string line = shown + "\r\n";
+  const std::string reported =
+      "Path too long, not scanned: \"" + tooDeep + "\"";
+  struct Case {
+    const char* name;
+    bool report, descend, dontScan;
+    Lines onScreen, inReport;
+  };
+  for (const Case& c : {
+           Case{"without the report", false, true, false, {line}, {}},
+           Case{"with the report", true, true, false, {line}, {reported}},
+           Case{"with /U nothing is entered", true, false, false, {}, {}},
+           Case{"in the \"Don't scan\" list", true, true, true, {}, {}},
+       }) {
+    SCOPED_TRACE(c.name);
+    log.statusLines.clear();
+    calls.clear();
+    FreeLines(reportLines);
+    FreeList(DontScanCopy);
+    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, NotFound, 0);
+    settings.reportDeleted = c.report;
+    WalkTree(deepest + "*.*", Record, c.descend, true);
+    EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
+    EXPECT_EQ(ReportTexts(), c.inReport);
+    EXPECT_TRUE(calls.empty());  // the start is never handed over
+  }
+  FreeLines(reportLines);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ const Text kGnuName = "velmor";
 const Text kGnuHelp =
     "Usage: velmor [WORD]...\n"
     "Cleans disks of backup, temporary and empty files and of empty directories:\n"
-    "walks the drive trees, shows what it finds and removes it after a Yes/No\n"
-    "question, or without one where the switches say so.\n"
+    "walks the drive trees, shows what it finds and removes it once the answer to\n"
+    "its question is Yes, or without a question where the switches say so.\n"
     "\n"
     "The Linux machine is seen as a DOS machine:\n"
     "  VELMOR_DRIVES  the drive map, e.g. C=/;D=/srv/data,xdev;A=/media/floppy,ro\n"

@@ -129,7 +129,7 @@ std::string TreeRootOf(const std::string& path) {
 bool SafeHomes(const RunOptions& o) {
   for (const char* name : {"VELMOR_HOME", "HOME", "XDG_CONFIG_HOME"}) {
     const auto it = o.env.find(name);
-    if (it != o.env.end() && !InsideTemp(it->second)) return false;
+    if (it != o.env.end() && !it->second.empty() && !InsideTemp(it->second)) return false;
   }
   return true;
 }

@@ -158,6 +158,7 @@ TEST(ProgramHome, IsMadeOnlyWhenWrittenAndFollowsTheVariables) {
     const char* name;
     std::map<std::string, std::string> env;  // relative to the tree
     const char* report;                      // where VELMOR.REP lands
+    const char* neighbour = nullptr;         // a file made beforehand
   };
   const Case kCases[] = {
       {"VELMOR_HOME", {{"VELMOR_HOME", "c/mine"}, {"XDG_CONFIG_HOME", "c/xdg"}},
@@ -169,25 +170,35 @@ TEST(ProgramHome, IsMadeOnlyWhenWrittenAndFollowsTheVariables) {
        "c/user/.config/velmor/VELMOR.REP"},
       {"a home outside the drives", {{"VELMOR_HOME", "outside/velmor"}},
        "c/START/VELMOR.REP"},
+      // The home to be made cannot take the DOS name VELMOR, which the file
+      // beside it holds: it is named as the view will name it once made.
+      {"a neighbour with the home's DOS name", {{"VELMOR_HOME", "c/xdg/velmor"}},
+       "c/xdg/velmor/VELMOR.REP", "c/xdg/VELMOR"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempTree tree;
     tree.WriteFile("c/START/A.BAK", "a");
     tree.MakeDir("outside");
+    if (c.neighbour != nullptr) tree.WriteFile(c.neighbour, "not the home");
     RunOptions o = OnDriveC(tree, {"/S"});
     o.cwd = tree.Path("c/START");
     for (const auto& [name, value] : c.env)
       o.env[name] = value.empty() ? "" : tree.Path(value);
     const RunResult listing = RunVelmor(o);
     EXPECT_EQ(listing.exitCode, 0) << listing.transcript << listing.errors;
-    EXPECT_EQ(tree.List("c"), (std::vector<std::string>{"START/", "START/A.BAK"}));
+    std::vector<std::string> before = {"START/", "START/A.BAK"};
+    if (c.neighbour != nullptr) before = {"START/", "START/A.BAK", "xdg/", "xdg/VELMOR"};
+    EXPECT_EQ(tree.List("c"), before);
     EXPECT_EQ(tree.List("outside"), std::vector<std::string>{});
 
     o.args = {"/S", "/'"};
     const RunResult reported = RunVelmor(o);
     EXPECT_EQ(reported.exitCode, 0) << reported.transcript << reported.errors;
     EXPECT_TRUE(tree.Exists(c.report)) << reported.transcript;
+    if (c.neighbour != nullptr) {
+      EXPECT_EQ(tree.ReadFile(c.neighbour), "not the home");
+    }
   }
 }
 

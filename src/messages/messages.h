@@ -24,6 +24,12 @@ extern const Text kEditionName;  // "English" or "Russian"
 // names, and the capitalised item text.
 uint8_t EditionUpCase(uint8_t c);
 
+// --- The host's GNU options -------------------------------------------------
+// The command's name ("velmor", "velmor-ru") for the version line, and the
+// short summary that --help shows (lines end in LF).
+extern const Text kGnuName;
+extern const Text kGnuHelp;
+
 // --- Run sequence (1.1) ----------------------------------------------------
 extern const Text kBanner;        // product, version, date; ends in "\n"
 extern const Text kReportHeader;  // the report's first line

@@ -10,6 +10,29 @@ namespace msg {
 const dos::CodePage kCodePage = dos::CodePage::k437;
 const Text kEditionName = "English";
 
+// The host's GNU options.
+const Text kGnuName = "velmor";
+const Text kGnuHelp =
+    "Usage: velmor [WORD]...\n"
+    "Cleans disks of backup, temporary and empty files and of empty directories:\n"
+    "walks the drive trees, shows what it finds and removes it once the answer to\n"
+    "its question is Yes, or without a question where the switches say so.\n"
+    "\n"
+    "The Linux machine is seen as a DOS machine:\n"
+    "  VELMOR_DRIVES  the drive map, e.g. C=/;D=/srv/data,xdev;A=/media/floppy,ro\n"
+    "                 (default C=/; ,ro a read-only drive, ,xdev one file system)\n"
+    "  VELMOR_HOME    the program's home, for VELMOR.CFG and VELMOR.REP\n"
+    "                 (default $XDG_CONFIG_HOME/velmor, else ~/.config/velmor)\n"
+    "\n"
+    "Every word is read the DOS way: switches begin with \"/\", and a word such as\n"
+    "-S or -h is an extension mask (files *.-S), not an option. Only --help and\n"
+    "--version, alone, are read here. velmor '/?' shows the program's full help.\n"
+    "Quote for the shell what it would change: \"/'\"  '/\"'  '?\?\?'  '*'  '$$$'\n"
+    "(e.g. velmor '?\?\?' TXT/-). At the end of piped input every question is\n"
+    "answered No.\n"
+    "\n"
+    "Manual: man velmor (the Russian edition: man velmor-ru)\n";
+
 uint8_t EditionUpCase(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }

@@ -111,6 +111,32 @@ std::vector<std::string> Lines(std::initializer_list<Text> lines) {
 const dos::CodePage kCodePage = dos::CodePage::k866;
 const Text kEditionName = "Russian";
 
+// The host's GNU options.
+const Text kGnuName = "velmor-ru";
+const Text kGnuHelp =
+    "Использование: velmor-ru [СЛОВО]...\n"
+    "Очищает диски от резервных, временных и пустых файлов и от пустых директорий:\n"
+    "обходит деревья дисков, показывает найденное и удаляет его после вопроса\n"
+    "Да/Нет или без вопроса, где так велят ключи.\n"
+    "\n"
+    "Машина Linux видна программе как машина DOS:\n"
+    "  VELMOR_DRIVES  карта дисков, например\n"
+    "                 C=/;D=/srv/data,xdev;A=/media/floppy,ro\n"
+    "                 (по умолчанию C=/; ,ro - диск только для чтения,\n"
+    "                 ,xdev - одна файловая система)\n"
+    "  VELMOR_HOME    директория программы, для VELMOR.CFG и VELMOR.REP\n"
+    "                 (по умолчанию $XDG_CONFIG_HOME/velmor, иначе ~/.config/velmor)\n"
+    "\n"
+    "Каждое слово читается так, как в DOS: ключи начинаются с \"/\", а слово\n"
+    "вроде -S или -h - это маска расширения (файлы *.-S), а не опция. Здесь\n"
+    "читаются только --help и --version, одни в командной строке.\n"
+    "velmor-ru '/?' показывает полную справку программы.\n"
+    "Берите в кавычки то, что изменила бы оболочка: \"/'\"  '/\"'  '?\?\?'  '*'  '$$$'\n"
+    "(например, velmor-ru '?\?\?' TXT/-). В конце входного потока на каждый\n"
+    "вопрос дается ответ Нет.\n"
+    "\n"
+    "Руководство: man velmor-ru (английская версия: man velmor)\n"_cp866;
+
 // a to z, and of the Cyrillic small letters only д, е, н and ф.
 uint8_t EditionUpCase(uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);

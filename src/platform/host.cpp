@@ -1,8 +1,10 @@
-// Starting the Linux host: VELMOR_DRIVES and VELMOR_HEAP checked, the Linux
-// Dos built on the host's current directory, the console (with the break
-// signals and the terminal restore) created, and both installed.
+// Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
+// VELMOR_HOME and VELMOR_HEAP checked, the Linux Dos built on the host's
+// current directory, the console (with the break signals and the terminal
+// restore) created, and both installed.
 #include "platform/host.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -18,7 +20,49 @@ namespace {
 LinuxDos* theHostDos = nullptr;
 Console* theHostConsole = nullptr;
 
+// The directory asked to be the program's home: VELMOR_HOME, else
+// $XDG_CONFIG_HOME/velmor, else $HOME/.config/velmor (relative values of
+// the last two are ignored, as the XDG directories say). Empty: none.
+bool AskedHome(std::string& home, std::string& error) {
+  home.clear();
+  const char* asked = std::getenv("VELMOR_HOME");
+  if (asked != nullptr && *asked != '\0') {
+    if (*asked != '/') {
+      error = std::string("VELMOR_HOME: ") + asked + " is not an absolute directory";
+      return false;
+    }
+    home = asked;
+    return true;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* user = std::getenv("HOME");
+  if (config != nullptr && *config == '/') {
+    home = std::string(config) + "/velmor";
+  } else if (user != nullptr && *user == '/') {
+    home = std::string(user) + "/.config/velmor";
+  }
+  return true;
+}
+
 }  // namespace
+
+bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
+                     std::string_view helpText, std::string_view versionLine) {
+  if (argc != 2) return false;
+  const std::string_view option = argv[1];
+  std::string_view text;
+  if (option == "--help") {
+    text = helpText;
+  } else if (option == "--version") {
+    text = versionLine;
+  } else {
+    return false;
+  }
+  const std::string shown = CodePageToUtf8(codePage, text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  std::fflush(stdout);
+  return true;
+}
 
 bool StartHost(int argc, char** argv, CodePage codePage, std::string& error) {
   LinuxDos::Options options;
@@ -29,6 +73,7 @@ bool StartHost(int argc, char** argv, CodePage codePage, std::string& error) {
   if (!ParseDriveMap(drives ? drives : kDefaultDriveMap, options.drives, error)) {
     return false;
   }
+  if (!AskedHome(options.home, error)) return false;
   size_t heap = HeapBudget::kDefault;
   const char* heapValue = std::getenv("VELMOR_HEAP");
   if (heapValue && !ParseHeapBudget(heapValue, heap, error)) return false;

@@ -1,9 +1,10 @@
 // Starting the host layer on Linux: the settings of the environment
-// (VELMOR_DRIVES, VELMOR_HEAP), the drive map and current directory, the
+// (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP), the drive map and current directory, the
 // console backends, the break signals and the terminal restore.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/code_page.h"
 
@@ -14,5 +15,13 @@ namespace dos {
 // On a malformed setting nothing is installed and error names the variable
 // and what is wrong (one line, for standard error).
 bool StartHost(int argc, char** argv, CodePage codePage, std::string& error);
+
+// The GNU options, before the DOS program starts: with --help or --version
+// as the only argument, writes helpText (code-page text, lines ending in
+// LF) or versionLine to standard output in UTF-8 and answers true; the
+// program then ends with exit code 0. Any other command line is left to
+// the program (false).
+bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
+                     std::string_view helpText, std::string_view versionLine);
 
 }  // namespace dos

@@ -14,19 +14,34 @@ HostConsole::HostConsole(std::unique_ptr<HostScreen> screen,
                          std::unique_ptr<HostKeyboard> keyboard)
     : screen_(std::move(screen)), keyboard_(std::move(keyboard)) {}
 
+// A break raised by the screen itself (its reader has gone) takes effect
+// right after the write that found it.
 void HostConsole::Write(std::string_view bytes) {
   CheckBreak();
   screen_->Write(bytes);
+  CheckBreak();
+}
+
+void HostConsole::DeleteLine() {
+  screen_->DeleteLine();
+  CheckBreak();
+}
+
+void HostConsole::SetCursorColumn(int column) {
+  screen_->SetColumn(column);
+  CheckBreak();
 }
 
 uint8_t HostConsole::ReadKey() {
   CheckBreak();
   screen_->BeforeKeyRead();
+  CheckBreak();
   return keyboard_->ReadKey();
 }
 
 void HostConsole::Suspend() {
   screen_->Flush();  // a child program writes after what is final
+  CheckBreak();      // and is not started for a reader that has gone
   keyboard_->Suspend();
 }
 

@@ -18,10 +18,10 @@
 
 namespace dos {
 
-// Writes all bytes, retrying short writes; a failed write (EPIPE, a full
-// disk, ...) is dropped, and so is the rest of a write that a user break
-// interrupts.
-void WriteFully(int fd, std::string_view bytes);
+// Writes all bytes, retrying short writes. False, with errno, when a write
+// failed (EPIPE: the reader has gone; a full disk, ...): the rest is
+// dropped. The rest of a write that a user break interrupts is dropped too.
+bool WriteFully(int fd, std::string_view bytes);
 
 // Code-page text as the screen shows it, in UTF-8. Control bytes that the
 // console does not act on appear as the PC's glyphs for them (1Bh as "←"),
@@ -53,6 +53,17 @@ class HostScreen {
   virtual bool FollowsTerminal() const { return false; }
   virtual void TakeTerminalColumn(int) {}
   virtual int OutputFd() const = 0;
+
+ protected:
+  // Writes to the screen's output. An output whose reader has gone (EPIPE)
+  // is the user's break: the first such write raises it, for the console to
+  // let it take effect at once, and nothing more is written there.
+  void WriteOut(int fd, std::string_view bytes);
+  bool OutputGone() const { return outputGone_; }
+  void LoseOutput();
+
+ private:
+  bool outputGone_ = false;
 };
 
 // Bytes and their UTF-8 forms go straight to the terminal; the screen
@@ -110,7 +121,11 @@ class TranscriptScreen : public HostScreen {
 
  private:
   void Hold(std::string_view bytes);
+  // A pipe or socket output whose reader has gone is found at the line that
+  // finds it, not only at the next write of the buffer.
+  void CheckReader();
   int fd_;
+  bool watchReader_ = false;  // the output is a pipe or a socket
   int echoFd_;
   CodePage cp_;
   ScreenModel model_;
@@ -162,10 +177,13 @@ class TerminalKeyboard : public HostKeyboard {
   KeyDecoder decoder_;
 };
 
-// Each byte of the input is one key byte; the end of the input at a key
-// read acts as the user's break.
+// Each byte of the input is one key byte. After the end of the input every
+// key read gives kEndOfInputKey: "N", which both editions take as No and a
+// pause as any key.
 class ByteStreamKeyboard : public HostKeyboard {
  public:
+  static constexpr uint8_t kEndOfInputKey = 'N';
+
   explicit ByteStreamKeyboard(int fd) : fd_(fd) {}
   bool KeyPending() override;
   uint8_t ReadKey() override;
@@ -174,6 +192,7 @@ class ByteStreamKeyboard : public HostKeyboard {
  private:
   int fd_;
   int lookahead_ = -1;  // a byte that KeyPending has read already
+  bool ended_ = false;  // the input has ended or cannot be read
 };
 
 class HostConsole : public Console {
@@ -181,9 +200,9 @@ class HostConsole : public Console {
   HostConsole(std::unique_ptr<HostScreen> screen,
               std::unique_ptr<HostKeyboard> keyboard);
   void Write(std::string_view bytes) override;
-  void DeleteLine() override { screen_->DeleteLine(); }
+  void DeleteLine() override;
   int CursorColumn() override { return screen_->Column(); }
-  void SetCursorColumn(int column) override { screen_->SetColumn(column); }
+  void SetCursorColumn(int column) override;
   // The screens write by themselves: the transcript what is final before
   // each key read and before a child program (Suspend), not at each status
   // line.

@@ -199,6 +199,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   drive->currentDir = dosPath;
   made->drives_.SetCurrent(drive->letter);
   made->startupDir_ = dosPath;
+  made->ChooseHome(options.home);
   made->recentView_.reset();
   dos = std::move(made);
   return true;

@@ -30,6 +30,9 @@ class LinuxDos : public Dos {
     CodePage codePage = CodePage::k437;
     std::vector<std::string> args;  // the program's arguments, argv[1..]
     std::string programFile = "/proc/self/exe";
+    // The host directory asked to be the program's home (VELMOR_HOME or
+    // its default); it need not exist yet. Empty: none.
+    std::string home;
     std::string mountInfoFile = "/proc/self/mountinfo";
   };
 
@@ -129,6 +132,18 @@ class LinuxDos : public Dos {
   void ForgetOpenDirs(const std::string& dosPath);
   int RunChild(const std::string& file, const std::vector<std::string>& args,
                bool searchPath);
+  // The program's home: the first of the asked home, the running program's
+  // directory and the startup directory that has a DOS path within the
+  // limits. The asked home may be made only later (MakeHomeFor).
+  void ChooseHome(const std::string& askedHome);
+  // The DOS path that a host directory has, or will have once it is made
+  // with its missing parents; false when it cannot have one within the
+  // limits. missing: it does not exist yet.
+  bool FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
+                       bool& missing);
+  // Before a file is written: the home that does not exist yet is made
+  // (with its parents) when the path names a file in it.
+  void MakeHomeFor(const std::string& path);
 
   CodePage codePage_;
   DriveTable drives_;
@@ -136,6 +151,8 @@ class LinuxDos : public Dos {
   std::string programFile_;
   std::vector<uint64_t> pseudoDevices_;
   std::string startupDir_;
+  std::string homeDos_;     // the program's home, as a DOS path
+  std::string homeToMake_;  // its host path while it does not exist yet
 
   // Directories open for a search still in progress (and the views those
   // searches hold), so that paths through them resolve without the host

@@ -76,6 +76,7 @@ int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
 }
 
 int LinuxDos::CreateFile(const std::string& path) {
+  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/host_errno.h"
 #include "platform/instances.h"
@@ -59,18 +60,117 @@ std::string DirectoryOf(const std::string& file) {
   return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+std::string LastComponent(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// An absolute host directory without ".", ".." or a trailing slash.
+std::string NormalDirectory(const std::string& dir) {
+  std::string normal = std::filesystem::path(dir).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+std::string JoinDos(const std::string& dir, const std::string& name) {
+  return dir.back() == '\\' ? dir + name : dir + '\\' + name;
+}
+
+// Makes the directory and its missing parents, private to the user as a
+// configuration directory is. False (errno set) when one cannot be made.
+bool MakeDirectories(const std::string& dir) {
+  size_t pos = 1;
+  while (pos <= dir.size()) {
+    size_t end = dir.find('/', pos);
+    if (end == std::string::npos) end = dir.size();
+    const std::string part = dir.substr(0, end);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    pos = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool LinuxDos::FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
+                               bool& missing) {
+  if (hostDir.empty() || hostDir[0] != '/') return false;
+  std::string existing = NormalDirectory(hostDir);
+  std::vector<std::string> toMake;  // innermost first
+  struct stat st;
+  while (::stat(existing.c_str(), &st) != 0) {
+    if (errno != ENOENT || existing == "/") return false;
+    toMake.push_back(LastComponent(existing));
+    existing = DirectoryOf(existing);
+  }
+  char resolved[PATH_MAX];
+  if (!S_ISDIR(st.st_mode) || ::realpath(existing.c_str(), resolved) == nullptr ||
+      DosPathOf(resolved, dosPath) != kOk) {
+    return false;
+  }
+  missing = !toMake.empty();
+  // The first missing directory gets the name that the view of its
+  // existing parent would give it; each one below is alone in its parent.
+  std::vector<std::string> parentNames;
+  if (missing) {
+    const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat dirStat;
+    std::shared_ptr<DirView> view;
+    if (fd >= 0 && ::fstat(fd, &dirStat) == 0 &&
+        ReadDirView(fd, dirStat, codePage_, pseudoDevices_, view, true) == kOk) {
+      for (size_t i = 0; i < view->Size(); ++i) parentNames.push_back(view->At(i).hostName);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  for (auto it = toMake.rbegin(); it != toMake.rend(); ++it) {
+    parentNames.push_back(*it);
+    std::vector<std::string_view> names(parentNames.begin(), parentNames.end());
+    dosPath = JoinDos(dosPath, AssignDosNames(names, codePage_).back());
+    parentNames.clear();
+  }
+  return WithinDirLimit(dosPath);
+}
+
+void LinuxDos::ChooseHome(const std::string& askedHome) {
+  bool missing = false;
+  std::string dos;
+  if (FutureDosPathOf(askedHome, dos, missing)) {
+    homeDos_ = dos;
+    if (missing) homeToMake_ = NormalDirectory(askedHome);
+    return;
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(programFile_.c_str(), resolved) != nullptr &&
+      DosPathOf(DirectoryOf(resolved), dos) == kOk && WithinDirLimit(dos)) {
+    homeDos_ = dos;
+    return;
+  }
+  homeDos_ = startupDir_;
+}
+
+void LinuxDos::MakeHomeFor(const std::string& path) {
+  if (homeToMake_.empty()) return;
+  DosPath file, home;
+  if (Parse(path, file) != kOk || file.parts.empty() || Parse(homeDos_, home) != kOk) {
+    return;
+  }
+  file.parts.pop_back();
+  if (file.drive != home.drive || file.parts != home.parts) return;
+  if (file.drive->readOnly) return;  // the write is refused as it is
+  if (MakeDirectories(homeToMake_)) homeToMake_.clear();
+}
 
 std::string LinuxDos::GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return {};
-  if (name != "PATH") return value;
+  if (name != "PATH") return value == nullptr ? std::string() : value;
 
   // Each host directory that exists, lies on a drive and can be named
-  // within the limits, as its DOS path.
+  // within the limits, as its DOS path; the program's home last, as a DOS
+  // install puts the program's directory on PATH, so that a VELMOR.CFG
+  // saved there is found from any start directory.
   std::string dosPath;
-  std::string_view rest = value;
-  while (true) {
+  bool homeOnPath = false;
+  std::string_view rest = value == nullptr ? std::string_view() : value;
+  while (value != nullptr) {
     const size_t colon = rest.find(':');
     std::string entry(rest.substr(0, colon));
     if (entry.empty()) entry.push_back('.');  // the current directory
@@ -82,9 +182,14 @@ std::string LinuxDos::GetEnv(const std::string& name) {
         DosPathOf(resolved, dir) == kOk && WithinDirLimit(dir)) {
       if (!dosPath.empty()) dosPath += ';';
       dosPath += dir;
+      homeOnPath = homeOnPath || dir == homeDos_;
     }
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
+  }
+  if (!homeOnPath) {
+    if (!dosPath.empty()) dosPath += ';';
+    dosPath += homeDos_;
   }
   return dosPath;
 }
@@ -98,17 +203,10 @@ std::string LinuxDos::CommandTail() {
   return tail;
 }
 
+// The program's home stands for the directory of VELMOR.EXE; the image
+// that the integrity check reads is still the running program's file.
 std::string LinuxDos::ExecutablePath() {
-  std::string dir = startupDir_;
-  char resolved[PATH_MAX];
-  std::string onDrive;
-  if (::realpath(programFile_.c_str(), resolved) != nullptr &&
-      DosPathOf(DirectoryOf(resolved), onDrive) == kOk &&
-      WithinDirLimit(onDrive)) {
-    dir = onDrive;
-  }
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
-  return dir + "VELMOR.EXE";
+  return JoinDos(homeDos_, "VELMOR.EXE");
 }
 
 int LinuxDos::ReadExecutableImage(std::string& image) {

@@ -276,6 +276,7 @@ int LinuxDos::OpenTextRead(const std::string& path,
 int LinuxDos::OpenTextAppend(const std::string& path,
                              std::unique_ptr<TextWriter>& writer) {
   writer.reset();
+  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
   int code = ResolveEntry(path, ref, index);
@@ -293,6 +294,7 @@ int LinuxDos::OpenTextAppend(const std::string& path,
 int LinuxDos::OpenTextReplace(const std::string& path,
                               std::unique_ptr<TextWriter>& writer) {
   writer.reset();
+  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;

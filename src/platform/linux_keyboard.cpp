@@ -100,34 +100,52 @@ int TerminalKeyboard::AskCursorColumn(int outFd) {
 
 bool ByteStreamKeyboard::KeyPending() {
   if (lookahead_ >= 0) return true;
+  if (ended_) return false;
   pollfd ready{fd_, POLLIN, 0};
   if (::poll(&ready, 1, 0) <= 0) return false;
   uint8_t byte = 0;
-  if (::read(fd_, &byte, 1) != 1) return false;
-  lookahead_ = byte;
-  return true;
+  const ssize_t got = ::read(fd_, &byte, 1);
+  if (got == 1) {
+    lookahead_ = byte;
+    return true;
+  }
+  if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    ended_ = true;
+  }
+  return false;
 }
 
 // One byte at a time, so that nothing beyond the keys read is taken from
-// an input that a child program may read too.
+// an input that a child program may read too. Once the input has ended,
+// every read gives the key that answers No (the pause takes it as any key),
+// as rm -i takes the end of its input: nothing is removed that was to be
+// asked about.
 uint8_t ByteStreamKeyboard::ReadKey() {
   if (lookahead_ >= 0) {
     const uint8_t byte = static_cast<uint8_t>(lookahead_);
     lookahead_ = -1;
     return byte;
   }
-  for (;;) {
+  while (!ended_) {
     if (WaitForInputOrBreak(fd_, -1) < 0) {
-      if (errno != EINTR) BreakNow();  // the input cannot be read
-      CheckBreak();
-      continue;
+      if (errno == EINTR) {
+        CheckBreak();
+        continue;
+      }
+      ended_ = true;  // the input cannot be read
+      break;
     }
     uint8_t byte = 0;
     const ssize_t got = ::read(fd_, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    BreakNow();  // the end of the input acts as Ctrl-C at this key read
+    if (got < 0 && errno == EINTR) {
+      CheckBreak();
+      continue;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    ended_ = true;
   }
+  return kEndOfInputKey;
 }
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 // follow the screen model's cursor, and the transcript, which writes the
 // lines of the model once they are final.
 #include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ std::string ColumnSequence(int column) {
 
 }  // namespace
 
-void WriteFully(int fd, std::string_view bytes) {
+bool WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd, bytes.data(), bytes.size());
     if (done > 0) {
@@ -44,16 +45,29 @@ void WriteFully(int fd, std::string_view bytes) {
       continue;
     }
     if (done < 0 && errno == EINTR) {
-      if (BreakRaised()) return;
+      if (BreakRaised()) return true;
       continue;
     }
     if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
-      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return;
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
       continue;
     }
-    return;  // the output is gone: the rest is dropped
+    if (done == 0) errno = EIO;
+    return false;  // the output is gone: the rest is dropped
   }
+  return true;
+}
+
+void HostScreen::WriteOut(int fd, std::string_view bytes) {
+  if (outputGone_) return;
+  if (!WriteFully(fd, bytes) && errno == EPIPE) LoseOutput();
+}
+
+void HostScreen::LoseOutput() {
+  if (outputGone_) return;
+  outputGone_ = true;
+  RaiseBreak();
 }
 
 std::string ShownAsUtf8(CodePage cp, std::string_view bytes) {
@@ -124,7 +138,7 @@ void TerminalScreen::Write(std::string_view bytes) {
   }
   endRun(bytes.size());
   model_.TakeFinalLines();  // the terminal keeps its own lines
-  WriteFully(fd_, out);
+  WriteOut(fd_, out);
 }
 
 void TerminalScreen::DeleteLine() {
@@ -132,12 +146,12 @@ void TerminalScreen::DeleteLine() {
   std::string out(kDeleteLine);
   // Some terminals put the cursor in column 1 with the deletion.
   if (model_.Column() > 1) out += ColumnSequence(model_.Column());
-  WriteFully(fd_, out);
+  WriteOut(fd_, out);
 }
 
 void TerminalScreen::SetColumn(int column) {
   model_.SetColumn(column);
-  WriteFully(fd_, ColumnSequence(model_.Column()));
+  WriteOut(fd_, ColumnSequence(model_.Column()));
 }
 
 // ---- Transcript ----
@@ -162,6 +176,8 @@ void WritePendingTranscriptFromSignal() {
 
 TranscriptScreen::TranscriptScreen(int fd, CodePage cp, int echoFd)
     : fd_(fd), echoFd_(echoFd), cp_(cp), buffer_(new char[kBufferBytes]) {
+  struct stat st;
+  watchReader_ = ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
   signalTranscript.store(this, std::memory_order_relaxed);
 }
 
@@ -174,7 +190,7 @@ TranscriptScreen::~TranscriptScreen() {
 void TranscriptScreen::Hold(std::string_view bytes) {
   if (bytes.size() > kBufferBytes - held_) Flush();
   if (bytes.size() > kBufferBytes) {
-    WriteFully(fd_, bytes);
+    WriteOut(fd_, bytes);
     return;
   }
   if (held_ == 0) heldSinceMs_ = NowMs();
@@ -187,8 +203,18 @@ void TranscriptScreen::Hold(std::string_view bytes) {
 void TranscriptScreen::Flush() {
   const size_t held = held_.load(std::memory_order_relaxed);
   if (held == 0) return;
-  WriteFully(fd_, std::string_view(buffer_.get(), held));
+  WriteOut(fd_, std::string_view(buffer_.get(), held));
   held_.store(0, std::memory_order_relaxed);
+}
+
+// The write end of a pipe polls as an error once no reader is left: one
+// cheap call per batch of final lines finds it before the next removal.
+void TranscriptScreen::CheckReader() {
+  if (!watchReader_ || OutputGone()) return;
+  pollfd state{fd_, POLLOUT, 0};
+  if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLERR | POLLHUP)) != 0) {
+    LoseOutput();
+  }
 }
 
 void TranscriptScreen::WritePendingFromSignal() const {
@@ -218,6 +244,7 @@ void TranscriptScreen::Write(std::string_view bytes) {
   }
   Hold(lines_);
   if (NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
+  CheckReader();
   if (echoFd_ < 0) return;
   size_t first = 0;
   if (echoLineOpen_) {

@@ -8,8 +8,8 @@ namespace dos {
 // SIGINT, SIGTERM and SIGHUP only raise the break flag; a read that waits
 // for a key is interrupted (EINTR) so that the break takes effect there.
 // SIGPIPE is caught and does nothing, so a write to a closed output fails
-// with EPIPE and is dropped (a caught signal, unlike an ignored one, is
-// back at its default in a child program). A stop (Ctrl-Z) hands the
+// with EPIPE, which the screen takes as the user's break (a caught signal,
+// unlike an ignored one, is back at its default in a child program). A stop (Ctrl-Z) hands the
 // terminal back in its normal mode; the continue takes it again.
 // Safe to call more than once.
 void InstallBreakSignals();

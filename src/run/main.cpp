@@ -9,6 +9,10 @@
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
+  const std::string versionLine = std::string(msg::kGnuName) + " " VELMOR_VERSION "\n";
+  if (dos::AnswerGnuOption(argc, argv, msg::kCodePage, msg::kGnuHelp, versionLine)) {
+    return 0;
+  }
   std::string error;
   if (!dos::StartHost(argc, argv, msg::kCodePage, error)) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());

@@ -1,8 +1,9 @@
 // The user's break at every kind of question and in the middle of a long
-// walk: Ctrl-C (SIGINT), SIGTERM, SIGHUP and the end of piped input all end
-// the run with "^C", " * User break *", exit code 255 and the totals of the
-// drives scanned so far, and leave VELMOR.CFG exactly as it was and the
-// report complete. On a terminal, the terminal's mode is given back.
+// walk: Ctrl-C (SIGINT), SIGTERM and SIGHUP all end the run with "^C",
+// " * User break *", exit code 255 and the totals of the drives scanned so
+// far, and leave VELMOR.CFG exactly as it was and the report complete. On a
+// terminal, the terminal's mode is given back. (The end of piped input is
+// no break: it answers No, see console_trust_test.cpp.)
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,11 +68,10 @@ const Question kQuestions[] = {
 
 struct Ending {
   const char* name;
-  int signal;  // 0: the input ends
+  int signal;
 };
 
-const Ending kEndings[] = {
-    {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"end of input", 0}};
+const Ending kEndings[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
 
 std::string Totals(const std::string& scope) {
   return "\u2550\u2550 All found" + scope + " \u2550\u2550";
@@ -129,10 +129,7 @@ TEST(Break, AtEveryQuestionEndsTheRunAndKeepsTheFiles) {
         session.Send(std::string(1, key));
       }
       ASSERT_TRUE(session.WaitForKeyRead()) << what << "\n" << session.Transcript();
-      if (e.signal)
-        session.Signal(e.signal);
-      else
-        session.CloseInput();
+      session.Signal(e.signal);
       const RunResult r = session.Finish();
       CheckBreak(r, tree, q.scope, what);
       CheckReport(tree, q.scope, what);
@@ -144,7 +141,6 @@ TEST(Break, AtEveryQuestionEndsTheRunAndKeepsTheFiles) {
 
 TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
   for (const Ending& e : kEndings) {
-    if (e.signal == 0) continue;  // no key is read during the walk
     TempTree tree;
     tree.WriteFile("c/VELMOR.CFG", kConfig);
     for (int d = 0; d < 100; ++d) {

@@ -65,9 +65,10 @@ TEST(CommandLine, HelpWordsShowTheirScreens) {
   EXPECT_EQ(full.exitCode, 0);
   EXPECT_NE(full.transcript.find(kUsage), std::string::npos) << full.transcript;
   EXPECT_NE(full.transcript.find("Parms:\n"), std::string::npos) << full.transcript;
-  // Without keys the pause ends the run as a break would.
-  RunResult broken = RunIn(tree, {"/?"});
-  EXPECT_EQ(broken.exitCode, 255);
+  // Without keys the pause passes and the help ends as with them.
+  RunResult unattended = RunIn(tree, {"/?"});
+  EXPECT_EQ(unattended.exitCode, 0);
+  EXPECT_EQ(unattended.transcript, full.transcript);
 }
 
 TEST(CommandLine, LongSentenceWrapsAndNoAtContinueScansNothing) {

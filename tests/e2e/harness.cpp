@@ -117,10 +117,32 @@ bool SafeDriveMap(const std::string& drives) {
   return true;
 }
 
+// The test's temporary folder: the first component below the temporary
+// directory of a path inside it.
+std::string TreeRootOf(const std::string& path) {
+  const std::string tmp = fs::temp_directory_path().string() + "/";
+  return path.substr(0, path.find('/', tmp.size()));
+}
+
+// The program's home, and the user's home it is derived from, are never
+// the real ones: a test that sets one sets it inside a temporary folder.
+bool SafeHomes(const RunOptions& o) {
+  for (const char* name : {"VELMOR_HOME", "HOME", "XDG_CONFIG_HOME"}) {
+    const auto it = o.env.find(name);
+    if (it != o.env.end() && !it->second.empty() && !InsideTemp(it->second)) return false;
+  }
+  return true;
+}
+
 std::vector<std::string> BuildEnvironment(const RunOptions& o) {
+  // The program's home lies in the test's folder, outside its drives, so
+  // that a run writes its report and a first VELMOR.CFG where it starts
+  // unless the test maps the home on a drive itself.
+  const std::string root = TreeRootOf(o.cwd);
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"LANG", "C.UTF-8"},
-      {"VELMOR_DRIVES", o.drives}};
+      {"VELMOR_DRIVES", o.drives}, {"HOME", root + "/user"},
+      {"VELMOR_HOME", root + "/velmor-home"}};
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = getenv(keep)) env[keep] = v;
   for (const auto& [k, v] : o.env) env[k] = v;
@@ -186,7 +208,7 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
 
 RunResult RunVelmor(const RunOptions& o) {
   RunResult result;
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return result;
   }
@@ -239,7 +261,7 @@ RunResult RunVelmor(const RunOptions& o) {
 // ---- Held runs ----
 
 Session::Session(const RunOptions& o) : timeoutSeconds_(o.timeoutSeconds) {
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd)) {
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return;
   }

@@ -47,12 +47,15 @@ struct RunOptions {
   std::string keys;                          // standard input
   std::string drives;                        // VELMOR_DRIVES, required
   std::string cwd;                           // required, inside the tree
-  std::map<std::string, std::string> env;    // more variables (TZ=UTC set)
+  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME inside the
+  // test's temporary folder (outside its drives); a HOME, VELMOR_HOME or
+  // XDG_CONFIG_HOME given here must lie inside a temporary folder too.
+  std::map<std::string, std::string> env;
   int timeoutSeconds = 60;
 };
 
-// Runs the program; refuses (fails the test) unless every drive of the map
-// and the working directory lie inside a temporary folder.
+// Runs the program; refuses (fails the test) unless every drive of the map,
+// the working directory and the homes lie inside a temporary folder.
 RunResult RunVelmor(const RunOptions& options);
 
 // A run held at its key reads: the test waits for a text of the transcript

@@ -25,7 +25,10 @@ const std::set<std::string> kShared = {
     "kWritingTail",    "kCountSeparator",
 };
 // Keys that are English words in both editions but not the same text.
-const std::set<std::string> kEnglishInBoth = {"kEditionName"};
+const std::set<std::string> kEnglishInBoth = {"kEditionName", "kGnuName"};
+// The summary of the host's --help keeps the Linux words (commands,
+// variables, paths) and has its own layout.
+const std::set<std::string> kHostTexts = {"kGnuHelp"};
 // The review's list titles: the Russian edition translates these names.
 const std::set<std::string> kListTitles = {
     "kTitleDontScan", "kTitleDontRemoveFiles", "kTitleDontRemoveDirs"};
@@ -142,7 +145,7 @@ TEST_F(CatalogueTest, EveryRussianTextIsTranslated) {
     if (HasAsciiLetter(WithoutKeptTokens(en, listNamesKept))) {
       EXPECT_TRUE(HasCyrillic(ru)) << "still English: " << ru;
     }
-    if (key != kUsage) {
+    if (key != kUsage && !kHostTexts.count(key)) {
       EXPECT_FALSE(HasAsciiLetter(WithoutKeptTokens(ru, listNamesKept)))
           << "partly English: " << ru;
     }
@@ -168,7 +171,7 @@ TEST_F(CatalogueTest, PairsKeepNamesSwitchesControlsAndEdgeBlanks) {
     EXPECT_EQ(count(en, '\a'), count(ru, '\a'));
     EXPECT_EQ(Head(en), Head(ru));
     EXPECT_EQ(Tail(en), Tail(ru));
-    if (key == kUsage) continue;
+    if (key == kUsage || kHostTexts.count(key)) continue;
     EXPECT_EQ(count(en, '\n'), count(ru, '\n'));
     EXPECT_EQ(count(en, '\r'), count(ru, '\r'));
     EXPECT_EQ(count(en, '"'), count(ru, '"'));

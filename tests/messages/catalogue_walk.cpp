@@ -13,6 +13,8 @@ namespace {
 std::vector<CatalogueEntry> Texts() {
   return {
       CATALOGUE_TEXT(kEditionName),
+      CATALOGUE_TEXT(kGnuName),
+      CATALOGUE_TEXT(kGnuHelp),
       CATALOGUE_TEXT(kBanner),
       CATALOGUE_TEXT(kReportHeader),
       CATALOGUE_TEXT(kIntegrityWarning),

@@ -224,6 +224,8 @@ TEST(TerminalScreenTest, DeleteLineAndColumnMovesUseTheTerminalSequences) {
   EXPECT_EQ(screen.Column(), 40);
 }
 
+// After the end of the input every key read gives "N", which both editions
+// take as No and a pause as any key; the run goes on to its normal end.
 TEST_F(ConsoleTest, ByteStreamKeysAndTheEndOfInput) {
   Pipe out;
   Pipe in;
@@ -240,11 +242,25 @@ TEST_F(ConsoleTest, ByteStreamKeysAndTheEndOfInput) {
   EXPECT_EQ(console.ReadKey(), ';');
   EXPECT_EQ(console.ReadKey(), 'n');
   EXPECT_FALSE(console.KeyPending());
-  EXPECT_THROW(console.ReadKey(), BreakTaken);
-  console.Write("^C\r\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(console.ReadKey(), 'N');
+  EXPECT_FALSE(console.KeyPending());
+  EXPECT_FALSE(dos::BreakRaised());
+  console.Write("No\r\n");
   console.Finish();
   console.Finish();
-  EXPECT_EQ(out.Take(), "Erase? ^C\n");
+  EXPECT_EQ(out.Take(), "Erase? No\n");
+}
+
+// An input that cannot be read at all (closed) ends as the end of input.
+TEST_F(ConsoleTest, AnUnreadableInputAnswersAsItsEnd) {
+  Pipe in;
+  in.CloseWrite();
+  const int closed = in.readFd;
+  in.CloseRead();
+  dos::ByteStreamKeyboard keyboard(closed);
+  EXPECT_FALSE(keyboard.KeyPending());
+  EXPECT_EQ(keyboard.ReadKey(), 'N');
+  EXPECT_FALSE(dos::BreakRaised());
 }
 
 TEST_F(ConsoleTest, ABreakTakesEffectAtTheNextWriteOrKeyRead) {
@@ -276,15 +292,46 @@ TEST_F(ConsoleTest, ABreakInterruptsAWaitingKeyRead) {
   presser.join();
 }
 
-TEST_F(ConsoleTest, AWriteToAClosedOutputIsDropped) {
-  Pipe out;
-  out.CloseRead();
-  dos::TranscriptScreen transcript(out.writeFd, CodePage::k437);
-  transcript.Write(std::string(100000, 'x') + "\r\n");
-  dos::TerminalScreen terminal(out.writeFd, CodePage::k437);
-  terminal.Write("still here");
-  terminal.DeleteLine();
-  EXPECT_EQ(terminal.Column(), 11);
+// A reader that has gone is the user's break at the first line written
+// after it went (not only when the held lines fill the buffer), on either
+// screen; the break handler's own lines are then dropped without another
+// break.
+TEST_F(ConsoleTest, AnOutputWhoseReaderHasGoneIsABreakAtOnce) {
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal screen" : "transcript screen");
+    Pipe out;
+    Pipe in;  // kept open: keys could still come
+    std::unique_ptr<dos::HostScreen> screen;
+    if (terminal) {
+      screen = std::make_unique<dos::TerminalScreen>(out.writeFd, CodePage::k437);
+    } else {
+      screen = std::make_unique<dos::TranscriptScreen>(out.writeFd, CodePage::k437);
+    }
+    dos::HostConsole console(std::move(screen),
+                             std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+    console.Write("Found \"C:\\A.BAK\" (1 bytes).\r\n");
+    out.CloseRead();
+    EXPECT_THROW(console.Write("Found \"C:\\B.BAK\" (1 bytes).\r\n"), BreakTaken);
+    EXPECT_FALSE(dos::BreakRaised());
+    console.Write("^C\r\n * User break *\r\n");
+    console.DeleteLine();
+    console.Finish();
+    EXPECT_FALSE(dos::BreakRaised());
+  }
+}
+
+// An output that fails for another reason (a full disk) is no break: the
+// lines are dropped and the run goes on.
+TEST_F(ConsoleTest, AFullOutputIsNoBreak) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  Pipe in;
+  dos::HostConsole console(std::make_unique<dos::TranscriptScreen>(full, CodePage::k437),
+                           std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+  console.Write(std::string(100000, 'x') + "\r\n");
+  console.Finish();
+  EXPECT_FALSE(dos::BreakRaised());
+  ::close(full);
 }
 
 // The transcript holds final lines back and writes them in blocks: what it

@@ -1,0 +1,223 @@
+// What an unattended run and a run whose reader goes away may do, and
+// where the program keeps its lists: the end of piped input answers No to
+// every question (a script or cron job removes nothing it would be asked
+// about, and ends with exit code 0); an output whose reader has gone stops
+// the run at once; the lists saved in the program's home protect their
+// files from whatever directory the program starts in.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string kConfig =
+    "/W+\r\n"
+    "Don't remove files:\r\n"
+    "   C:\\KEEP\\GONE.BAK\r\n";
+
+struct Edition {
+  const char* name;
+  const char* program;
+  const char* erasedNot;  // the Erase? question answered No
+  const char* noBreak;    // the break line, never to be seen
+};
+
+const Edition kEditions[] = {
+    {"English", VELMOR_BIN, "Erase?  No\n", "User break"},
+    {"Russian", VELMOR_RU_BIN,
+     "\xD0\xA3\xD0\xB4\xD0\xB0\xD0\xBB\xD1\x8F\xD1\x82\xD1\x8C?  "
+     "\xD0\x9D\xD0\xB5\xD1\x82\n",  // "Удалять?  Нет"
+     "^C"},
+};
+
+// Each kind of question comes once: the first line as parms and Continue?
+// are answered Yes, then the input ends at Erase? (C:), and the run still
+// meets the pause of the write-protected D:, Erase? on A:, Scan another
+// disk? (under /M), the settings question and the review of a list.
+TEST(EndOfInput, EveryLaterQuestionIsAnsweredNoAndTheRunEndsNormally) {
+  for (const Edition& edition : kEditions) {
+    SCOPED_TRACE(edition.name);
+    TempTree tree;
+    tree.WriteFile("c/VELMOR.CFG", kConfig);
+    tree.WriteFile("c/DOC/R.BAK", "r");
+    tree.WriteFile("d/X.$$$", "x");
+    tree.WriteFile("a/Y.BAK", "y");
+    RunOptions o;
+    o.program = edition.program;
+    o.drives = Drive('C', tree, "c") + ";" + Drive('D', tree, "d", true) + ";" +
+               Drive('A', tree, "a");
+    o.cwd = tree.Path("c");
+    o.args = {"C:", "D:", "A:", "/M", "/'"};
+    o.keys = "yy";
+    const RunResult r = RunVelmor(o);
+    EXPECT_EQ(r.exitCode, 0) << r.transcript << r.errors;
+    EXPECT_NE(r.transcript.find(edition.erasedNot), std::string::npos) << r.transcript;
+    EXPECT_EQ(r.transcript.find(edition.noBreak), std::string::npos) << r.transcript;
+    // The pause of D: passed, A: was scanned, and then Scan another disk? No.
+    EXPECT_NE(r.transcript.find(" C: D: A: \xE2\x95\x90\xE2\x95\x90\n"), std::string::npos)
+        << r.transcript;
+    EXPECT_EQ(tree.ReadFile("c/DOC/R.BAK"), "r");
+    EXPECT_EQ(tree.ReadFile("a/Y.BAK"), "y");
+    EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kConfig);  // not saved: No
+    EXPECT_TRUE(tree.Exists("c/VELMOR.REP"));
+  }
+}
+
+// velmor /S < /dev/null: a clean listing with exit code 0, so that a script
+// can tell it from a failed run.
+TEST(EndOfInput, AListingFromNoInputEndsWithExitCodeZero) {
+  TempTree tree;
+  tree.WriteFile("c/SUB/A.BAK", "a");
+  tree.WriteFile("c/B.TMP", "b");
+  const RunResult r = RunVelmor(OnDriveC(tree, {"/S"}));
+  EXPECT_EQ(r.exitCode, 0) << r.transcript << r.errors;
+  EXPECT_NE(r.transcript.find("Found file \"C:\\SUB\\A.BAK\" (1 bytes).\n"),
+            std::string::npos)
+      << r.transcript;
+  EXPECT_NE(r.transcript.find(" - Files  : 2 -- 2 bytes\n"), std::string::npos)
+      << r.transcript;
+  EXPECT_EQ(r.transcript.find("User break"), std::string::npos);
+  EXPECT_EQ(tree.List("c"), (std::vector<std::string>{"B.TMP", "SUB/", "SUB/A.BAK"}));
+}
+
+// velmor /N | head -1: once the reader has gone, nothing more is removed.
+TEST(ClosedOutput, ARunWhoseReaderHasGoneStopsAtOnce) {
+  constexpr int kFiles = 20000;
+  TempTree tree;
+  tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R-\r\n");
+  for (int i = 0; i < kFiles; ++i) tree.WriteFile("c/MANY/F" + std::to_string(i) + ".$$$");
+  tree.MakeDir("home");
+  const std::string command =
+      "cd '" + tree.Path("c") + "' && (env -i PATH=/usr/bin:/bin TZ=UTC HOME='" +
+      tree.Path("home") + "' VELMOR_HOME='" + tree.Path("home") + "' VELMOR_DRIVES='" +
+      Drive('C', tree, "c") + "' '" VELMOR_BIN "' /N < /dev/null; echo $? > '" +
+      tree.Path("rc") + "') | head -1 > '" + tree.Path("first") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(tree.ReadFile("first"), "VELMOR 1.00 (22.12.2026)  Disk clean-up utility\n");
+  EXPECT_EQ(tree.ReadFile("rc"), "255\n");  // a user break
+  const size_t left = tree.List("c/MANY").size();
+  EXPECT_GT(left, kFiles / 2u) << "files removed after the reader had gone";
+  EXPECT_LT(left, static_cast<size_t>(kFiles)) << "the run did not get to work";
+}
+
+// ---- The program's home ----
+
+RunOptions WithHome(const TempTree& tree, const std::string& cwd,
+                    std::vector<std::string> args, std::string keys) {
+  RunOptions o = OnDriveC(tree, std::move(args), std::move(keys));
+  o.cwd = tree.Path(cwd);
+  o.env["VELMOR_HOME"] = tree.Path("c/conf/velmor");
+  return o;
+}
+
+// A list saved at the end of one run protects its file in the next, started
+// in another directory: the home, made when the first VELMOR.CFG is written
+// there, is on the DOS PATH that the configuration search follows.
+TEST(ProgramHome, TheSavedListProtectsFromAnyStartDirectory) {
+  TempTree tree;
+  tree.WriteFile("c/SUB/WORK/KEEP.BAK", "k");
+  tree.WriteFile("c/SUB/WORK/X.BAK", "x");
+  tree.WriteFile("c/OTHER/NOTE.TXT", "n");
+  // Continue? Yes, KEEP.BAK No (a new element), X.BAK Yes; the list and the
+  // settings saved.
+  const RunResult first =
+      RunVelmor(WithHome(tree, "c/SUB/WORK", {"C:", "/'"}, "ynyyyyyy"));
+  ASSERT_EQ(first.exitCode, 0) << first.transcript << first.errors;
+  EXPECT_EQ(first.transcript.find("WARNING: VELMOR.EXE"), std::string::npos)
+      << "the integrity check must read the running program";
+  const std::string saved = tree.ReadFile("c/conf/velmor/VELMOR.CFG");
+  EXPECT_NE(saved.find("Don't remove files:\r\n   C:\\SUB\\WORK\\KEEP.BAK\r\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_TRUE(tree.Exists("c/conf/velmor/VELMOR.REP"));
+  EXPECT_FALSE(tree.Exists("c/SUB/WORK/VELMOR.REP"));
+  EXPECT_FALSE(tree.Exists("c/SUB/WORK/VELMOR.CFG"));
+  struct stat st {};
+  ASSERT_EQ(::stat(tree.Path("c/conf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  tree.WriteFile("c/SUB/WORK/Y.BAK", "y");
+  const RunResult second = RunVelmor(WithHome(tree, "c/OTHER", {"C:", "/N"}, ""));
+  EXPECT_EQ(second.exitCode, 0) << second.transcript << second.errors;
+  EXPECT_EQ(tree.ReadFile("c/SUB/WORK/KEEP.BAK"), "k") << second.transcript;
+  EXPECT_FALSE(tree.Exists("c/SUB/WORK/Y.BAK")) << second.transcript;
+}
+
+// The home is made only when something is written into it, and a home that
+// cannot be on a drive gives way to the startup directory.
+TEST(ProgramHome, IsMadeOnlyWhenWrittenAndFollowsTheVariables) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;  // relative to the tree
+    const char* report;                      // where VELMOR.REP lands
+    const char* neighbour = nullptr;         // a file made beforehand
+  };
+  const Case kCases[] = {
+      {"VELMOR_HOME", {{"VELMOR_HOME", "c/mine"}, {"XDG_CONFIG_HOME", "c/xdg"}},
+       "c/mine/VELMOR.REP"},
+      {"XDG_CONFIG_HOME", {{"VELMOR_HOME", ""}, {"XDG_CONFIG_HOME", "c/xdg"},
+                           {"HOME", "c/user"}},
+       "c/xdg/velmor/VELMOR.REP"},
+      {"HOME", {{"VELMOR_HOME", ""}, {"HOME", "c/user"}},
+       "c/user/.config/velmor/VELMOR.REP"},
+      {"a home outside the drives", {{"VELMOR_HOME", "outside/velmor"}},
+       "c/START/VELMOR.REP"},
+      // The home to be made cannot take the DOS name VELMOR, which the file
+      // beside it holds: it is named as the view will name it once made.
+      {"a neighbour with the home's DOS name", {{"VELMOR_HOME", "c/xdg/velmor"}},
+       "c/xdg/velmor/VELMOR.REP", "c/xdg/VELMOR"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.WriteFile("c/START/A.BAK", "a");
+    tree.MakeDir("outside");
+    if (c.neighbour != nullptr) tree.WriteFile(c.neighbour, "not the home");
+    RunOptions o = OnDriveC(tree, {"/S"});
+    o.cwd = tree.Path("c/START");
+    for (const auto& [name, value] : c.env)
+      o.env[name] = value.empty() ? "" : tree.Path(value);
+    const RunResult listing = RunVelmor(o);
+    EXPECT_EQ(listing.exitCode, 0) << listing.transcript << listing.errors;
+    std::vector<std::string> before = {"START/", "START/A.BAK"};
+    if (c.neighbour != nullptr) before = {"START/", "START/A.BAK", "xdg/", "xdg/VELMOR"};
+    EXPECT_EQ(tree.List("c"), before);
+    EXPECT_EQ(tree.List("outside"), std::vector<std::string>{});
+
+    o.args = {"/S", "/'"};
+    const RunResult reported = RunVelmor(o);
+    EXPECT_EQ(reported.exitCode, 0) << reported.transcript << reported.errors;
+    EXPECT_TRUE(tree.Exists(c.report)) << reported.transcript;
+    if (c.neighbour != nullptr) {
+      EXPECT_EQ(tree.ReadFile(c.neighbour), "not the home");
+    }
+  }
+}
+
+TEST(ProgramHome, ARelativeHomeStopsBeforeTheBanner) {
+  TempTree tree;
+  tree.MakeDir("c");
+  // The harness refuses a home outside a temporary folder, so the relative
+  // one is given through env -i.
+  const std::string command = "cd '" + tree.Path("c") +
+                              "' && env -i VELMOR_HOME=relative VELMOR_DRIVES='" +
+                              Drive('C', tree, "c") + "' '" VELMOR_BIN "' /S > '" +
+                              tree.Path("out") + "' 2> '" + tree.Path("err") +
+                              "' < /dev/null; echo $? > '" + tree.Path("rc") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_NE(tree.ReadFile("rc"), "0\n");
+  EXPECT_EQ(tree.ReadFile("out"), "");
+  EXPECT_NE(tree.ReadFile("err").find("VELMOR_HOME"), std::string::npos);
+  EXPECT_FALSE(tree.Exists("c/relative"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -134,7 +134,7 @@ class LinuxDos : public Dos {
   DriveTable drives_;
   std::vector<std::string> args_;
   std::string programFile_;
-  std::vector<uint64_t> pseudoDevices_;
+  MountTable mounts_;
   std::string startupDir_;
 
   // Directories open for a search still in progress (and the views those

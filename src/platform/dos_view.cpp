@@ -247,13 +247,22 @@ AliasShape ShapeOf(std::string_view host, CodePage cp) {
   return shape;
 }
 
-std::string MakeAlias(const AliasShape& shape, size_t level, uint32_t value) {
+// Writes value as the digits base 36 of an alias that has room for them
+// from at on.
+void SetDigits(std::string& alias, size_t at, size_t digits, uint32_t value) {
   static constexpr char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = digits; i-- > 0; value /= 36) alias[at + i] = kBase36[value % 36];
+}
+
+// The alias of a shape at a level with the value; digitsAt receives where
+// its digits begin.
+std::string MakeAlias(const AliasShape& shape, size_t level, uint32_t value,
+                      size_t& digitsAt) {
   std::string alias = shape.part.substr(0, kPartWidth[level]);
   alias += '~';
-  const size_t at = alias.size();
+  digitsAt = alias.size();
   alias.append(kDigits[level], '0');
-  for (size_t i = kDigits[level]; i-- > 0; value /= 36) alias[at + i] = kBase36[value % 36];
+  SetDigits(alias, digitsAt, kDigits[level], value);
   if (!shape.ext.empty()) alias += '.' + shape.ext;
   return alias;
 }
@@ -333,14 +342,16 @@ std::vector<std::string> AssignMoreDosNames(
   // name's alias depends on others only when their aliases collide.
   std::unordered_set<std::string> aliases;
   auto taken = [&](const std::string& name) {
-    return std::binary_search(exactNames.begin(), exactNames.end(), name) ||
-           isReserved(name) || aliases.count(name) != 0;
+    return aliases.count(name) != 0 ||
+           std::binary_search(exactNames.begin(), exactNames.end(), name) ||
+           isReserved(name);
   };
   std::vector<std::pair<uint32_t, AliasShape>> pushed;
+  size_t digitsAt = 0;
   for (uint32_t i : order) {
     if (exact[i]) continue;
     AliasShape shape = ShapeOf(hostNames[i], cp);
-    std::string alias = MakeAlias(shape, 0, shape.hash % kValues[0]);
+    std::string alias = MakeAlias(shape, 0, shape.hash % kValues[0], digitsAt);
     if (taken(alias)) {
       pushed.emplace_back(i, std::move(shape));
       continue;
@@ -356,9 +367,10 @@ std::vector<std::string> AssignMoreDosNames(
       if (full.count(key) != 0) continue;
       const uint32_t values = kValues[level];
       const uint32_t start = shape.hash % values + (level == 0 ? 1 : 0);
+      std::string alias = MakeAlias(shape, level, 0, digitsAt);
       bool found = false;
       for (uint32_t step = 0; step < values && !found; ++step) {
-        std::string alias = MakeAlias(shape, level, (start + step) % values);
+        SetDigits(alias, digitsAt, kDigits[level], (start + step) % values);
         if (taken(alias)) continue;
         aliases.insert(alias);
         names[i] = std::move(alias);

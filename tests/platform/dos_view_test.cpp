@@ -370,17 +370,20 @@ TEST_F(MountTableTest, AsksTheTableAgainOnlyForADeviceItHasNotSeen) {
   EXPECT_TRUE(mounts.IsPseudo(makedev(0, 61)));
   EXPECT_TRUE(mounts.IsPseudo(makedev(0, 60)));  // read again with 0:61
   EXPECT_FALSE(mounts.IsPseudo(makedev(8, 1)));
-  // A device seen on a directory of one file system type is asked about
-  // again when a directory of another type turns up on it.
-  struct stat st;
-  ASSERT_EQ(::stat(tree.Root().c_str(), &st), 0);
-  const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(mounts.IsPseudo(st.st_dev, fd));
-  Table("70 22 " + std::to_string(major(st.st_dev)) + ":" +
-        std::to_string(minor(st.st_dev)) + " / /z rw - proc proc rw\n");
-  EXPECT_FALSE(mounts.IsPseudo(st.st_dev, fd)) << "same type: the table is not read";
-  ::close(fd);
+  // A device number seen on a directory of one file system type and then
+  // on one of another type has passed to a new mount: the table is read
+  // again. (The device here is made up; the two directories give the types.)
+  const uint64_t reused = makedev(0, 999);
+  const int ext = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(ext, 0);
+  ASSERT_GE(proc, 0);
+  EXPECT_FALSE(mounts.IsPseudo(reused, ext));
+  Table("99 22 0:999 / /z rw - proc proc rw\n");
+  EXPECT_FALSE(mounts.IsPseudo(reused, ext)) << "same type: the table is not read";
+  EXPECT_TRUE(mounts.IsPseudo(reused, proc));
+  ::close(ext);
+  ::close(proc);
 }
 
 TEST_F(MountTableTest, ADriveThatStaysOnItsRootListsOnlyThatDevice) {

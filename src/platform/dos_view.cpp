@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <numeric>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,40 +28,125 @@ namespace {
 constexpr char kNotAllowed = 0;  // a character the page lacks; no host name has NUL
 constexpr size_t kBaseWidth = 8;
 constexpr size_t kExtWidth = 3;
-constexpr size_t kAliasBasis = 6;
 constexpr uint32_t kFirstDosTime = 0x00210000;  // 1 January 1980 00:00:00
 constexpr uint32_t kLastDosTime = 0xFF9FBF7D;   // 31 December 2107 23:59:58
 
-// The bytes that DOS names allow, as a table: every byte of every name
-// read is looked up here.
-constexpr std::array<bool, 256> MakeAllowedTable() {
-  std::array<bool, 256> allowed{};
+// What each byte is in a name, in one table lookup: its upper-case form
+// (ASCII letters only; the code page's own letters are DosUpCase's) and
+// its class. Every byte of every name read is looked up here.
+enum : uint8_t { kSmall = 1, kCapital = 2, kDot = 4, kHigh = 8, kBarred = 16 };
+struct NameByte {
+  char upper;
+  uint8_t flags;
+};
+constexpr std::array<NameByte, 256> MakeNameBytes() {
+  std::array<NameByte, 256> bytes{};
   for (unsigned byte = 0; byte < 256; ++byte) {
-    allowed[byte] = byte >= 0x80 || (byte >= 'A' && byte <= 'Z') ||
-                    (byte >= '0' && byte <= '9');
+    NameByte& b = bytes[byte];
+    b.upper = static_cast<char>(byte);
+    if (byte >= 'a' && byte <= 'z') {
+      b.upper = static_cast<char>(byte - 'a' + 'A');
+      b.flags = kSmall;
+    } else if (byte >= 'A' && byte <= 'Z') {
+      b.flags = kCapital;
+    } else if (byte == '.') {
+      b.flags = kDot;
+    } else if (byte >= 0x80) {
+      b.flags = kHigh;
+    } else if (!(byte >= '0' && byte <= '9')) {
+      b.flags = kBarred;
+    }
   }
+  // Besides letters, digits and bytes from 80h up, DOS names allow these.
   for (char c : std::string_view("`!#$%&'()-@^_{}~")) {
-    allowed[static_cast<uint8_t>(c)] = true;
+    bytes[static_cast<uint8_t>(c)].flags = 0;
   }
-  return allowed;
+  return bytes;
 }
-constexpr std::array<bool, 256> kAllowedInName = MakeAllowedTable();
+constexpr std::array<NameByte, 256> kNameBytes = MakeNameBytes();
 
-bool AllowedInName(uint8_t byte) { return kAllowedInName[byte]; }
+// A byte that a DOS name may hold (a dot only as its separator).
+bool AllowedInName(uint8_t byte) {
+  return (kNameBytes[byte].flags & (kSmall | kDot | kBarred)) == 0;
+}
+
+// One pass over a name: the classes of its bytes together, how many dots
+// it has and where the last one is. upper, when given, receives the name
+// with its ASCII letters upper-cased (as many bytes as the name has).
+struct NameScan {
+  uint8_t flags = 0;
+  size_t dots = 0;
+  size_t dot = 0;
+};
+NameScan ScanName(std::string_view name, char* upper) {
+  NameScan scan;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const NameByte& b = kNameBytes[static_cast<uint8_t>(name[i])];
+    if (upper) upper[i] = b.upper;
+    if (b.flags & kDot) {
+      ++scan.dots;
+      scan.dot = i;
+    }
+    scan.flags |= b.flags;
+  }
+  return scan;
+}
+
+// NAME or NAME.EXT, 1 to 8 and 1 to 3 characters.
+bool HasDosShape(size_t length, const NameScan& scan) {
+  if (scan.dots == 0) return length >= 1 && length <= kBaseWidth;
+  const size_t ext = length - scan.dot - 1;
+  return scan.dots == 1 && scan.dot >= 1 && scan.dot <= kBaseWidth &&
+         ext >= 1 && ext <= kExtWidth;
+}
+
+// The upper-cased host name when it is plain ASCII and a valid DOS name
+// (what HostNameToDos and IsValidDosName give for it), in one pass; small
+// and capital tell whether it held such letters.
+bool ExactAsciiName(std::string_view host, std::string& name, bool& small,
+                    bool& capital) {
+  const size_t length = host.size();
+  if (length == 0 || length > kBaseWidth + 1 + kExtWidth) return false;
+  name.resize(length);  // written in place; left unused when not exact
+  const NameScan scan = ScanName(host, name.data());
+  if ((scan.flags & (kHigh | kBarred)) || !HasDosShape(length, scan)) return false;
+  small = small || (scan.flags & kSmall);
+  capital = capital || (scan.flags & kCapital);
+  return true;
+}
+
+// The names of the common directory, given without sorting: ASCII names
+// that are valid DOS names once upper-cased and that cannot upper-case
+// alike, because none of them has a capital or none has a small letter.
+// Every name of such a directory is exact; Take is false as soon as the
+// directory is not of that kind.
+class AllExact {
+ public:
+  bool Take(std::string_view host, std::string& name) {
+    return ExactAsciiName(host, name, small_, capital_) && !(small_ && capital_);
+  }
+
+ private:
+  bool small_ = false;
+  bool capital_ = false;
+};
+
+bool AllNamesExact(const std::vector<std::string_view>& hostNames,
+                   std::vector<std::string>& names) {
+  AllExact exact;
+  names.resize(hostNames.size());
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    if (!exact.Take(hostNames[i], names[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 std::string HostNameToDos(std::string_view host, CodePage cp) {
   std::string bytes(host);
-  bool ascii = true;
-  for (char& c : bytes) {
-    if (static_cast<uint8_t>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (ascii) return bytes;
+  const NameScan scan = ScanName(host, bytes.data());
+  if (!(scan.flags & kHigh)) return bytes;
   bytes.clear();
   size_t pos = 0;
   while (pos < host.size()) {
@@ -75,59 +163,115 @@ std::string HostNameToDos(std::string_view host, CodePage cp) {
 }
 
 bool IsValidDosName(std::string_view name) {
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > kBaseWidth) return false;
-  if (dot != std::string_view::npos) {
-    const std::string_view ext = name.substr(dot + 1);
-    if (ext.empty() || ext.size() > kExtWidth) return false;
-    if (ext.find('.') != std::string_view::npos) return false;
-  }
-  for (char c : name) {
-    if (c != '.' && !AllowedInName(static_cast<uint8_t>(c))) return false;
-  }
-  return true;
+  const NameScan scan = ScanName(name, nullptr);
+  return !(scan.flags & (kSmall | kBarred)) && HasDosShape(name.size(), scan);
 }
+
+bool IsVersionControlDir(std::string_view hostName) {
+  static constexpr std::string_view kNames[] = {".git", ".hg", ".svn", ".bzr",
+                                                "_darcs"};
+  return std::find(std::begin(kNames), std::end(kNames), hostName) !=
+         std::end(kNames);
+}
+
+// ---- Aliases ----
 
 namespace {
 
-std::string ReplaceNotAllowed(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (!AllowedInName(static_cast<uint8_t>(c))) c = '_';
+// The shapes of an alias, from the one that every alias has while there is
+// room (level 0: four characters, "~", three base-36 digits) to the ones
+// that take over only when a directory holds more than 46,656 names with
+// the same start and extension: one character fewer and one digit more
+// each. Aliases of different levels never look alike.
+constexpr size_t kLevels = 4;
+constexpr size_t kPartWidth[kLevels] = {4, 3, 2, 1};
+constexpr size_t kDigits[kLevels] = {3, 4, 5, 6};
+constexpr uint32_t kValues[kLevels] = {36u * 36 * 36, 36u * 36 * 36 * 36,
+                                       36u * 36 * 36 * 36 * 36,
+                                       36u * 36 * 36 * 36 * 36 * 36};
+
+uint32_t Fnv1a(std::string_view bytes) {
+  uint32_t h = 2166136261u;
+  for (char c : bytes) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
   }
-  return out;
+  return h;
 }
 
-// The basis and the extension of an alias: blanks dropped, leading dots
-// dropped, the last dot splits, the other dots dropped.
-void AliasParts(std::string_view name, std::string& basis, std::string& ext) {
-  std::string kept;
-  for (char c : name) {
-    if (c != ' ') kept += c;
+// The dot at which an alias splits a host name: the last one that has
+// something besides dots and blanks before it; npos when there is none.
+size_t KeptDot(std::string_view host) {
+  size_t kept = std::string_view::npos;
+  bool leading = true;
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] == '.') {
+      if (!leading) kept = i;
+    } else if (host[i] != ' ') {
+      leading = false;
+    }
   }
-  const size_t first = kept.find_first_not_of('.');
-  kept.erase(0, first == std::string::npos ? kept.size() : first);
-  const size_t last = kept.rfind('.');
-  std::string rawBasis = kept.substr(0, last);
-  rawBasis.erase(std::remove(rawBasis.begin(), rawBasis.end(), '.'),
-                 rawBasis.end());
-  basis = ReplaceNotAllowed(rawBasis);
-  ext = last == std::string::npos
-            ? std::string()
-            : ReplaceNotAllowed(std::string_view(kept).substr(last + 1, kExtWidth));
-  if (basis.empty()) basis.push_back('_');
+  return kept;
 }
 
-std::string MakeAlias(const std::string& basis, const std::string& ext,
-                      unsigned number) {
-  const std::string digits = std::to_string(number);
-  const size_t room = digits.size() < kBaseWidth ? kBaseWidth - 1 - digits.size() : 0;
-  std::string alias = basis.substr(0, std::min(room, kAliasBasis));
+// A part of a host name as alias characters: in DOS form, blanks and dots
+// dropped, characters that DOS names do not allow as "_", at most width.
+std::string AliasChars(std::string_view hostPart, CodePage cp, size_t width) {
+  std::string chars;
+  for (char c : HostNameToDos(hostPart, cp)) {
+    if (chars.size() == width) break;
+    if (c == ' ' || c == '.') continue;
+    chars += AllowedInName(static_cast<uint8_t>(c)) ? c : '_';
+  }
+  return chars;
+}
+
+// What an alias is made of, from the host name alone: its name part (the
+// widest one; the levels cut it), extension, and the hash of its stem.
+struct AliasShape {
+  std::string part;
+  std::string ext;
+  uint32_t hash = 0;
+};
+
+AliasShape ShapeOf(std::string_view host, CodePage cp) {
+  const size_t dot = KeptDot(host);
+  const std::string_view stem = host.substr(0, dot);
+  AliasShape shape;
+  shape.hash = Fnv1a(stem);
+  shape.part = AliasChars(stem, cp, kPartWidth[0]);
+  if (shape.part.empty()) shape.part = "_";
+  if (dot != std::string_view::npos) {
+    shape.ext = AliasChars(host.substr(dot + 1), cp, kExtWidth);
+  }
+  return shape;
+}
+
+// Writes value as the digits base 36 of an alias that has room for them
+// from at on.
+void SetDigits(std::string& alias, size_t at, size_t digits, uint32_t value) {
+  static constexpr char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = digits; i-- > 0; value /= 36) alias[at + i] = kBase36[value % 36];
+}
+
+// The alias of a shape at a level with the value; digitsAt receives where
+// its digits begin.
+std::string MakeAlias(const AliasShape& shape, size_t level, uint32_t value,
+                      size_t& digitsAt) {
+  std::string alias = shape.part.substr(0, kPartWidth[level]);
   alias += '~';
-  alias += digits;
-  if (!ext.empty()) alias += '.' + ext;
+  digitsAt = alias.size();
+  alias.append(kDigits[level], '0');
+  SetDigits(alias, digitsAt, kDigits[level], value);
+  if (!shape.ext.empty()) alias += '.' + shape.ext;
   return alias;
+}
+
+// The name part of an alias at a level with its extension: the values of
+// one such key are what its aliases compete for.
+std::string LevelKey(const AliasShape& shape, size_t level) {
+  return std::to_string(level) + shape.part.substr(0, kPartWidth[level]) + '.' +
+         shape.ext;
 }
 
 // DOS names in an order that keeps every name with the same name part
@@ -146,105 +290,12 @@ std::string_view NamePartOf(std::string_view dosName) {
   return dosName.substr(0, dosName.find('.'));
 }
 
-bool IsPseudoFsType(std::string_view type) {
-  static constexpr std::string_view kTypes[] = {
-      "proc",   "sysfs",      "devtmpfs", "devpts",    "cgroup",
-      "cgroup2", "debugfs",   "tracefs",  "securityfs", "pstore",
-      "bpf",    "configfs",   "mqueue",   "hugetlbfs", "binfmt_misc",
-      "fusectl", "autofs"};
-  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
-}
-
-bool IsPseudoDevice(const std::vector<uint64_t>& devices, uint64_t dev) {
-  return std::binary_search(devices.begin(), devices.end(), dev);
-}
-
 }  // namespace
 
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp) {
   return AssignMoreDosNames(hostNames, cp, {});
 }
-
-namespace {
-
-// What ExactAsciiName needs of each byte, in one table lookup: its
-// upper-case form and whether it is a small letter, a capital, a dot, or
-// not allowed in an exact ASCII name (bytes from 80h up included).
-enum : uint8_t { kSmall = 1, kCapital = 2, kDot = 4, kNotExact = 8 };
-struct NameByte {
-  char upper;
-  uint8_t flags;
-};
-constexpr std::array<NameByte, 256> MakeNameBytes() {
-  std::array<NameByte, 256> bytes{};
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    NameByte& b = bytes[byte];
-    b.upper = static_cast<char>(byte);
-    if (byte >= 'a' && byte <= 'z') {
-      b.upper = static_cast<char>(byte - 'a' + 'A');
-      b.flags = kSmall;
-    } else if (byte >= 'A' && byte <= 'Z') {
-      b.flags = kCapital;
-    } else if (byte == '.') {
-      b.flags = kDot;
-    } else if (byte >= 0x80 || !kAllowedInName[byte]) {
-      b.flags = kNotExact;
-    }
-  }
-  return bytes;
-}
-constexpr std::array<NameByte, 256> kNameBytes = MakeNameBytes();
-
-// The upper-cased host name when it is plain ASCII and a valid DOS name,
-// in one pass (what HostNameToDos and IsValidDosName give for it); small
-// and capital tell whether it held such letters.
-bool ExactAsciiName(std::string_view host, std::string& name, bool& small,
-                    bool& capital) {
-  const size_t length = host.size();
-  if (length == 0 || length > kBaseWidth + 1 + kExtWidth) return false;
-  name.resize(length);  // written in place; left unused when not exact
-  char* upper = name.data();
-  uint8_t flags = 0;
-  size_t dot = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const NameByte& b = kNameBytes[static_cast<uint8_t>(host[i])];
-    upper[i] = b.upper;
-    if ((b.flags & kDot) && (flags & kDot)) return false;  // a second dot
-    if (b.flags & kDot) dot = i;
-    flags |= b.flags;
-  }
-  if (flags & kNotExact) return false;
-  if (flags & kDot) {
-    if (dot < 1 || dot > kBaseWidth || length - dot - 1 < 1 ||
-        length - dot - 1 > kExtWidth) {
-      return false;
-    }
-  } else if (length > kBaseWidth) {
-    return false;
-  }
-  small = small || (flags & kSmall);
-  capital = capital || (flags & kCapital);
-  return true;
-}
-
-// The common directory, done without sorting: ASCII names that are valid
-// DOS names once upper-cased and that cannot upper-case alike, because
-// none of them has a capital or none has a small letter. Every name is
-// then exact. False when the set is not of that kind.
-bool AllNamesExact(const std::vector<std::string_view>& hostNames,
-                   std::vector<std::string>& names) {
-  bool small = false;
-  bool capital = false;
-  names.resize(hostNames.size());
-  for (size_t i = 0; i < hostNames.size(); ++i) {
-    if (!ExactAsciiName(hostNames[i], names[i], small, capital)) return false;
-    if (small && capital) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::string> AssignMoreDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp,
@@ -270,7 +321,7 @@ std::vector<std::string> AssignMoreDosNames(
   std::vector<uint32_t> candidates;
   candidates.reserve(count);
   for (uint32_t i : order) {
-    names[i] = HostNameToDos(hostNames[i], cp);  // kept for the alias pass
+    names[i] = HostNameToDos(hostNames[i], cp);
     if (IsValidDosName(names[i]) && !isReserved(names[i])) candidates.push_back(i);
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -285,26 +336,49 @@ std::vector<std::string> AssignMoreDosNames(
   }
   if (exactNames.size() == count) return names;
 
-  // Aliases. The numbers below the last one given for a basis and
-  // extension were all taken then and stay taken, so each search starts
-  // after it.
+  // Aliases: each name takes the alias of its own hash unless an exact or
+  // reserved name, or a name before it in byte order, has it already; those
+  // that cannot then take the next free value, in byte order, so that a
+  // name's alias depends on others only when their aliases collide.
   std::unordered_set<std::string> aliases;
-  std::unordered_map<std::string, unsigned> lastNumber;
   auto taken = [&](const std::string& name) {
-    return std::binary_search(exactNames.begin(), exactNames.end(), name) ||
-           isReserved(name) || aliases.count(name) != 0;
+    return aliases.count(name) != 0 ||
+           std::binary_search(exactNames.begin(), exactNames.end(), name) ||
+           isReserved(name);
   };
+  std::vector<std::pair<uint32_t, AliasShape>> pushed;
+  size_t digitsAt = 0;
   for (uint32_t i : order) {
     if (exact[i]) continue;
-    std::string basis, ext;
-    AliasParts(names[i], basis, ext);
-    unsigned& last = lastNumber[basis.substr(0, kAliasBasis) + '.' + ext];
-    unsigned number = last + 1;
-    std::string alias = MakeAlias(basis, ext, number);
-    while (taken(alias)) alias = MakeAlias(basis, ext, ++number);
-    last = number;
+    AliasShape shape = ShapeOf(hostNames[i], cp);
+    std::string alias = MakeAlias(shape, 0, shape.hash % kValues[0], digitsAt);
+    if (taken(alias)) {
+      pushed.emplace_back(i, std::move(shape));
+      continue;
+    }
     aliases.insert(alias);
     names[i] = std::move(alias);
+  }
+  // A key whose values are all taken passes its names to the next level.
+  std::unordered_set<std::string> full;
+  for (auto& [i, shape] : pushed) {
+    for (size_t level = 0; level < kLevels; ++level) {
+      const std::string key = LevelKey(shape, level);
+      if (full.count(key) != 0) continue;
+      const uint32_t values = kValues[level];
+      const uint32_t start = shape.hash % values + (level == 0 ? 1 : 0);
+      std::string alias = MakeAlias(shape, level, 0, digitsAt);
+      bool found = false;
+      for (uint32_t step = 0; step < values && !found; ++step) {
+        SetDigits(alias, digitsAt, kDigits[level], (start + step) % values);
+        if (taken(alias)) continue;
+        aliases.insert(alias);
+        names[i] = std::move(alias);
+        found = true;
+      }
+      if (found) break;
+      full.insert(key);
+    }
   }
   return names;
 }
@@ -335,7 +409,8 @@ void DescribeKind(const struct stat& st, std::string_view hostName,
   size = 0;
   if (S_ISDIR(st.st_mode)) {
     kind = EntryKind::kDirectory;
-    attr = kDirectory | (dotName ? kHidden : 0);
+    attr = kDirectory |
+           (dotName || IsVersionControlDir(hostName) ? kHidden : 0);
   } else if (S_ISREG(st.st_mode)) {
     kind = EntryKind::kFile;
     attr = kArchive | ((st.st_mode & S_IWUSR) ? 0 : kReadOnly) |
@@ -358,6 +433,19 @@ void DescribeEntry(const struct stat& st, std::string_view hostName,
   entry.time = PackDosTime(st.st_mtim.tv_sec);
   DescribeKind(st, hostName, entry.kind, entry.attr, entry.size);
 }
+
+namespace {
+
+bool IsPseudoFsType(std::string_view type) {
+  static constexpr std::string_view kTypes[] = {
+      "proc",   "sysfs",      "devtmpfs", "devpts",    "cgroup",
+      "cgroup2", "debugfs",   "tracefs",  "securityfs", "pstore",
+      "bpf",    "configfs",   "mqueue",   "hugetlbfs", "binfmt_misc",
+      "fusectl", "autofs"};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+}  // namespace
 
 std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo) {
   std::vector<uint64_t> devices;
@@ -389,6 +477,56 @@ std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo) {
   std::sort(devices.begin(), devices.end());
   devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
   return devices;
+}
+
+// ---- Mounts ----
+
+namespace {
+
+// The type of the file system that dirFd lies on, or -1.
+int64_t FileSystemType(int dirFd) {
+  struct statfs fs;
+  if (dirFd < 0 || ::fstatfs(dirFd, &fs) != 0) return -1;
+  return static_cast<int64_t>(fs.f_type);
+}
+
+std::string ReadMountInfo(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+MountTable::MountTable(std::string mountInfoFile)
+    : file_(std::move(mountInfoFile)) {}
+
+void MountTable::Reload() {
+  const std::vector<uint64_t> pseudo = PseudoFsDevices(ReadMountInfo(file_));
+  for (auto& [dev, known] : known_) {
+    known.pseudo = std::binary_search(pseudo.begin(), pseudo.end(), dev);
+  }
+  for (uint64_t dev : pseudo) known_.try_emplace(dev, Known{true, -1});
+}
+
+bool MountTable::IsPseudo(uint64_t dev, int dirFd) {
+  auto found = known_.find(dev);
+  const int64_t type = FileSystemType(dirFd);
+  // A device number seen before may have passed to a new mount since: a
+  // directory of another type than the one seen on it asks the table again.
+  if (found == known_.end() || (dirFd >= 0 && found->second.type != type)) {
+    Reload();
+    found = known_.try_emplace(dev, Known{false, -1}).first;
+  }
+  if (dirFd >= 0) found->second.type = type;
+  return found->second.pseudo;
+}
+
+bool MountTable::MayList(int dirFd, uint64_t dev, uint64_t rootDev,
+                         bool stayOnRootFs) {
+  if (dev == rootDev) return true;
+  return !stayOnRootFs && !IsPseudo(dev, dirFd);
 }
 
 // ---- DirView ----
@@ -540,8 +678,8 @@ uint64_t SortKey(std::string_view name) {
 // Every entry of the directory with its attributes, in the order read:
 // the directory's records straight from getdents64, each entry looked at
 // with fstatat relative to the directory.
-int ReadEntries(int dirFd, bool rewind,
-                const std::vector<uint64_t>& pseudoDevices, DirRead& read) {
+int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
+                MountTable& mounts, DirRead& read) {
   if (rewind && ::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
   alignas(struct dirent64) char buffer[32 * 1024];
   // Files of a directory often share their modification second (a copy,
@@ -573,7 +711,11 @@ int ReadEntries(int dirFd, bool rewind,
         if (errno == ENOENT) continue;  // gone since the directory was read
         return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
       }
-      if (IsPseudoDevice(pseudoDevices, static_cast<uint64_t>(st.st_dev))) continue;
+      // A mount point; one of a kernel pseudo file system is no disk.
+      if (st.st_dev != dirStat.st_dev &&
+          mounts.IsPseudo(static_cast<uint64_t>(st.st_dev))) {
+        continue;
+      }
       if (st.st_mtim.tv_sec != lastSeconds) {
         lastSeconds = st.st_mtim.tv_sec;
         lastTime = PackDosTime(lastSeconds);
@@ -604,10 +746,10 @@ bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
 }  // namespace
 
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
-                const std::vector<uint64_t>& pseudoDevices,
-                std::shared_ptr<DirView>& view, bool freshHandle) {
+                MountTable& mounts, std::shared_ptr<DirView>& view,
+                bool freshHandle) {
   DirRead read;
-  const int code = ReadEntries(dirFd, !freshHandle, pseudoDevices, read);
+  const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, read);
   if (code != kOk) return code;
   // Sorted by host name through the first eight bytes of each as one
   // number, which settles nearly every comparison without a string compare.
@@ -618,14 +760,12 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
             });
   std::vector<ViewEntry> entries(read.entries.size());
   // The DOS names straight into the entries when every name is exact (the
-  // common directory, see ExactAsciiName), else by the whole assignment.
-  bool small = false;
-  bool capital = false;
+  // common directory, see AllExact), else by the whole assignment.
+  AllExact allExact;
   bool exact = true;
   for (size_t i = 0; i < entries.size(); ++i) {
     MakeViewEntry(read, read.entries[i], entries[i]);
-    exact = exact && ExactAsciiName(entries[i].hostName, entries[i].dosName,
-                                    small, capital) && !(small && capital);
+    exact = exact && allExact.Take(entries[i].hostName, entries[i].dosName);
   }
   if (!exact) {
     std::vector<std::string_view> hostNames;
@@ -641,9 +781,9 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
 }
 
 int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
-                   const std::vector<uint64_t>& pseudoDevices, DirView& view) {
+                   MountTable& mounts, DirView& view) {
   DirRead read;
-  const int code = ReadEntries(dirFd, true, pseudoDevices, read);
+  const int code = ReadEntries(dirFd, dirStat, true, mounts, read);
   if (code != kOk) return code;
   std::vector<ViewEntry> entries(read.entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -653,29 +793,41 @@ int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
   now.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) now.emplace(entries[i].hostName, i);
 
-  // Entries still there keep their names; gone ones keep theirs reserved.
+  // Entries still there keep their names; gone ones keep theirs reserved,
+  // for a host name that comes back.
   std::vector<bool> known(entries.size(), false);
   std::vector<std::string> taken;
+  std::unordered_map<std::string_view, std::string_view> gone;
   for (size_t i = 0; i < view.Size(); ++i) {
     ViewEntry& old = view.At(i);
     taken.push_back(old.dosName);
-    if (old.removed) continue;
     auto found = now.find(old.hostName);
-    if (found == now.end() || known[found->second]) {
-      view.Remove(i);
+    if (!old.removed && found != now.end() && !known[found->second]) {
+      const ViewEntry& fresh = entries[found->second];
+      old.kind = fresh.kind;
+      old.attr = fresh.attr;
+      old.time = fresh.time;
+      old.size = fresh.size;
+      known[found->second] = true;
       continue;
     }
-    const ViewEntry& fresh = entries[found->second];
-    old.kind = fresh.kind;
-    old.attr = fresh.attr;
-    old.time = fresh.time;
-    old.size = fresh.size;
-    known[found->second] = true;
+    view.Remove(i);
+    gone.insert_or_assign(old.hostName, old.dosName);
   }
 
+  // A host name that had a name in this view gets it again; the others get
+  // names that no entry of the view has had.
   std::vector<ViewEntry> added;
+  std::vector<ViewEntry> back;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!known[i]) added.push_back(std::move(entries[i]));
+    if (known[i]) continue;
+    auto had = gone.find(entries[i].hostName);
+    if (had != gone.end()) {
+      entries[i].dosName = std::string(had->second);
+      back.push_back(std::move(entries[i]));
+    } else {
+      added.push_back(std::move(entries[i]));
+    }
   }
   std::sort(added.begin(), added.end(), HostNameLess);
   std::vector<std::string_view> hostNames;
@@ -683,8 +835,10 @@ int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
   std::vector<std::string> dosNames = AssignMoreDosNames(hostNames, cp, std::move(taken));
   for (size_t i = 0; i < added.size(); ++i) {
     added[i].dosName = std::move(dosNames[i]);
-    view.Add(std::move(added[i]));
+    back.push_back(std::move(added[i]));
   }
+  std::sort(back.begin(), back.end(), HostNameLess);
+  for (ViewEntry& entry : back) view.Add(std::move(entry));
   view.Touch(dirStat);
   return kOk;
 }

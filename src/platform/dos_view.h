@@ -1,7 +1,8 @@
 // The DOS view of one host directory: the unique 8.3 name of every entry
-// (the host name itself when it is a valid DOS name, else an alias such as
-// NOTEST~1.SWP), and each entry's attribute byte, packed time and size as
-// the host's lstat gives them. Kernel pseudo file systems are left out.
+// (the host name itself when it is a valid DOS name, else an alias made
+// from the host name alone, such as NOTE~48C.SWP), and each entry's
+// attribute byte, packed time and size as the host's lstat gives them.
+// Kernel pseudo file systems are left out.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -18,8 +20,11 @@ namespace dos {
 
 // The DOS names of the entries of one directory, one for each host name and
 // in the same order. The result depends only on the set of names: exact
-// names are given first, then aliases, each in the byte order of the host
-// names. Host names are UTF-8.
+// names are given first, in the byte order of the host names; then each
+// other name gets the alias of its own name part, extension and stem hash
+// (four characters, "~", three base-36 digits), and where such aliases
+// collide, or one is an exact name, the later host name in byte order takes
+// the next free hash value. Host names are UTF-8.
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
 // The same for entries joining a directory whose names are taken already:
@@ -36,6 +41,11 @@ std::string HostNameToDos(std::string_view hostName, CodePage cp);
 // Is the text a valid DOS name: NAME or NAME.EXT of 1 to 8 and 1 to 3
 // characters that DOS names allow (upper case; no wildcards, no blanks)?
 bool IsValidDosName(std::string_view name);
+
+// Is a directory of this host name the metadata of a version-control
+// system (.git, .hg, .svn, .bzr, _darcs)? Such a directory is shown, as a
+// hidden one, but never listed nor entered: nothing in it is ever changed.
+bool IsVersionControlDir(std::string_view hostName);
 
 // A host modification time (seconds since 1970) as the DOS packed date and
 // time (date in the high 16 bits) in the local time zone, seconds halved;
@@ -65,6 +75,34 @@ void DescribeEntry(const struct stat& st, std::string_view hostName,
 // The devices (st_dev) of the kernel pseudo file systems mounted, from the
 // text of /proc/self/mountinfo; sorted.
 std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo);
+
+// Which devices hold kernel pseudo file systems, from the mount table
+// (/proc/self/mountinfo), remembered per device and read again whenever a
+// device turns up that has not been asked about: a mount made while the
+// program runs is known as soon as a directory on it is looked at.
+class MountTable {
+ public:
+  explicit MountTable(std::string mountInfoFile);
+
+  // Does dev hold a kernel pseudo file system? dirFd, when not -1, is a
+  // directory open on dev; a file system type other than the one seen on
+  // dev before (a device number passed to a new mount) asks the table again.
+  bool IsPseudo(uint64_t dev, int dirFd = -1);
+  // May the directory open as dirFd, on dev, be listed on a drive whose
+  // root lies on rootDev: not on a pseudo file system, and on a drive that
+  // stays on its root's file system (stayOnRootFs), on rootDev alone?
+  bool MayList(int dirFd, uint64_t dev, uint64_t rootDev, bool stayOnRootFs);
+
+ private:
+  void Reload();
+
+  struct Known {
+    bool pseudo = false;
+    int64_t type = -1;  // the file system type seen on the device, or -1
+  };
+  std::string file_;
+  std::unordered_map<uint64_t, Known> known_;
+};
 
 // The view of one directory, identified by its device and inode and valid
 // while its modification time is unchanged. Entries are in the byte order
@@ -119,20 +157,22 @@ class DirView {
 
 // Reads the directory open as dirFd (whose fstat is dirStat) in one pass,
 // looking at each entry with fstatat relative to it without following
-// links or triggering automounts. kOk, or the DOS code of the failure
+// links or triggering automounts; a mount point of a pseudo file system is
+// left out. kOk, or the DOS code of the failure
 // (5 when it cannot be read, 8 without memory, 4 without descriptors).
 // The handle is moved back to the directory's start first, unless it has
 // just been opened and never read (freshHandle), which saves the call.
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
-                const std::vector<uint64_t>& pseudoDevices,
-                std::shared_ptr<DirView>& view, bool freshHandle = false);
+                MountTable& mounts, std::shared_ptr<DirView>& view,
+                bool freshHandle = false);
 
 // Brings a view that the program still holds up to a directory changed
 // from outside, read again in one pass: an entry still there keeps its DOS
 // name, a gone one is marked removed and its name stays reserved, so that
-// no name passes to another file while the view is held; new entries get
-// names that no entry of the view has had.
+// no name passes to another file while the view is held; a host name that
+// comes back gets the name it had, other new entries names that no entry
+// of the view has had.
 int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
-                   const std::vector<uint64_t>& pseudoDevices, DirView& view);
+                   MountTable& mounts, DirView& view);
 
 }  // namespace dos

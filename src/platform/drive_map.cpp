@@ -55,7 +55,24 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// One "X=HOSTDIR[,ro]" entry.
+// Takes the options off the end of a drive's directory: ",ro" and ",xdev",
+// in either order, each at most once. Any other comma belongs to the
+// directory's name.
+void TakeOptions(std::string_view& dir, DriveSpec& spec) {
+  while (true) {
+    const size_t comma = dir.rfind(',');
+    if (comma == std::string_view::npos) return;
+    const std::string_view option = dir.substr(comma + 1);
+    bool* mark = nullptr;
+    if (EqualsIgnoringCase(option, "ro")) mark = &spec.readOnly;
+    if (EqualsIgnoringCase(option, "xdev")) mark = &spec.stayOnRootFs;
+    if (mark == nullptr || *mark) return;
+    *mark = true;
+    dir = dir.substr(0, comma);
+  }
+}
+
+// One "X=HOSTDIR[,ro][,xdev]" entry.
 bool ParseEntry(std::string_view entry, DriveSpec& spec, std::string& error) {
   const size_t equals = entry.find('=');
   if (equals == std::string_view::npos) {
@@ -72,17 +89,8 @@ bool ParseEntry(std::string_view entry, DriveSpec& spec, std::string& error) {
   spec.letter = letter[0];
   std::string_view dir = entry.substr(equals + 1);
   spec.readOnly = false;
-  const size_t comma = dir.rfind(',');
-  if (comma != std::string_view::npos) {
-    const std::string_view option = dir.substr(comma + 1);
-    if (!EqualsIgnoringCase(option, "ro")) {
-      error = std::string(kDrivesVar) + "unknown option " + Quoted(option) +
-              " for drive " + spec.letter + ": (only ro is known)";
-      return false;
-    }
-    spec.readOnly = true;
-    dir = dir.substr(0, comma);
-  }
+  spec.stayOnRootFs = false;
+  TakeOptions(dir, spec);
   if (dir.empty() || dir[0] != '/') {
     error = std::string(kDrivesVar) + "the directory of drive " + spec.letter +
             ": is not absolute: " + Quoted(dir);
@@ -192,6 +200,7 @@ DriveTable::DriveTable(const std::vector<DriveSpec>& specs) {
     drive.root = spec.root;
     drive.canonicalRoot = Canonical(spec.root);
     drive.readOnly = spec.readOnly;
+    drive.stayOnRootFs = spec.stayOnRootFs;
     drive.currentDir = std::string{spec.letter, ':', '\\'};
     drives_.push_back(std::move(drive));
   }

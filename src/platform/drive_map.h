@@ -1,22 +1,26 @@
 // The host settings of the drive map: VELMOR_DRIVES (which host directory
-// each drive letter holds, and which drives are read-only) and VELMOR_HEAP
+// each drive letter holds, which drives are read-only and which stay on the
+// file system of their root) and VELMOR_HEAP
 // (the heap budget), parsed and checked; and the drive table that the Linux
 // Dos keeps: each drive's root, its current directory in DOS form, and the
 // current drive.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dos {
 
-// One entry of VELMOR_DRIVES, "X=HOSTDIR" or "X=HOSTDIR,ro".
+// One entry of VELMOR_DRIVES, "X=HOSTDIR" followed by ",ro", ",xdev",
+// both or neither.
 struct DriveSpec {
   char letter = 0;
   std::string root;  // absolute; trailing "/" removed (but "/" itself kept)
   bool readOnly = false;
+  bool stayOnRootFs = false;  // ",xdev": no directory of another file system
 };
 
 // The drive map when VELMOR_DRIVES is not set.
@@ -24,7 +28,9 @@ inline constexpr std::string_view kDefaultDriveMap = "C=/";
 
 // Parses a VELMOR_DRIVES value. False, with error naming the variable and
 // the fault (one line), for a letter outside A to Z, a directory that is not
-// absolute, a repeated letter, an unknown option or a map without drives.
+// absolute, a repeated letter or a map without drives. Only a trailing ",ro"
+// or ",xdev" (in either order, each at most once) is an option; any other
+// comma belongs to the directory.
 bool ParseDriveMap(std::string_view value, std::vector<DriveSpec>& drives,
                    std::string& error);
 
@@ -50,6 +56,8 @@ struct Drive {
   std::string root;           // the configured host directory, opened by it
   std::string canonicalRoot;  // the same with links resolved, for matching
   bool readOnly = false;
+  bool stayOnRootFs = false;  // its directories on other file systems are shut
+  uint64_t rootDev = 0;       // the device of the root when it was last opened
   std::string currentDir;     // "C:\" or "C:\WORK"
 };
 

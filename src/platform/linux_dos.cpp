@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 #include "platform/dos_path.h"
 #include "platform/host_errno.h"
@@ -26,13 +24,6 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // when their bits are in the search mask.
 bool PassesMask(uint8_t attr, uint8_t mask) {
   return (attr & (kHidden | kSystem | kDirectory) & ~mask) == 0;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -163,7 +154,7 @@ LinuxDos::LinuxDos(const Options& options)
       drives_(options.drives),
       args_(options.args),
       programFile_(options.programFile),
-      pseudoDevices_(PseudoFsDevices(ReadWholeFile(options.mountInfoFile))) {}
+      mounts_(options.mountInfoFile) {}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -276,6 +267,8 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     }
     dir = std::make_shared<OpenDir>(fd, std::string(keyOf(0)), drive.root);
     openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
+    struct stat rootStat;
+    if (::fstat(fd, &rootStat) == 0) drive.rootDev = rootStat.st_dev;
   }
 
   ref.drive = &drive;
@@ -289,6 +282,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
       return kPathNotFound;
     }
     const std::string& host = at.view->At(index).hostName;
+    if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
     const int fd = ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
     dir = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
@@ -310,6 +304,11 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
 int LinuxDos::ViewOf(DirRef& ref) {
   struct stat st;
   if (::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
+  // Checked at every look, as a file system may be mounted here at any time.
+  if (!mounts_.MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
+                       ref.drive->stayOnRootFs)) {
+    return kAccessDenied;
+  }
   const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
   std::shared_ptr<DirView> known;
   auto found = views_.find(key);
@@ -323,7 +322,7 @@ int LinuxDos::ViewOf(DirRef& ref) {
     // Changed from outside while the program holds its names: updated in
     // place, so that a name handed out never passes to another entry.
     const int code =
-        RefreshDirView(ref.dir->fd, st, codePage_, pseudoDevices_, *known);
+        RefreshDirView(ref.dir->fd, st, codePage_, mounts_, *known);
     ref.dir->read = true;
     if (code != kOk) return code;
     ref.view = known;
@@ -332,7 +331,7 @@ int LinuxDos::ViewOf(DirRef& ref) {
   }
   std::shared_ptr<DirView> view;
   const int code =
-      ReadDirView(ref.dir->fd, st, codePage_, pseudoDevices_, view, !ref.dir->read);
+      ReadDirView(ref.dir->fd, st, codePage_, mounts_, view, !ref.dir->read);
   ref.dir->read = true;
   if (code != kOk) return code;
   views_[key] = view;

@@ -149,7 +149,7 @@ class LinuxDos : public Dos {
   DriveTable drives_;
   std::vector<std::string> args_;
   std::string programFile_;
-  std::vector<uint64_t> pseudoDevices_;
+  MountTable mounts_;
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet

@@ -146,15 +146,16 @@ TEST(Hostile, NamesThatNoShellNorScreenMayTakeLiterally) {
   EXPECT_FALSE(AnyPwned(tree));
 }
 
-// "Foo Bar N" for 150 numbers, and two host names that are DOS aliases of
-// that basis already and so keep their names.
+// "Foo Bar N" for 150 numbers, and two host names that are the aliases of
+// two of them already and so keep their names: those two take the next
+// value of their hash.
 TEST(Hostile, ManyNamesOnOneAliasBasisAreAllDistinctAndAllGo) {
   TempTree tree;
   RunOptions o = Quiet(tree);
   for (int n = 0; n < 150; ++n)
     tree.WriteFile("c/many/Foo Bar " + std::to_string(n) + ".$$$", std::to_string(n));
-  tree.WriteFile("c/many/FOOBAR~1.$$$", "exact 1");
-  tree.WriteFile("c/many/FOOBA~10.$$$", "exact 10");
+  tree.WriteFile("c/many/FOOB~WRV.$$$", "exact 7");
+  tree.WriteFile("c/many/FOOB~1ES.$$$", "exact 42");
 
   RunOptions listing = o;
   listing.args = {"/S"};
@@ -172,8 +173,8 @@ TEST(Hostile, ManyNamesOnOneAliasBasisAreAllDistinctAndAllGo) {
     EXPECT_TRUE(names.insert(name).second) << "twice: " << name;
   }
   EXPECT_EQ(names.size(), 152u) << listed.transcript;
-  for (const char* expected : {"FOOBAR~1.$$$", "FOOBA~10.$$$", "FOOBAR~2.$$$",
-                               "FOOBA~99.$$$", "FOOB~100.$$$", "FOOB~101.$$$"})
+  for (const char* expected : {"FOOB~WRV.$$$", "FOOB~1ES.$$$", "FOOB~WRW.$$$",
+                               "FOOB~1ET.$$$"})
     EXPECT_TRUE(names.count(expected)) << expected;
 
   RunResult removed = RunVelmor(o);

@@ -26,11 +26,11 @@ TEST(Names, HostNamesAreShownAsDosNames) {
   tree.WriteFile("c/Old Logs/day 1.tmp", "eeee");
   RunResult r = RunVelmor(ListOnly(tree));
   EXPECT_EQ(r.exitCode, 0) << r.errors;
-  EXPECT_TRUE(Has(r, "Found file \"C:\\NOTEST~1.SWP\" (1 bytes).")) << r.transcript;
-  EXPECT_TRUE(Has(r, "Found file \"C:\\BASHRC~1.BAK\" (1 bytes).")) << r.transcript;
+  EXPECT_TRUE(Has(r, "Found file \"C:\\NOTE~48C.SWP\" (1 bytes).")) << r.transcript;
+  EXPECT_TRUE(Has(r, "Found file \"C:\\BASH~MUW.BAK\" (1 bytes).")) << r.transcript;
   EXPECT_TRUE(Has(r, "Found file \"C:\\FOO.BAK\" (2 bytes).")) << r.transcript;
-  EXPECT_TRUE(Has(r, "Found file \"C:\\FOO~1.BAK\" (3 bytes).")) << r.transcript;
-  EXPECT_TRUE(Has(r, "Found file \"C:\\OLDLOG~1\\DAY1~1.TMP\" (4 bytes).")) << r.transcript;
+  EXPECT_TRUE(Has(r, "Found file \"C:\\FOO~EQF.BAK\" (3 bytes).")) << r.transcript;
+  EXPECT_TRUE(Has(r, "Found file \"C:\\OLDL~77L\\DAY1~DPE.TMP\" (4 bytes).")) << r.transcript;
 }
 
 TEST(Names, LinksAreNeverEnteredNorFollowedByAChange) {

@@ -117,14 +117,14 @@ TEST(Race, FoundFileGoneBeforeTheAnswerIsAnErrorAndTheWalkGoesOn) {
   }
 }
 
-// FOO.BAK keeps its name and foo.bak is FOO~1.BAK. When FOO.BAK goes while
+// FOO.BAK keeps its name and foo.bak is FOO~EQF.BAK. When FOO.BAK goes while
 // the program asks about it, foo.bak would take the name FOO.BAK in a new
 // view of the directory: the answer about FOO.BAK must not remove it.
 TEST(Race, NameThatPassesToAnotherFileDoesNotRemoveIt) {
   TempTree tree;
   tree.WriteFile("c/FOO.BAK", "upper");
   tree.WriteFile("c/foo.bak", "lower");
-  // Yes for FOO.BAK after it is gone, No for FOO~1.BAK if it is asked.
+  // Yes for FOO.BAK after it is gone, No for FOO~EQF.BAK if it is asked.
   RunResult r = RunSteps(
       QuietOnDriveC(tree),
       {{Alone("FOO"), [&] { unlink(tree.Path("c/FOO.BAK").c_str()); }, "y"}},

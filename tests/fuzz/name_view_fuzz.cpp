@@ -4,9 +4,12 @@
 // Whatever the names, every DOS name must be a valid upper-case 8.3 name,
 // unique in the directory, a host name that is already a valid DOS name
 // must keep it unless a smaller host name took it, and the assignment must
-// not depend on the order in which the names come. Names that join the
-// directory later must avoid every name handed out before them, so that no
-// DOS name passes from one file to another while the program looks on.
+// not depend on the order in which the names come. An alias is made from
+// its own host name: a name that has the alias it would have alone keeps it
+// in every part of the directory that holds it, whatever else comes or goes.
+// Names that join the directory later must avoid every name handed out
+// before them, so that no DOS name passes from one file to another while
+// the program looks on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +106,33 @@ void CheckView(const std::vector<std::string>& sorted, dos::CodePage cp) {
   }
 }
 
+// The alias that a host name has in a directory of its own.
+std::string AliasAlone(const std::string& host, dos::CodePage cp) {
+  const std::vector<std::string_view> one{host};
+  return dos::AssignDosNames(one, cp)[0];
+}
+
+void CheckOwnAliases(const std::vector<std::string>& sorted, dos::CodePage cp) {
+  const std::map<std::string, std::string> all = Assign(sorted, cp);
+  std::vector<std::string> part;
+  for (size_t i = 0; i < sorted.size(); i += 2) part.push_back(sorted[i]);
+  const std::map<std::string, std::string> fewer = Assign(part, cp);
+  for (const std::string& host : part) {
+    const std::string alone = AliasAlone(host, cp);
+    if (all.at(host) == alone) Check(fewer.at(host) == alone);
+    // An alias has the name part and extension of its own host name.
+    const std::string& name = all.at(host);
+    const size_t tilde = alone.find('~');
+    if (dos::IsValidDosName(dos::HostNameToDos(host, cp)) ||
+        tilde == std::string::npos || name == dos::HostNameToDos(host, cp)) {
+      continue;
+    }
+    Check(name.size() == alone.size());
+    Check(name.compare(0, tilde + 1, alone, 0, tilde + 1) == 0);
+    Check(name.compare(tilde + 4, std::string::npos, alone, tilde + 4) == 0);
+  }
+}
+
 void CheckJoining(const std::vector<std::string>& sorted, dos::CodePage cp) {
   std::vector<std::string> first, later;
   for (size_t i = 0; i < sorted.size(); ++i)
@@ -128,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> names = HostNames(input);
   CheckView(names, dos::CodePage::k437);
   CheckView(names, dos::CodePage::k866);
+  CheckOwnAliases(names, dos::CodePage::k437);
   CheckJoining(names, dos::CodePage::k437);
   return 0;
 }

@@ -20,21 +20,22 @@ TEST(HostileHostNames, BecomePlainDosNames) {
     std::string host;
     std::string dos;
   } cases[] = {
-      {"new\nline.txt", "NEW_LI~1.TXT"},
-      {"\x01\x02", "__~1"},
-      {"\x1b[2J.bak", "__2J~1.BAK"},              // a terminal's escape
-      {"\xE2\x80\xAEgnp.exe", "_GNP~1.EXE"},      // right-to-left override
-      {"a\\b.c", "A_B~1.C"},                       // the DOS separator
-      {"c:x", "C_X~1"},
-      {"*.*", "_~1._"},
-      {"?.bak", "_~1.BAK"},
-      {"\xC0\xAF.bak", "__~1.BAK"},                // an overlong "/"
-      {"\xED\xA0\x80.txt", "___~1.TXT"},           // a UTF-16 surrogate
-      {std::string(251, 'a') + ".txt", "AAAAAA~1.TXT"},
-      {"$(rm -rf x)", "$(RM-R~1"},
+      {"new\nline.txt", "NEW_~ENV.TXT"},
+      {"\x01\x02", "__~W0A"},
+      {"\x1b[2J.bak", "__2J~1SR.BAK"},              // a terminal's escape
+      {"\xE2\x80\xAEgnp.exe", "_GNP~ESI.EXE"},      // right-to-left override
+      {"a\\b.c", "A_B~QPI.C"},                       // the DOS separator
+      {"c:x", "C_X~EWW"},
+      {"*.*", "_~N99._"},
+      {"?.bak", "_~9VY.BAK"},
+      {"\xC0\xAF.bak", "__~GWG.BAK"},                // an overlong "/"
+      {"\xED\xA0\x80.txt", "___~2VS.TXT"},           // a UTF-16 surrogate
+      {std::string(251, 'a') + ".txt", "AAAA~SYY.TXT"},
+      {"$(rm -rf x)", "$(RM~NPM"},
       {"CON", "CON"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
     const std::vector<std::string_view> hosts{c.host};
     const std::vector<std::string> names = AssignDosNames(hosts, CodePage::k437);
     ASSERT_EQ(names.size(), 1u);
@@ -51,6 +52,7 @@ TEST(HostileHostNames, BlanksAndDotsAloneStillGetDistinctNames) {
     EXPECT_TRUE(dos::IsValidDosName(names[i])) << "\"" << hosts[i] << "\"";
     for (size_t j = 0; j < i; ++j) EXPECT_NE(names[i], names[j]);
   }
+  EXPECT_EQ(names[0], "_~MBJ");
   EXPECT_EQ(names[4], "~");
   EXPECT_EQ(names[5], "~1");  // an exact name wins over every alias
 }

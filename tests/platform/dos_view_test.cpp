@@ -20,6 +20,7 @@
 namespace {
 
 using dos::AssignDosNames;
+using host_test::ScopedMount;
 using dos::CodePage;
 using host_test::HostTree;
 using host_test::ScopedEnv;
@@ -30,66 +31,100 @@ struct NamesCase {
   CodePage cp = CodePage::k437;
 };
 
-TEST(AssignDosNames, GivesExactNamesAndAliasesAsFatDoes) {
+// An alias is the first four characters of the name part, "~", three
+// base-36 digits of the FNV-1a hash of the host name's stem, and the first
+// three characters of the extension.
+TEST(AssignDosNames, GivesExactNamesAndAliasesOfTheHostNameAlone) {
   const NamesCase cases[] = {
       {{"foo.bak"}, {"FOO.BAK"}},
       {{"README"}, {"README"}},
-      {{"notes.txt.swp"}, {"NOTEST~1.SWP"}},
-      {{".bashrc"}, {"BASHRC~1"}},
-      {{"Old Logs"}, {"OLDLOG~1"}},
-      {{"a+b.c"}, {"A_B~1.C"}},
-      {{"FOO.BAK", "foo.bak"}, {"FOO.BAK", "FOO~1.BAK"}},
-      {{"foo.bak", "FOO.BAK"}, {"FOO~1.BAK", "FOO.BAK"}},  // byte order, not input order
-      {{"longfilename.html"}, {"LONGFI~1.HTM"}},
-      {{"a.b.c"}, {"AB~1.C"}},
-      {{"foo."}, {"FOO~1"}},
-      {{"x y.txt"}, {"XY~1.TXT"}},
-      {{"...a"}, {"A~1"}},
-      {{"[x]=1"}, {"_X__1~1"}},
-      {{"a\xFF.txt"}, {"A_~1.TXT"}},              // invalid UTF-8
+      {{"notes.txt.swp"}, {"NOTE~48C.SWP"}},
+      {{".bashrc"}, {"BASH~MUW"}},
+      {{"Old Logs"}, {"OLDL~77L"}},
+      {{"a+b.c"}, {"A_B~9YD.C"}},
+      {{"FOO.BAK", "foo.bak"}, {"FOO.BAK", "FOO~EQF.BAK"}},
+      {{"foo.bak", "FOO.BAK"}, {"FOO~EQF.BAK", "FOO.BAK"}},  // byte order, not input order
+      // One stem, one name part: a backup still sits beside its original.
+      {{"report_2023.bak", "report_2023.txt"}, {"REPO~D2D.BAK", "REPO~D2D.TXT"}},
+      {{"longfilename.html"}, {"LONG~UVI.HTM"}},
+      {{"a.b.c"}, {"AB~3GS.C"}},
+      {{"foo."}, {"FOO~EQF"}},
+      {{"x y.txt"}, {"XY~104.TXT"}},
+      {{"...a"}, {"A~HGO"}},
+      {{"[x]=1"}, {"_X__~CFZ"}},
+      {{"a\xFF.txt"}, {"A_~VVT.TXT"}},              // invalid UTF-8
       {{"caf\xC3\xA9.txt"}, {"CAF\x90.TXT"}},      // é is 82h, É 90h in 437
-      {{"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, {"__~1.TXT"}},  // not in 437
-      // An exact name takes its number before any alias is made.
-      {{"foo.bak", "FOO.BAK", "foo~1.bak"}, {"FOO~2.BAK", "FOO.BAK", "FOO~1.BAK"}},
-      {{"foobarbaz1.txt", "foobar~2.txt", "foobarbaz2.txt", "foobarbaz3.txt"},
-       {"FOOBAR~1.TXT", "FOOBAR~2.TXT", "FOOBAR~3.TXT", "FOOBAR~4.TXT"}},
+      {{"\xE6\x97\xA5\xE6\x9C\xAC.txt"}, {"__~4I9.TXT"}},  // not in 437
       // Code page 866: Cyrillic is converted and upper-cased.
       {{"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt"},
        {"\x8E\x92\x97\xF0\x92.TXT"},
        CodePage::k866},
-      {{"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt"}, {"_____~1.TXT"}},
-      {{"caf\xC3\xA9.txt"}, {"CAF_~1.TXT"}, CodePage::k866},
+      {{"\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.txt"}, {"____~791.TXT"}},
+      {{"caf\xC3\xA9.txt"}, {"CAF_~MKP.TXT"}, CodePage::k866},
   };
   for (const NamesCase& c : cases) {
-    EXPECT_EQ(AssignDosNames(c.host, c.cp), c.dos) << c.host.front();
+    SCOPED_TRACE(std::string(c.host.front()));
+    EXPECT_EQ(AssignDosNames(c.host, c.cp), c.dos);
   }
 }
 
-TEST(AssignDosNames, NumbersCollisionsUpAndCutsTheBasisForLongerNumbers) {
-  std::vector<std::string> hosts;
-  for (int i = 1; i <= 120; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "verylongname%03d.txt", i);
-    hosts.push_back(name);
+// A name saved in VELMOR.CFG must keep naming its file while neighbours
+// with the same start come and go.
+TEST(AssignDosNames, AnAliasStaysWhateverElseTheDirectoryHolds) {
+  const std::vector<std::vector<std::string_view>> sets = {
+      {"report.final.bak"},
+      {"report.a.bak", "report.final.bak"},
+      {"REPORT.BAK", "report.b.bak", "Report.Final.bak", "report.final.bak"},
+      {"report.a.bak", "report.b.bak", "report.c.bak", "report.final.bak",
+       "report.z.bak", "REPO~7T2.BAK"},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(std::to_string(set.size()) + " names");
+    const std::vector<std::string> names = AssignDosNames(set, CodePage::k437);
+    const size_t at = static_cast<size_t>(
+        std::find(set.begin(), set.end(), "report.final.bak") - set.begin());
+    EXPECT_EQ(names[at], "REPO~7T1.BAK");
   }
-  // An exact name in the way of a number: that number is skipped.
-  hosts.push_back("veryl~12.txt");
+}
+
+TEST(AssignDosNames, OfCollidingAliasesTheLaterNameTakesTheNextFreeValue) {
+  const NamesCase cases[] = {
+      // One stem, extensions that begin alike.
+      {{"my notes.bak", "my notes.bak~"}, {"MYNO~V7A.BAK", "MYNO~V7B.BAK"}},
+      {{"my notes.bak~", "my notes.bak"}, {"MYNO~V7B.BAK", "MYNO~V7A.BAK"}},
+      // An exact name in the way: the alias goes round it.
+      {{"my notes.bak", "my notes.bak~", "MYNO~V7B.BAK"},
+       {"MYNO~V7A.BAK", "MYNO~V7C.BAK", "MYNO~V7B.BAK"}},
+      {{"my notes.bak~", "MYNO~V7A.BAK"}, {"MYNO~V7B.BAK", "MYNO~V7A.BAK"}},
+      {{"foo.bak", "FOO.BAK", "FOO~EQF.BAK", "FOO~EQG.BAK"},
+       {"FOO~EQH.BAK", "FOO.BAK", "FOO~EQF.BAK", "FOO~EQG.BAK"}},
+      // The stem "w397" hashes to ZZZ: the next value is 000.
+      {{"w397.bak", "w397.bak~", "w397.bakx"},
+       {"W397.BAK", "W397~000.BAK", "W397~ZZZ.BAK"}},
+  };
+  for (const NamesCase& c : cases) {
+    SCOPED_TRACE(std::string(c.host.front()) + " and " + std::string(c.host[1]));
+    EXPECT_EQ(AssignDosNames(c.host, c.cp), c.dos);
+  }
+}
+
+// More names of one start and extension than the 46,656 values of three
+// digits: every name still gets a name of its own.
+TEST(AssignDosNames, MoreNamesThanOneStartHasValuesAreStillDistinct) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 60000; ++i) hosts.push_back("collide " + std::to_string(i) + ".txt");
+  hosts.push_back("COLL~000.TXT");
   const std::vector<std::string_view> views(hosts.begin(), hosts.end());
   const std::vector<std::string> names = AssignDosNames(views, CodePage::k437);
-
-  EXPECT_EQ(names[0], "VERYLO~1.TXT");
-  EXPECT_EQ(names[8], "VERYLO~9.TXT");
-  EXPECT_EQ(names[9], "VERYL~10.TXT");
-  EXPECT_EQ(names[10], "VERYL~11.TXT");
-  EXPECT_EQ(names[11], "VERYL~13.TXT");
-  EXPECT_EQ(names[118], "VERY~120.TXT");
-  EXPECT_EQ(names[119], "VERY~121.TXT");
-  EXPECT_EQ(names[120], "VERYL~12.TXT");
   const std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
+  size_t threeDigits = 0;
   for (const std::string& name : names) {
-    EXPECT_TRUE(dos::IsValidDosName(name)) << name;
+    ASSERT_TRUE(dos::IsValidDosName(name)) << name;
+    if (name.rfind("COLL~", 0) == 0) ++threeDigits;
   }
+  EXPECT_EQ(threeDigits, 46656u);  // every value, COLL~000.TXT included
+  EXPECT_EQ(names.back(), "COLL~000.TXT");
 }
 
 TEST(PackDosTime, PacksLocalTimeAndClampsToTheDosRange) {
@@ -172,19 +207,23 @@ TEST(PseudoFsDevices, TakesTheKernelFileSystemsOfMountinfo) {
 
 class ReadDirViewTest : public ::testing::Test {
  protected:
-  std::shared_ptr<dos::DirView> Read(const std::vector<uint64_t>& pseudo = {}) {
-    return ReadDir(tree.Root(), pseudo);
-  }
-  std::shared_ptr<dos::DirView> ReadDir(const std::string& path,
-                                        const std::vector<uint64_t>& pseudo = {}) {
+  std::shared_ptr<dos::DirView> Read() { return ReadDir(tree.Root()); }
+  std::shared_ptr<dos::DirView> ReadDir(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     struct stat st;
     ::fstat(fd, &st);
     std::shared_ptr<dos::DirView> view;
-    EXPECT_EQ(dos::ReadDirView(fd, st, CodePage::k437, pseudo, view), dos::kOk);
+    EXPECT_EQ(dos::ReadDirView(fd, st, CodePage::k437, mounts, view), dos::kOk);
     ::close(fd);
     return view;
+  }
+  int Refresh(dos::DirView& view, struct stat& st) {
+    const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fstat(fd, &st);
+    const int code = dos::RefreshDirView(fd, st, CodePage::k437, mounts, view);
+    ::close(fd);
+    return code;
   }
   static std::vector<std::string> DosNames(const dos::DirView& view) {
     std::vector<std::string> names;
@@ -193,6 +232,7 @@ class ReadDirViewTest : public ::testing::Test {
   }
 
   HostTree tree;
+  dos::MountTable mounts{"/proc/self/mountinfo"};
 };
 
 TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
@@ -202,13 +242,13 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   auto view = Read();
   ASSERT_TRUE(view);
   EXPECT_EQ(DosNames(*view),
-            (std::vector<std::string>{"FOO.BAK", "OLDLOG~1", "B", "FOO~1.BAK",
+            (std::vector<std::string>{"FOO.BAK", "OLDL~77L", "B", "FOO~EQF.BAK",
                                       "FOO.C", "FOOBAR.BAK"}));
-  EXPECT_EQ(view->At(view->FindDos("FOO~1.BAK")).hostName, "foo.bak");
-  EXPECT_EQ(view->FindDos("FOO~2.BAK"), dos::DirView::kNone);
-  EXPECT_EQ(view->At(view->FindHost("Old Logs")).dosName, "OLDLOG~1");
+  EXPECT_EQ(view->At(view->FindDos("FOO~EQF.BAK")).hostName, "foo.bak");
+  EXPECT_EQ(view->FindDos("FOO~EQG.BAK"), dos::DirView::kNone);
+  EXPECT_EQ(view->At(view->FindHost("Old Logs")).dosName, "OLDL~77L");
 
-  // The entries of one name part, in listing order, without FOOBAR or FOO~1.
+  // The entries of one name part, in listing order, without FOOBAR or FOO~EQF.
   std::vector<uint32_t> foo;
   view->WithNamePart("FOO", foo);
   ASSERT_EQ(foo.size(), 2u);
@@ -244,9 +284,9 @@ TEST_F(ReadDirViewTest, NamesAreTheSameWhicheverWayTheyAreGiven) {
       {{"readme.txt", "a", "z.c"}, {"A", "README.TXT", "Z.C"}},
       {{"README.TXT", "A", "Z.C"}, {"A", "README.TXT", "Z.C"}},
       {{"abcdefgh2", "abcdefgh", "abcdefgh10", "abcdefgh1"},
-       {"ABCDEFGH", "ABCDEF~1", "ABCDEF~2", "ABCDEF~3"}},
-      {{"b.bak", "a.bak.swp"}, {"ABAK~1.SWP", "B.BAK"}},
-      {{"x.txt", "X.TXT"}, {"X.TXT", "X~1.TXT"}},
+       {"ABCDEFGH", "ABCD~NXW", "ABCD~GSS", "ABCD~H0T"}},
+      {{"b.bak", "a.bak.swp"}, {"ABAK~H2S.SWP", "B.BAK"}},
+      {{"x.txt", "X.TXT"}, {"X.TXT", "X~KJR.TXT"}},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -262,37 +302,112 @@ TEST_F(ReadDirViewTest, NamesAreTheSameWhicheverWayTheyAreGiven) {
 TEST_F(ReadDirViewTest, ARefreshKeepsEveryNameItHandedOut) {
   tree.WriteFile("FOO.BAK", "1");
   tree.WriteFile("foo.bak", "2");
+  tree.WriteFile("gone.bak.old", "5");
   auto view = Read();
-  ASSERT_EQ(DosNames(*view), (std::vector<std::string>{"FOO.BAK", "FOO~1.BAK"}));
+  ASSERT_EQ(DosNames(*view),
+            (std::vector<std::string>{"FOO.BAK", "FOO~EQF.BAK", "GONE~PZE.OLD"}));
   ASSERT_EQ(::unlink(tree.Path("FOO.BAK").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.Path("gone.bak.old").c_str()), 0);
   tree.WriteFile("foo.bak", "22");
   tree.WriteFile("Foo.bak", "3");
   tree.WriteFile("new.txt", "4");
-
-  const int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat st;
-  ::fstat(fd, &st);
-  ASSERT_EQ(dos::RefreshDirView(fd, st, CodePage::k437, {}, *view), dos::kOk);
-  ::close(fd);
-  // FOO.BAK is gone and stays reserved: Foo.bak does not take it.
+  ASSERT_EQ(Refresh(*view, st), dos::kOk);
+  // FOO.BAK is gone and stays reserved: Foo.bak does not take it, nor
+  // foo.bak, which keeps the alias it was shown with.
   EXPECT_EQ(view->FindDos("FOO.BAK"), dos::DirView::kNone);
-  const size_t lower = view->FindDos("FOO~1.BAK");
+  const size_t lower = view->FindDos("FOO~EQF.BAK");
   ASSERT_NE(lower, dos::DirView::kNone);
   EXPECT_EQ(view->At(lower).hostName, "foo.bak");
   EXPECT_EQ(view->At(lower).size, 2);
-  EXPECT_EQ(view->At(view->FindHost("Foo.bak")).dosName, "FOO~2.BAK");
+  EXPECT_EQ(view->At(view->FindHost("Foo.bak")).dosName, "FOO~8L3.BAK");
   EXPECT_EQ(view->At(view->FindHost("new.txt")).dosName, "NEW.TXT");
+  EXPECT_EQ(view->FindDos("GONE~PZE.OLD"), dos::DirView::kNone);
   EXPECT_TRUE(view->Matches(st));
+
+  // A host name that comes back is shown with the name it had.
+  tree.WriteFile("gone.bak.old", "back");
+  tree.WriteFile("FOO.BAK", "back");
+  ASSERT_EQ(Refresh(*view, st), dos::kOk);
+  EXPECT_EQ(view->At(view->FindHost("gone.bak.old")).dosName, "GONE~PZE.OLD");
+  EXPECT_EQ(view->At(view->FindHost("FOO.BAK")).dosName, "FOO.BAK");
+  EXPECT_EQ(view->At(view->FindHost("foo.bak")).dosName, "FOO~EQF.BAK");
 }
 
-TEST_F(ReadDirViewTest, LeavesOutEntriesOfPseudoFileSystems) {
+TEST_F(ReadDirViewTest, VersionControlDirectoriesAreHidden) {
+  for (const char* name : {".git", ".hg", ".svn", ".bzr", "_darcs", "darcs"}) {
+    tree.MakeDir(name);
+  }
+  tree.WriteFile("_DARCS.TXT");
+  auto view = Read();
+  for (const char* name : {".git", ".hg", ".svn", ".bzr", "_darcs"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(dos::IsVersionControlDir(name));
+    EXPECT_EQ(view->At(view->FindHost(name)).attr, dos::kDirectory | dos::kHidden);
+  }
+  EXPECT_EQ(view->At(view->FindHost("darcs")).attr, dos::kDirectory);
+  EXPECT_EQ(view->At(view->FindHost("_DARCS.TXT")).attr, dos::kArchive);
+  EXPECT_FALSE(dos::IsVersionControlDir(".GIT"));
+  EXPECT_FALSE(dos::IsVersionControlDir(".gitignore"));
+}
+
+// A mount table in a file of the test's own, changed as mounts come.
+class MountTableTest : public ::testing::Test {
+ protected:
+  void Table(const std::string& lines) { tree.WriteFile("mountinfo", lines); }
+  HostTree tree;
+};
+
+TEST_F(MountTableTest, AsksTheTableAgainOnlyForADeviceItHasNotSeen) {
+  Table("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n");
+  dos::MountTable mounts(tree.Path("mountinfo"));
+  EXPECT_FALSE(mounts.IsPseudo(makedev(8, 1)));
+  EXPECT_FALSE(mounts.IsPseudo(makedev(0, 60)));  // not mounted: no pseudo one
+  // Mounted since: a device not seen before is looked up afresh.
+  Table("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "60 22 0:60 / /x rw - proc proc rw\n"
+        "61 22 0:61 / /y rw - sysfs sysfs rw\n");
+  EXPECT_TRUE(mounts.IsPseudo(makedev(0, 61)));
+  EXPECT_TRUE(mounts.IsPseudo(makedev(0, 60)));  // read again with 0:61
+  EXPECT_FALSE(mounts.IsPseudo(makedev(8, 1)));
+  // A device number seen on a directory of one file system type and then
+  // on one of another type has passed to a new mount: the table is read
+  // again. (The device here is made up; the two directories give the types.)
+  const uint64_t reused = makedev(0, 999);
+  const int ext = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(ext, 0);
+  ASSERT_GE(proc, 0);
+  EXPECT_FALSE(mounts.IsPseudo(reused, ext));
+  Table("99 22 0:999 / /z rw - proc proc rw\n");
+  EXPECT_FALSE(mounts.IsPseudo(reused, ext)) << "same type: the table is not read";
+  EXPECT_TRUE(mounts.IsPseudo(reused, proc));
+  ::close(ext);
+  ::close(proc);
+}
+
+TEST_F(MountTableTest, ADriveThatStaysOnItsRootListsOnlyThatDevice) {
+  Table("60 22 0:60 / /x rw - proc proc rw\n");
+  dos::MountTable mounts(tree.Path("mountinfo"));
+  EXPECT_TRUE(mounts.MayList(-1, makedev(8, 1), makedev(8, 1), true));
+  EXPECT_FALSE(mounts.MayList(-1, makedev(8, 2), makedev(8, 1), true));
+  EXPECT_TRUE(mounts.MayList(-1, makedev(8, 2), makedev(8, 1), false));
+  EXPECT_FALSE(mounts.MayList(-1, makedev(0, 60), makedev(8, 1), false));
+}
+
+// Real mounts (the tests run as root): a proc mount point is left out of
+// its parent's listing; a tmpfs one is listed.
+TEST_F(ReadDirViewTest, LeavesOutMountPointsOfPseudoFileSystems) {
   tree.MakeDir("proc");
+  tree.MakeDir("tmp");
   tree.WriteFile("file");
-  struct stat st;
-  ASSERT_EQ(::stat(tree.Root().c_str(), &st), 0);
-  // Everything here lies on the device: as if the folder were a kernel one.
-  EXPECT_EQ(Read({static_cast<uint64_t>(st.st_dev)})->Size(), 0u);
-  EXPECT_EQ(Read({static_cast<uint64_t>(st.st_dev) + 1})->Size(), 2u);
+  ScopedMount tmp("tmpfs", tree.Path("tmp"));
+  ScopedMount proc("proc", tree.Path("proc"));
+  if (!tmp.Mounted() || !proc.Mounted()) GTEST_SKIP() << "mount refused: " << proc.Error();
+  auto view = Read();
+  EXPECT_EQ(view->FindHost("proc"), dos::DirView::kNone);
+  EXPECT_NE(view->FindHost("tmp"), dos::DirView::kNone);
+  EXPECT_NE(view->FindHost("file"), dos::DirView::kNone);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ TEST(ParseDriveMap, RefusesMalformedMapsWithOneLineNamingTheFault) {
       {"C=", "not absolute"},
       {"C=,ro", "not absolute"},
       {"C=/a;C=/b", "more than once"},
-      {"C=/a,rw", "unknown option"},
+      {"C=,xdev,ro", "not absolute"},
+      {"C=ro,/a", "not absolute"},
       {"", "no drive"},
       {";;", "no drive"},
   };
@@ -63,6 +64,50 @@ TEST(ParseDriveMap, RefusesMalformedMapsWithOneLineNamingTheFault) {
     EXPECT_NE(error.find(c.mentions), std::string::npos) << c.value << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// A comma is part of the directory's name unless it starts one of the
+// options at the end: ",ro" and ",xdev", in either order, each once.
+TEST(ParseDriveMap, TakesOnlyTrailingOptionsAndLeavesOtherCommasToTheDirectory) {
+  const struct {
+    const char* value;
+    const char* root;
+    bool readOnly;
+    bool stayOnRootFs;
+  } cases[] = {
+      {"C=/a,b", "/a,b", false, false},
+      {"C=/a,rw", "/a,rw", false, false},
+      {"C=/a,", "/a,", false, false},
+      {"C=/a,ro", "/a", true, false},
+      {"C=/a,xdev", "/a", false, true},
+      {"C=/a,ro,xdev", "/a", true, true},
+      {"C=/a,XDEV,Ro", "/a", true, true},
+      {"C=/a,ro,ro", "/a,ro", true, false},
+      {"C=/a,xdev,ro,xdev", "/a,xdev", true, true},
+      {"C=/a,ro,b", "/a,ro,b", false, false},
+      {"C=/a,,ro", "/a,", true, false},
+      {"C=/my,dir/,ro", "/my,dir", true, false},
+      {"C=/,xdev", "/", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<DriveSpec> drives;
+    std::string error;
+    ASSERT_TRUE(dos::ParseDriveMap(c.value, drives, error)) << error;
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].root, c.root);
+    EXPECT_EQ(drives[0].readOnly, c.readOnly);
+    EXPECT_EQ(drives[0].stayOnRootFs, c.stayOnRootFs);
+  }
+  // Two drives with commas, one map.
+  std::vector<DriveSpec> drives;
+  std::string error;
+  ASSERT_TRUE(dos::ParseDriveMap("C=/x,y,xdev;D=/z,ro", drives, error)) << error;
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].root, "/x,y");
+  EXPECT_TRUE(drives[0].stayOnRootFs);
+  EXPECT_EQ(drives[1].root, "/z");
+  EXPECT_TRUE(drives[1].readOnly);
 }
 
 TEST(ParseHeapBudget, TakesDecimalBytesOnly) {

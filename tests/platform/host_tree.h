@@ -6,12 +6,15 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +102,32 @@ class HostTree {
   }
 
   std::string root_;
+};
+
+// A file system mounted on a directory of a test tree for the life of the
+// object (the tests run as root), taken off again before the tree goes, so
+// that its removal never reaches into it.
+class ScopedMount {
+ public:
+  ScopedMount(const char* type, const std::string& dir) : dir_(dir) {
+    if (::mount(type, dir.c_str(), type, 0, nullptr) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~ScopedMount() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  ScopedMount(const ScopedMount&) = delete;
+  ScopedMount& operator=(const ScopedMount&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string error_;
 };
 
 // Sets an environment variable for the life of the object.

@@ -105,7 +105,7 @@ TEST_F(LinuxDosTest, TheCurrentDriveIsTheOneWithTheLongestRoot) {
   ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("c/d"), "c/d/Old Logs"))
       << error;
   EXPECT_EQ(layer->CurrentDrive(), 'D');
-  EXPECT_EQ(layer->GetCurrentDirectory(0), "D:\\OLDLOG~1");
+  EXPECT_EQ(layer->GetCurrentDirectory(0), "D:\\OLDL~77L");
   EXPECT_EQ(layer->GetCurrentDirectory('C'), "C:\\");
   EXPECT_EQ(layer->GetCurrentDirectory('E'), "E:\\");
   EXPECT_EQ(layer->DriveMap('C'), dos::kOk);
@@ -169,12 +169,12 @@ TEST_F(LinuxDosTest, ListsInHostByteOrderFilteredByTheMask) {
   tree.Symlink("b.txt", "c/link");
   StartC();
 
-  EXPECT_EQ(List("C:\\*.*"), (Lines{"HIDDEN~1 22 1", "A.TXT 20 5", "B.TXT 20 3",
+  EXPECT_EQ(List("C:\\*.*"), (Lines{"HIDD~879 22 1", "A.TXT 20 5", "B.TXT 20 3",
                                     "FIFO 04 0", "LINK 20 5", "SUB 10 0"}));
   EXPECT_EQ(Names("C:\\*.*", 0), (Lines{"A.TXT", "B.TXT", "LINK"}));
   EXPECT_EQ(Names("C:\\*.*", dos::kDirectory), (Lines{"A.TXT", "B.TXT", "LINK", "SUB"}));
   EXPECT_EQ(Names("C:\\*.*", dos::kHidden | dos::kSystem),
-            (Lines{"HIDDEN~1", "A.TXT", "B.TXT", "FIFO", "LINK"}));
+            (Lines{"HIDD~879", "A.TXT", "B.TXT", "FIFO", "LINK"}));
   EXPECT_EQ(Names("C:\\?.TXT"), (Lines{"A.TXT", "B.TXT"}));
   EXPECT_EQ(Names("C:\\B.*"), (Lines{"B.TXT"}));
   EXPECT_EQ(Names("c:\\b.txt"), (Lines{"B.TXT"}));
@@ -314,8 +314,8 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
   EXPECT_EQ(attr, dos::kArchive | dos::kReadOnly);
 
   // The hidden mark of a dot name stays; a link's target is not touched.
-  EXPECT_EQ(layer->SetAttributes("C:\\DOT~1", dos::kArchive), dos::kOk);
-  EXPECT_EQ(layer->GetAttributes("C:\\DOT~1", attr), dos::kOk);
+  EXPECT_EQ(layer->SetAttributes("C:\\DOT~VP8", dos::kArchive), dos::kOk);
+  EXPECT_EQ(layer->GetAttributes("C:\\DOT~VP8", attr), dos::kOk);
   EXPECT_EQ(attr, dos::kArchive | dos::kHidden);
   EXPECT_EQ(layer->SetAttributes("C:\\LNK", dos::kArchive), dos::kOk);
   EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
@@ -409,11 +409,11 @@ TEST_F(LinuxDosTest, NamesStayAsListedWhileTheProgramRemovesEntries) {
   EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO.BAK"), dos::kOk);
   // Second searches in the same directory, as the complementary check makes.
   EXPECT_EQ(Names("C:\\FOO.*"), Lines{"FOO.C"});
-  EXPECT_EQ(Names("C:\\FOO~1.*"), Lines{"FOO~1.BAK"});
+  EXPECT_EQ(Names("C:\\FOO~EQF.*"), Lines{"FOO~EQF.BAK"});
   ASSERT_EQ(search->Next(entry), dos::kOk);
-  ASSERT_EQ(entry.name, "FOO~1.BAK");
+  ASSERT_EQ(entry.name, "FOO~EQF.BAK");
   EXPECT_EQ(entry.size, 6);
-  EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO~1.BAK"), dos::kOk);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO~EQF.BAK"), dos::kOk);
   ASSERT_EQ(search->Next(entry), dos::kOk);
   EXPECT_EQ(entry.name, "FOO.C");
   EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
@@ -436,7 +436,7 @@ TEST_F(LinuxDosTest, ANameGoneFromOutsideDoesNotPassToAnotherFile) {
   EXPECT_EQ(layer->DeleteFileWiped("C:\\FOO.BAK"), dos::kFileNotFound);
   EXPECT_EQ(tree.Read("c/foo.bak"), "lower");
   ASSERT_EQ(search->Next(entry), dos::kOk);
-  EXPECT_EQ(entry.name, "FOO~1.BAK");
+  EXPECT_EQ(entry.name, "FOO~EQF.BAK");
   EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
 }
 

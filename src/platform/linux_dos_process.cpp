@@ -116,7 +116,7 @@ bool LinuxDos::FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
     struct stat dirStat;
     std::shared_ptr<DirView> view;
     if (fd >= 0 && ::fstat(fd, &dirStat) == 0 &&
-        ReadDirView(fd, dirStat, codePage_, pseudoDevices_, view, true) == kOk) {
+        ReadDirView(fd, dirStat, codePage_, mounts_, view, true) == kOk) {
       for (size_t i = 0; i < view->Size(); ++i) parentNames.push_back(view->At(i).hostName);
     }
     if (fd >= 0) ::close(fd);

@@ -4,12 +4,15 @@
 # manual pages, the documents and the licence; the package is hardened as
 # distributions build theirs and lintian finds no error in it; the program
 # installed by dpkg into a clean root runs.
-# Usage: install_package_test.sh CMAKE CPACK BUILDDIR SOURCEDIR
+# Usage: install_package_test.sh CMAKE CPACK BUILDDIR SOURCEDIR [HARDENING]
+# HARDENING: full (the default), no-fortify (a build without the optimiser,
+# where FORTIFY checks nothing) or none (a build with VELMOR_HARDENING=OFF).
 set -u
 cmake=$1
 cpack=$2
 build=$3
 source=$4
+hardening=${5:-full}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmor-install.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
@@ -121,14 +124,18 @@ check_hardening() {
     fail "$bin is not linked with BIND_NOW (-z now)"
   readelf -sW --dyn-syms "$bin" >"$tmp/symbols"
   grep -q '__stack_chk_fail' "$tmp/symbols" || fail "$bin has no stack protector"
-  grep -Eq '__[a-z0-9_]+_chk@' "$tmp/symbols" ||
-    fail "$bin calls no checked (FORTIFY) function"
+  if [ "$hardening" = full ]; then
+    grep -Eq '__[a-z0-9_]+_chk@' "$tmp/symbols" ||
+      fail "$bin calls no checked (FORTIFY) function"
+  fi
 }
-if command -v readelf >/dev/null 2>&1; then
+if [ "$hardening" = none ]; then
+  echo "the build is not hardened (VELMOR_HARDENING=OFF): nothing to check"
+elif command -v readelf >/dev/null 2>&1; then
   for program in velmor velmor-ru; do
     [ -f "$root/usr/bin/$program" ] && check_hardening "$root/usr/bin/$program"
   done
-  if command -v hardening-check >/dev/null 2>&1; then
+  if [ "$hardening" = full ] && command -v hardening-check >/dev/null 2>&1; then
     hardening-check "$root/usr/bin/velmor" "$root/usr/bin/velmor-ru" >"$tmp/hardening.out" 2>&1 ||
       { cat "$tmp/hardening.out"; fail "hardening-check finds a missing protection"; }
   fi

@@ -213,8 +213,10 @@ class LinuxDos::Replacer : public TextWriter {
   // The new file gets the old one's permission bits (and, for root, its
   // owner, so that a user's file does not become root's).
   int KeepOwnerAndMode() {
-    if (::geteuid() == 0 && (old_.st_uid != 0 || old_.st_gid != 0)) {
-      (void)::fchown(fd_, old_.st_uid, old_.st_gid);
+    if (::geteuid() == 0 && (old_.st_uid != 0 || old_.st_gid != 0) &&
+        ::fchown(fd_, old_.st_uid, old_.st_gid) != 0) {
+      // A file system without owners (FAT) gives every file the mount's
+      // owner; the rewrite goes on with that.
     }
     return ::fchmod(fd_, old_.st_mode & 07777) == 0 ? kOk : DosCodeOf(errno);
   }

@@ -229,10 +229,12 @@ TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
             0);
   const bool asked = WaitUntil(
       [&] { return TmuxCapture(tmux).find("Erase?") != std::string::npos; }, 20000);
-  if (asked) std::system((tmux + " send-keys C-c").c_str());
+  if (asked) {
+    EXPECT_EQ(std::system((tmux + " send-keys C-c").c_str()), 0);
+  }
   const bool ended = WaitUntil([&] { return tree.Exists("after"); }, 20000);
   const std::string screen = TmuxCapture(tmux);
-  std::system((tmux + " kill-server > /dev/null 2>&1").c_str());
+  EXPECT_EQ(std::system((tmux + " kill-server > /dev/null 2>&1").c_str()), 0);
   ASSERT_TRUE(asked) << screen;
   ASSERT_TRUE(ended) << screen;
   ASSERT_TRUE(WaitUntil([&] { return !tree.ReadFile("after").empty(); }, 5000));

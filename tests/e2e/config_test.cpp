@@ -92,14 +92,16 @@ TEST(Config, RewriteThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(tree.List("c"), std::vector<std::string>{"VELMOR.CFG"});
 }
 
-// Permissions do not bind root, so this runs only as another user.
+// Permissions do not bind root, so the program runs as an ordinary user.
 TEST(Config, RewriteInAReadOnlyDirectoryLeavesTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempTree tree;
   const std::string old = "Parms:\r\n\r\nDon't scan:\r\n   C:\\GONE\\ 0\r\n";
   tree.WriteFile("c/VELMOR.CFG", old);
+  GiveToUnprivilegedUser(tree);
   chmod(tree.Path("c").c_str(), 0555);
-  RunResult r = RunVelmor(OnDriveC(tree, {"/N"}, "n"));
+  RunOptions o = OnDriveC(tree, {"/N"}, "n");
+  o.unprivileged = true;
+  RunResult r = RunVelmor(o);
   chmod(tree.Path("c").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.CFG\"."), std::string::npos)

@@ -87,6 +87,16 @@ std::vector<std::string> TempTree::List(const std::string& rel) const {
   return out;
 }
 
+void GiveToUnprivilegedUser(const TempTree& tree) {
+  if (geteuid() != 0) return;  // the tests' own user is unprivileged already
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(tree.Root(), ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    EXPECT_EQ(lchown(it->path().c_str(), 65534, 65534), 0) << it->path();
+  }
+  EXPECT_EQ(chown(tree.Root().c_str(), 65534, 65534), 0) << tree.Root();
+}
+
 std::string Drive(char letter, const TempTree& tree, const std::string& rel,
                   bool readOnly) {
   return std::string(1, letter) + "=" + tree.Path(rel) + (readOnly ? ",ro" : "");
@@ -158,6 +168,8 @@ void DrainInto(int fd, std::string& sink, bool& open) {
   else if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
 }
 
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
 // Starts the program with its standard streams on pipes; the parent's ends
 // come back in in, out and err. False (the test failed) when it cannot start.
 bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
@@ -176,6 +188,11 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
 
   std::vector<std::string> argStore = {program};
   argStore.insert(argStore.end(), o.args.begin(), o.args.end());
+  if (o.unprivileged && geteuid() == 0) {
+    // setpriv drops to the user and execs the program in the same process.
+    argStore.insert(argStore.begin(), {kSetpriv, "--reuid=65534", "--regid=65534",
+                                       "--clear-groups", "--"});
+  }
   std::vector<char*> argv;
   for (auto& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -184,7 +201,7 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
+  int rc = posix_spawn(&pid, argStore.front().c_str(), &actions, nullptr, argv.data(),
                        envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);

@@ -52,7 +52,14 @@ struct RunOptions {
   // XDG_CONFIG_HOME given here must lie inside a temporary folder too.
   std::map<std::string, std::string> env;
   int timeoutSeconds = 60;
+  // Run as the unprivileged user 65534 when the tests run as root, so that
+  // permissions bind the program (see GiveToUnprivilegedUser).
+  bool unprivileged = false;
 };
+
+// As root: makes the whole tree belong to user and group 65534, as a user's
+// own files belong to that user, so that an unprivileged run can reach it.
+void GiveToUnprivilegedUser(const TempTree& tree);
 
 // Runs the program; refuses (fails the test) unless every drive of the map,
 // the working directory and the homes lie inside a temporary folder.

@@ -79,14 +79,18 @@ TEST(Russian, TerminalAnswersWithUtf8Letters) {
                          tree.Path("run.sh") + "'").c_str()), 0);
   const bool asked = WaitUntil(
       [&] { return TmuxCapture(tmux).find("Продолжать?") != std::string::npos; }, 20000);
-  if (asked) std::system((tmux + " send-keys 'ж'").c_str());
+  if (asked) {
+    EXPECT_EQ(std::system((tmux + " send-keys 'ж'").c_str()), 0);
+  }
   const bool refused = asked && WaitUntil([&] {
     return TmuxCapture(tmux).find("Наберите \"Д\" или \"Н\" :") != std::string::npos;
   }, 10000);
-  if (refused) std::system((tmux + " send-keys 'д'").c_str());
+  if (refused) {
+    EXPECT_EQ(std::system((tmux + " send-keys 'д'").c_str()), 0);
+  }
   const bool ended = WaitUntil([&] { return !tree.ReadFile("rc").empty(); }, 20000);
   const std::string screen = TmuxCapture(tmux);
-  std::system((tmux + " kill-server > /dev/null 2>&1").c_str());
+  EXPECT_EQ(std::system((tmux + " kill-server > /dev/null 2>&1").c_str()), 0);
   ASSERT_TRUE(asked) << screen;
   ASSERT_TRUE(refused) << screen;
   ASSERT_TRUE(ended) << screen;

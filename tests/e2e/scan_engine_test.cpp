@@ -107,17 +107,18 @@ TEST(ScanEngine, ReadOnlyFileIsSkippedWithoutIgnoreAttributes) {
   EXPECT_EQ(tree.ReadFile("c/KEEP.$$$"), "precious");
 }
 
-// Permissions do not bind root, so this runs only as another user.
+// Permissions do not bind root, so the program runs as an ordinary user.
 TEST(ScanEngine, TargetInAReadOnlyDirectoryStaysAndTheErrorIsShown) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempTree tree;
   tree.WriteFile("c/RO/X.$$$", "x");
+  GiveToUnprivilegedUser(tree);
   chmod(tree.Path("c/RO").c_str(), 0555);
   RunOptions o;
   o.drives = Drive('C', tree, "c");
   o.cwd = tree.Path("c");
   o.args = {"/N"};
   o.keys = "n";
+  o.unprivileged = true;
   RunResult r = RunVelmor(o);
   chmod(tree.Path("c/RO").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 0) << r.errors;

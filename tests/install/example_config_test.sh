@@ -30,7 +30,8 @@ cp "$example" "$c/VELMOR.CFG"
 
 # No questions (/N), and no list changes to save (/T-): any question would
 # meet the end of input and end the run with a break.
-(cd "$c" && VELMOR_DRIVES="C=$c" "$prog" /N /T- </dev/null >"$tmp/out" 2>&1)
+(cd "$c" && HOME="$tmp/home" VELMOR_HOME="$tmp/home/.config/velmor" \
+  VELMOR_DRIVES="C=$c" "$prog" /N /T- </dev/null >"$tmp/out" 2>&1)
 rc=$?
 [ "$rc" -eq 0 ] || fail "the run ended with exit code $rc"
 if grep -q 'ERROR\|Illegal\|Invalid' "$tmp/out"; then

@@ -1,17 +1,23 @@
 #!/bin/sh
 # Installation: cmake --install and the Debian package put the programs in
 # place byte for byte as built (their self-check depends on it), with the
-# manual pages and the documents; the program installed by dpkg into a clean
-# root runs. Usage: install_package_test.sh CMAKE CPACK BUILDDIR SOURCEDIR
+# manual pages, the documents and the licence; the package is hardened as
+# distributions build theirs and lintian finds no error in it; the program
+# installed by dpkg into a clean root runs.
+# Usage: install_package_test.sh CMAKE CPACK BUILDDIR SOURCEDIR [HARDENING]
+# HARDENING: full (the default), no-fortify (a build without the optimiser,
+# where FORTIFY checks nothing) or none (a build with VELMOR_HARDENING=OFF).
 set -u
 cmake=$1
 cpack=$2
 build=$3
 source=$4
+hardening=${5:-full}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmor-install.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
 status=0
+skipped=0
 fail() {
   echo "FAIL: $*"
   status=1
@@ -31,7 +37,7 @@ check_tree() {
       fail "the manual page $program(1) is missing under $where/share/man/man1"
     fi
   done
-  for doc in README.md examples/VELMOR.CFG; do
+  for doc in README.md examples/VELMOR.CFG copyright; do
     [ -f "$where/share/doc/velmor/$doc" ] ||
       fail "$where/share/doc/velmor/$doc is missing"
   done
@@ -74,6 +80,19 @@ done
 [ "$(field Description | wc -l)" -ge 3 ] ||
   fail "the package has no long description"
 
+# lintian: no error (the unstripped programs are overridden in the package,
+# with the reason; stripping them would break their self-check).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.out" 2>&1
+  if grep -q '^E: ' "$tmp/lintian.out"; then
+    cat "$tmp/lintian.out"
+    fail "lintian reports errors in the package"
+  fi
+else
+  echo "SKIP: lintian is not installed, so the package is not checked by it"
+  skipped=1
+fi
+
 # 3. dpkg installs it into a clean root with an empty database.
 root=$tmp/root
 admin=$root/var/lib/dpkg
@@ -94,7 +113,38 @@ else
   fail "dpkg --install into a clean root failed"
 fi
 
-# 4. The installed programs run, on a temporary drive, without the
+# 4. The installed programs are hardened: position-independent (type DYN),
+# full RELRO (a GNU_RELRO segment and BIND_NOW), a stack protector and the
+# checked (FORTIFY) calls of the C library.
+check_hardening() {
+  bin=$1
+  readelf -hW "$bin" | grep -q 'Type: *DYN' || fail "$bin is not position-independent"
+  readelf -lW "$bin" | grep -q 'GNU_RELRO' || fail "$bin has no GNU_RELRO segment"
+  readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' ||
+    fail "$bin is not linked with BIND_NOW (-z now)"
+  readelf -sW --dyn-syms "$bin" >"$tmp/symbols"
+  grep -q '__stack_chk_fail' "$tmp/symbols" || fail "$bin has no stack protector"
+  if [ "$hardening" = full ]; then
+    grep -Eq '__[a-z0-9_]+_chk@' "$tmp/symbols" ||
+      fail "$bin calls no checked (FORTIFY) function"
+  fi
+}
+if [ "$hardening" = none ]; then
+  echo "the build is not hardened (VELMOR_HARDENING=OFF): nothing to check"
+elif command -v readelf >/dev/null 2>&1; then
+  for program in velmor velmor-ru; do
+    [ -f "$root/usr/bin/$program" ] && check_hardening "$root/usr/bin/$program"
+  done
+  if [ "$hardening" = full ] && command -v hardening-check >/dev/null 2>&1; then
+    hardening-check "$root/usr/bin/velmor" "$root/usr/bin/velmor-ru" >"$tmp/hardening.out" 2>&1 ||
+      { cat "$tmp/hardening.out"; fail "hardening-check finds a missing protection"; }
+  fi
+else
+  echo "SKIP: readelf (binutils) is not installed, so the hardening is not checked"
+  skipped=1
+fi
+
+# 5. The installed programs run, on a temporary drive, without the
 # self-check warning; the defaults of the usage screen are those of the page.
 c=$tmp/c
 mkdir -p "$c"
@@ -102,7 +152,8 @@ defaults=$(grep '^ /Q\\-' "$source/doc/velmor.1" | sed "s/\\\\-/-/g; s/\\\\(aq/'
 for program in velmor velmor-ru; do
   bin=$root/usr/bin/$program
   [ -x "$bin" ] || continue
-  (cd "$c" && VELMOR_DRIVES="C=$c" "$bin" /H </dev/null >"$tmp/$program.out" 2>&1)
+  (cd "$c" && HOME="$tmp/home" VELMOR_HOME="$tmp/home/.config/velmor" \
+    VELMOR_DRIVES="C=$c" "$bin" /H </dev/null >"$tmp/$program.out" 2>&1)
   rc=$?
   [ "$rc" -eq 0 ] || fail "$program /H ended with exit code $rc"
   case $program in
@@ -120,4 +171,5 @@ for program in velmor velmor-ru; do
 done
 
 [ "$status" -eq 0 ] && echo "installed and packaged programs are the built ones and run"
+[ "$status" -eq 0 ] && [ "$skipped" -ne 0 ] && exit 77
 exit "$status"

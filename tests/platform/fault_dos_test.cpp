@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/memory_dos.h"
 
 namespace {
@@ -29,7 +31,7 @@ TEST_F(FaultDosTest, RulesCountMatchingCallsThenFailForTheirTimes) {
   struct Case {
     const char* name;
     dos::FaultRule rule;
-    std::vector<int> results;  // of six Exec calls
+    std::array<int, 6> results;  // of six Exec calls
   };
   const Case cases[] = {
       {"once", {.op = FaultOp::Exec, .code = 8, .times = 1},
@@ -45,9 +47,9 @@ TEST_F(FaultDosTest, RulesCountMatchingCallsThenFailForTheirTimes) {
   for (const Case& c : cases) {
     faults.ClearRules();
     faults.AddRule(c.rule);
-    std::vector<int> results;
-    for (int i = 0; i < 6; ++i) {
-      results.push_back(faults.Exec("C:\\COMMAND.COM", "/C VELMOR.BAT C:\\X"));
+    std::array<int, 6> results{};
+    for (int& result : results) {
+      result = faults.Exec("C:\\COMMAND.COM", "/C VELMOR.BAT C:\\X");
     }
     EXPECT_EQ(results, c.results) << c.name;
   }

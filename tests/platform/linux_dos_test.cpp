@@ -5,12 +5,15 @@
 #include "platform/linux_dos.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -248,14 +251,52 @@ TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
   EXPECT_EQ(line, "line");
 }
 
+// Permissions do not bind root: as root, body runs in a child process that
+// has become the unprivileged user 65534 (nobody), and its text comes back
+// through a pipe; otherwise it runs here. The tree must be open to that user.
+std::string AsUnprivilegedUser(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    const gid_t nobody = 65534;
+    std::string text = "cannot drop privileges";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 &&
+        ::setuid(nobody) == 0) {
+      text = body();
+    }
+    const ssize_t written = ::write(pipeFds[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    text += " (the unprivileged child failed)";
+  }
+  return text;
+}
+
 TEST_F(LinuxDosTest, AnUnreadableDirectoryIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   tree.MakeDir("c/locked", 0);
-  StartC();
-  int end = 0;
-  List("C:\\LOCKED\\*.*", dos::kAllEntries, &end);
-  EXPECT_EQ(end, dos::kAccessDenied);
-  EXPECT_EQ(Names("C:\\*.*"), Lines{"LOCKED"});
+  ::chmod(tree.Root().c_str(), 0755);
+  const std::string seen = AsUnprivilegedUser([&] {
+    if (!Start("C=" + tree.Path("c"))) return "cannot start: " + error;
+    int end = 0;
+    List("C:\\LOCKED\\*.*", dos::kAllEntries, &end);
+    std::string text = "end " + std::to_string(end) + ", names";
+    for (const std::string& name : Names("C:\\*.*")) text += " " + name;
+    return text;
+  });
+  EXPECT_EQ(seen, "end " + std::to_string(dos::kAccessDenied) + ", names LOCKED");
 }
 
 TEST_F(LinuxDosTest, SeesChangesMadeOutsideTheProgram) {

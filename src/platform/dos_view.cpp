@@ -353,10 +353,24 @@ void DescribeKind(const struct stat& st, std::string_view hostName,
 
 }  // namespace
 
+EntryIdentity IdentityOf(const struct stat& st) {
+  EntryIdentity id;
+  id.dev = static_cast<uint64_t>(st.st_dev);
+  id.ino = static_cast<uint64_t>(st.st_ino);
+  id.type = static_cast<uint32_t>(st.st_mode & S_IFMT);
+  id.size = static_cast<int64_t>(st.st_size);
+  id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+               st.st_mtim.tv_nsec;
+  return id;
+}
+
 void DescribeEntry(const struct stat& st, std::string_view hostName,
                    ViewEntry& entry) {
   entry.time = PackDosTime(st.st_mtim.tv_sec);
   DescribeKind(st, hostName, entry.kind, entry.attr, entry.size);
+  entry.identity = IdentityOf(st);
+  entry.readOnlyLifted = entry.readOnlyLifted && st.st_nlink > 1;
+  if (entry.readOnlyLifted) entry.attr = static_cast<uint8_t>(entry.attr & ~kReadOnly);
 }
 
 std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo) {
@@ -517,6 +531,7 @@ struct ReadEntry {
   uint8_t attr;
   uint32_t time;
   int64_t size;
+  EntryIdentity identity;
 };
 
 struct DirRead {
@@ -585,6 +600,7 @@ int ReadEntries(int dirFd, bool rewind,
       read.names.append(name);
       entry.time = lastTime;
       DescribeKind(st, name, entry.kind, entry.attr, entry.size);
+      entry.identity = IdentityOf(st);
     }
   }
 }
@@ -595,6 +611,7 @@ void MakeViewEntry(const DirRead& read, const ReadEntry& from, ViewEntry& entry)
   entry.attr = from.attr;
   entry.time = from.time;
   entry.size = from.size;
+  entry.identity = from.identity;
 }
 
 bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
@@ -670,6 +687,7 @@ int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
     old.attr = fresh.attr;
     old.time = fresh.time;
     old.size = fresh.size;
+    old.identity = fresh.identity;
     known[found->second] = true;
   }
 

@@ -44,6 +44,18 @@ uint32_t PackDosTime(int64_t seconds);
 
 enum class EntryKind : uint8_t { kDirectory, kFile, kLink, kSpecial };
 
+// What tells one host file from another, and one state of it from the next:
+// an entry replaced, renamed over, grown or written since differs.
+struct EntryIdentity {
+  uint64_t dev = 0;
+  uint64_t ino = 0;  // 0: never looked at
+  uint32_t type = 0;  // st_mode & S_IFMT
+  int64_t size = 0;   // st_size
+  int64_t mtimeNs = 0;
+  bool operator==(const EntryIdentity&) const = default;
+};
+EntryIdentity IdentityOf(const struct stat& st);
+
 struct ViewEntry {
   std::string hostName;
   std::string dosName;
@@ -52,13 +64,19 @@ struct ViewEntry {
   uint32_t time = 0;
   int64_t size = 0;
   bool removed = false;  // removed by the program since the listing
+  // The program has cleared the read-only mark of a file that other links
+  // share: the mode stays on disk, the entry shows it cleared.
+  bool readOnlyLifted = false;
+  EntryIdentity identity;  // as the host gave it last
+  EntryIdentity shown;     // as the last listing handed it out
 };
 
 // Fills kind, attr, time and size from the entry's lstat: a directory is
 // 10h, a regular file 20h (01h more when the owner write bit is clear), both
 // 02h more for a name that begins with "."; a symbolic link is an archive
 // file of the link's own size; a FIFO, socket or device is a system file of
-// size 0.
+// size 0. The identity is the lstat's; a read-only mark that the program
+// lifted stays lifted while other links remain.
 void DescribeEntry(const struct stat& st, std::string_view hostName,
                    ViewEntry& entry);
 

@@ -23,6 +23,21 @@
 
 namespace dos {
 
+// Files that nobody sees until they are complete, for the layer's
+// replacements. A hidden name is stem + this process's id + "." + n + ".tmp".
+std::string HiddenName(const std::string& stem, unsigned attempt);
+// Opens a new file in dirFd: unnamed (O_TMPFILE), so that a crash leaves
+// nothing, where the file system allows; else under a hidden name (name).
+int MakeUnseenFile(int dirFd, const std::string& stem, mode_t mode,
+                   std::string& name, int& fd);
+// Puts the file fd (named: its hidden name, empty for an unnamed file) in
+// place of target in dirFd; named is left set to a hidden name that still
+// needs removing after a failure.
+int PutInPlace(int dirFd, int fd, const std::string& stem, std::string& named,
+               const std::string& target);
+// Is name a hidden name of stem left by a process that has ended?
+bool IsLeftoverOf(std::string_view name, std::string_view stem);
+
 class LinuxDos : public Dos {
  public:
   struct Options {
@@ -93,6 +108,9 @@ class LinuxDos : public Dos {
     std::shared_ptr<OpenDir> dir;
     std::shared_ptr<DirView> view;
     bool reused = false;  // the view was kept from an earlier listing
+    // dir was kept from an earlier resolution (an open search): the host
+    // may have moved it since.
+    bool kept = false;
   };
   // A DOS path taken apart: its drive and its components.
   struct DosPath {
@@ -121,12 +139,29 @@ class LinuxDos : public Dos {
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
                     std::string& leaf);
+  // Before a change through ref: a kept handle is trusted only when its
+  // host path, opened again from the drive's root without following links,
+  // leads to that same directory; ref.dir is then that fresh handle. 3 when
+  // the directory has moved out from under its DOS path.
+  int CheckForChange(DirRef& ref);
+  // Opens the host path below the drive's root again, without following
+  // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
+  // failure.
+  int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
+                      bool pathOnly);
+  // Does the host path of the entry (index in ref's view; kNone for the
+  // directory itself) still lead, from the drive's root and through no
+  // link, to the entry that the listing gave? kOk or 3.
+  int CheckLeadsToEntry(DirRef& ref, size_t index);
   std::string UpCase(const std::string& name) const;
   // The entry as the host has it now; false (errno set) when it is gone.
   bool Restat(DirRef& ref, size_t index, struct stat& st);
   // Takes the directory's time after the program's own change.
   void TouchView(DirRef& ref);
   void ForgetOpenDirs(const std::string& dosPath);
+  // Removes the hidden files of a rewrite (stem) that an ended process
+  // left in ref's directory.
+  void RemoveLeftovers(DirRef& ref, const std::string& stem);
   int RunChild(const std::string& file, const std::vector<std::string>& args,
                bool searchPath);
 

@@ -361,6 +361,8 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
 int LinuxDos::ViewOf(DirRef& ref) {
   struct stat st;
   if (::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
+  ref.dir->dev = static_cast<uint64_t>(st.st_dev);
+  ref.dir->ino = static_cast<uint64_t>(st.st_ino);
   const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
   std::shared_ptr<DirView> known;
   auto found = views_.find(key);
@@ -418,14 +420,15 @@ int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index) 
 
 int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
                               bool pathOnly) {
-  const int flags = pathOnly ? O_PATH : kDirFlags;
   size_t start = drive.root.size();
   while (start < hostPath.size() && hostPath[start] == '/') ++start;
+  const int flags = pathOnly ? O_PATH : kDirFlags;
+  const int rootFlags = start >= hostPath.size() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
   if (hostPath.compare(0, drive.root.size(), drive.root) != 0) {
     errno = ENOENT;
     return -1;
   }
-  const int root = ::open(drive.root.c_str(), kDirFlags);
+  const int root = ::open(drive.root.c_str(), rootFlags);
   if (root < 0 || start >= hostPath.size()) return root;
   const int fd = OpenBeneath(root, hostPath.substr(start), flags);
   const int err = errno;
@@ -434,17 +437,28 @@ int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
   return fd;
 }
 
-int LinuxDos::CheckForChange(DirRef& ref) {
+int LinuxDos::CheckForChange(DirRef& ref, bool syncable) {
   if (!ref.kept) return kOk;
-  const int fd = ReopenBelowRoot(*ref.drive, ref.dir->hostPath, false);
+  // O_PATH is enough for the *at calls of a change, and cheaper.
+  const int fd = ReopenBelowRoot(*ref.drive, ref.dir->hostPath, !syncable);
   if (fd < 0) return MovedCode(errno);
   struct stat now, kept;
-  if (::fstat(fd, &now) != 0 || ::fstat(ref.dir->fd, &kept) != 0 ||
+  if (ref.dir->ino == 0) {
+    if (::fstat(ref.dir->fd, &kept) != 0) kept.st_ino = 0;
+  } else {
+    kept.st_dev = static_cast<dev_t>(ref.dir->dev);
+    kept.st_ino = static_cast<ino_t>(ref.dir->ino);
+  }
+  if (::fstat(fd, &now) != 0 || kept.st_ino == 0 || !S_ISDIR(now.st_mode) ||
       !SameInode(now, kept)) {
     ::close(fd);
     return kPathNotFound;
   }
-  ref.dir = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
+  auto fresh = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
+  fresh->read = true;  // never listed: ViewOf is not for this handle
+  fresh->dev = static_cast<uint64_t>(now.st_dev);
+  fresh->ino = static_cast<uint64_t>(now.st_ino);
+  ref.dir = std::move(fresh);
   ref.kept = false;
   return kOk;
 }

@@ -97,6 +97,7 @@ class LinuxDos : public Dos {
     std::string dosPath;   // "C:" for a root, "C:\A\B" below it
     std::string hostPath;  // the drive's root + "/a/b"
     bool read = false;     // its entries have been read (not at the start)
+    uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
     OpenDir(int fd, std::string dosPath, std::string hostPath);
     ~OpenDir();
     OpenDir(const OpenDir&) = delete;
@@ -141,9 +142,10 @@ class LinuxDos : public Dos {
                     std::string& leaf);
   // Before a change through ref: a kept handle is trusted only when its
   // host path, opened again from the drive's root without following links,
-  // leads to that same directory; ref.dir is then that fresh handle. 3 when
-  // the directory has moved out from under its DOS path.
-  int CheckForChange(DirRef& ref);
+  // leads to that same directory; ref.dir is then that fresh handle (one
+  // for *at calls only, unless the change needs to sync the directory).
+  // 3 when the directory has moved out from under its DOS path.
+  int CheckForChange(DirRef& ref, bool syncable = false);
   // Opens the host path below the drive's root again, without following
   // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
   // failure.

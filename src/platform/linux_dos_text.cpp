@@ -348,7 +348,7 @@ int LinuxDos::OpenTextReplace(const std::string& path,
   }
   if (ref.drive->readOnly) return kWriteProtected;
 
-  code = CheckForChange(ref);
+  code = CheckForChange(ref, true);  // Close syncs the directory
   if (code != kOk) return code;
   const std::string stem = "." + target + ".";
   RemoveLeftovers(ref, stem);

@@ -165,7 +165,6 @@ class LinuxDos::Search : public DirSearch {
       if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
       if (restat_ && !Refresh(found)) continue;
       if (!PassesMask(found.attr, mask_)) continue;
-      found.shown = found.identity;  // what a change will be held to
       entry.attr = found.attr;
       entry.time = found.time;
       entry.size = found.size;
@@ -184,6 +183,7 @@ class LinuxDos::Search : public DirSearch {
       return errno != ENOENT;
     }
     DescribeEntry(st, found.hostName, found);
+    found.shown = IdentityOf(st);  // what a change will be held to
     return true;
   }
 
@@ -380,7 +380,9 @@ int LinuxDos::ViewOf(DirRef& ref) {
     ref.dir->read = true;
     if (code != kOk) return code;
     ref.view = known;
-    ref.reused = false;
+    // A listing looks at its entries again, so that what it hands out is
+    // what a change is held to.
+    ref.reused = true;
     return kOk;
   }
   std::shared_ptr<DirView> view;
@@ -470,9 +472,8 @@ int LinuxDos::CheckLeadsToEntry(DirRef& ref, size_t index) {
     if (::fstat(ref.dir->fd, &expected) != 0) return MovedCode(errno);
   } else {
     const ViewEntry& entry = ref.view->At(index);
-    const EntryIdentity& id = entry.shown.ino != 0 ? entry.shown : entry.identity;
-    expected.st_dev = static_cast<dev_t>(id.dev);
-    expected.st_ino = static_cast<ino_t>(id.ino);
+    expected.st_dev = static_cast<dev_t>(entry.shown.dev);
+    expected.st_ino = static_cast<ino_t>(entry.shown.ino);
     hostPath = JoinHost(hostPath, entry.hostName);
   }
   const int fd = ReopenBelowRoot(*ref.drive, hostPath, true);

@@ -424,7 +424,7 @@ int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
                               bool pathOnly) {
   size_t start = drive.root.size();
   while (start < hostPath.size() && hostPath[start] == '/') ++start;
-  const int flags = pathOnly ? O_PATH : kDirFlags;
+  const int flags = pathOnly ? O_PATH | O_CLOEXEC : kDirFlags;
   const int rootFlags = start >= hostPath.size() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
   if (hostPath.compare(0, drive.root.size(), drive.root) != 0) {
     errno = ENOENT;
@@ -472,9 +472,13 @@ int LinuxDos::CheckLeadsToEntry(DirRef& ref, size_t index) {
     if (::fstat(ref.dir->fd, &expected) != 0) return MovedCode(errno);
   } else {
     const ViewEntry& entry = ref.view->At(index);
-    expected.st_dev = static_cast<dev_t>(entry.shown.dev);
-    expected.st_ino = static_cast<ino_t>(entry.shown.ino);
     hostPath = JoinHost(hostPath, entry.hostName);
+    if (entry.shown.ino != 0) {
+      expected.st_dev = static_cast<dev_t>(entry.shown.dev);
+      expected.st_ino = static_cast<ino_t>(entry.shown.ino);
+    } else if (!Restat(ref, index, expected)) {  // one the program made
+      return MovedCode(errno);
+    }
   }
   const int fd = ReopenBelowRoot(*ref.drive, hostPath, true);
   if (fd < 0) return MovedCode(errno);

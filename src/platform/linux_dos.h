@@ -2,7 +2,10 @@
 // directory's tree, seen through the DOS view of every directory (8.3 names,
 // attribute bytes, packed times). Paths are resolved from the drive's root
 // one component at a time without following links, and every change is made
-// relative to the directory handle so found.
+// relative to the directory handle so found. A handle kept from an open
+// search is trusted for a change only once its path has been opened again
+// from the root and found to lead to the same directory; a change acts only
+// on an entry still as the listing showed it.
 #pragma once
 
 #include <sys/types.h>
@@ -128,7 +131,8 @@ class LinuxDos : public Dos {
 
   int Parse(const std::string& path, DosPath& parsed);
   // Opens the directory of parts[0, count), starting from the longest
-  // prefix that is open already (a directory whose search is open).
+  // prefix that is open already (a directory whose search is open: then
+  // ref.kept, and a change must CheckForChange first).
   int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
                     size_t count, DirRef& ref);
   // The view of ref.dir: kept when it is known and unchanged, else read.

@@ -331,6 +331,15 @@ int LinuxDos::RemoveDirectory(const std::string& path) {
   if (current.size() > 3 && dosPath == current) return kAccessDenied;
   code = CheckForChange(ref);
   if (code != kOk) return code;
+  // Only the directory that was listed: not one made in its place since.
+  struct stat st;
+  if (entry.shown.ino != 0 &&
+      ::fstatat(ref.dir->fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(st.st_mode) &&
+      (static_cast<uint64_t>(st.st_ino) != entry.shown.ino ||
+       static_cast<uint64_t>(st.st_dev) != entry.shown.dev)) {
+    return kAccessDenied;
+  }
   if (::unlinkat(ref.dir->fd, entry.hostName.c_str(), AT_REMOVEDIR) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
     return DosCodeOf(errno);

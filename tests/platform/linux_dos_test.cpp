@@ -689,6 +689,16 @@ TEST_F(LinuxDosTest, RemoveDirectoryTakesOnlyEmptyDirectoriesNotInUse) {
 
   EXPECT_EQ(layer->ChangeDirectory("C:\\"), dos::kOk);
   EXPECT_EQ(layer->RemoveDirectory("C:\\CUR"), dos::kOk);
+
+  // A directory put in the place of the one listed is not that one.
+  tree.MakeDir("c/again");
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\AGAIN", dos::kDirectory, search, entry), dos::kOk);
+  ASSERT_EQ(::rename(tree.Path("c/again").c_str(), tree.Path("away").c_str()), 0);
+  tree.MakeDir("c/again");
+  EXPECT_EQ(layer->RemoveDirectory("C:\\AGAIN"), dos::kAccessDenied);
+  EXPECT_TRUE(tree.Exists("c/again"));
 }
 
 // ---- Text files ----

@@ -428,10 +428,23 @@ void DescribeKind(const struct stat& st, std::string_view hostName,
 
 }  // namespace
 
+EntryIdentity IdentityOf(const struct stat& st) {
+  EntryIdentity id;
+  id.dev = static_cast<uint64_t>(st.st_dev);
+  id.ino = static_cast<uint64_t>(st.st_ino);
+  id.type = static_cast<uint8_t>((st.st_mode & S_IFMT) >> 12);
+  id.size = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+               st.st_mtim.tv_nsec;
+  return id;
+}
+
 void DescribeEntry(const struct stat& st, std::string_view hostName,
                    ViewEntry& entry) {
   entry.time = PackDosTime(st.st_mtim.tv_sec);
   DescribeKind(st, hostName, entry.kind, entry.attr, entry.size);
+  entry.readOnlyLifted = entry.readOnlyLifted && st.st_nlink > 1;
+  if (entry.readOnlyLifted) entry.attr = static_cast<uint8_t>(entry.attr & ~kReadOnly);
 }
 
 namespace {
@@ -653,8 +666,12 @@ struct ReadEntry {
   uint32_t nameLength;
   EntryKind kind;
   uint8_t attr;
+  uint8_t type;  // st_mode's file type, shifted down
   uint32_t time;
   int64_t size;
+  uint64_t dev;
+  uint64_t ino;
+  int64_t mtimeNs;
 };
 
 struct DirRead {
@@ -727,6 +744,11 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
       read.names.append(name);
       entry.time = lastTime;
       DescribeKind(st, name, entry.kind, entry.attr, entry.size);
+      const EntryIdentity id = IdentityOf(st);
+      entry.type = id.type;
+      entry.dev = id.dev;
+      entry.ino = id.ino;
+      entry.mtimeNs = id.mtimeNs;
     }
   }
 }
@@ -737,6 +759,7 @@ void MakeViewEntry(const DirRead& read, const ReadEntry& from, ViewEntry& entry)
   entry.attr = from.attr;
   entry.time = from.time;
   entry.size = from.size;
+  entry.shown = {from.dev, from.ino, from.mtimeNs, from.size, from.type};
 }
 
 bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {

@@ -5,7 +5,9 @@
 #include "platform/linux_dos.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,53 @@ bool PassesMask(uint8_t attr, uint8_t mask) {
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens path below dirFd with every component a real directory and the
+// last one not followed either: one openat2 where the kernel has it, else
+// one openat per component.
+int OpenBeneath(int dirFd, const std::string& path, int flags) {
+#ifdef SYS_openat2
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+#endif
+  int at = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  size_t start = 0;
+  while (at >= 0) {
+    const size_t slash = path.find('/', start);
+    const bool last = slash == std::string::npos;
+    const std::string part = path.substr(start, last ? std::string::npos : slash - start);
+    const int next = ::openat(at, part.c_str(),
+                              last ? flags | O_NOFOLLOW | O_CLOEXEC
+                                   : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(at);
+    errno = err;
+    at = next;
+    if (last) break;
+    start = slash + 1;
+  }
+  return at;
+}
+
+// The code of a path that no longer leads where it did.
+int MovedCode(int err) {
+  switch (err) {
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOMEM:
+      return kNotEnoughMemory;
+    default:
+      return kPathNotFound;
+  }
 }
 
 // The code of a directory that cannot be opened on the way down a path.
@@ -125,6 +174,7 @@ class LinuxDos::Search : public DirSearch {
       return errno != ENOENT;
     }
     DescribeEntry(st, found.hostName, found);
+    found.shown = IdentityOf(st);  // what a change will be held to
     return true;
   }
 
@@ -259,6 +309,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     if (open != openDirs_.end()) dir = open->second.lock();
     if (dir) done = k;
   }
+  const bool kept = dir != nullptr;
   if (!dir) {
     const int fd = ::open(drive.root.c_str(), kDirFlags);
     if (fd < 0) {
@@ -292,6 +343,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
   ref.dir = dir;
   ref.view.reset();
   ref.reused = false;
+  ref.kept = kept;
 
   if (openDirs_.size() > purgeAt_) {
     std::erase_if(openDirs_, [](const auto& open) { return open.second.expired(); });
@@ -309,6 +361,8 @@ int LinuxDos::ViewOf(DirRef& ref) {
                        ref.drive->stayOnRootFs)) {
     return kAccessDenied;
   }
+  ref.dir->dev = static_cast<uint64_t>(st.st_dev);
+  ref.dir->ino = static_cast<uint64_t>(st.st_ino);
   const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
   std::shared_ptr<DirView> known;
   auto found = views_.find(key);
@@ -326,7 +380,9 @@ int LinuxDos::ViewOf(DirRef& ref) {
     ref.dir->read = true;
     if (code != kOk) return code;
     ref.view = known;
-    ref.reused = false;
+    // A listing looks at its entries again, so that what it hands out is
+    // what a change is held to.
+    ref.reused = true;
     return kOk;
   }
   std::shared_ptr<DirView> view;
@@ -362,6 +418,74 @@ int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index) 
   if (code != kOk) return code;
   if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
   return kOk;
+}
+
+int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
+                              bool pathOnly) {
+  size_t start = drive.root.size();
+  while (start < hostPath.size() && hostPath[start] == '/') ++start;
+  const int flags = pathOnly ? O_PATH | O_CLOEXEC : kDirFlags;
+  const int rootFlags = start >= hostPath.size() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
+  if (hostPath.compare(0, drive.root.size(), drive.root) != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int root = ::open(drive.root.c_str(), rootFlags);
+  if (root < 0 || start >= hostPath.size()) return root;
+  const int fd = OpenBeneath(root, hostPath.substr(start), flags);
+  const int err = errno;
+  ::close(root);
+  errno = err;
+  return fd;
+}
+
+int LinuxDos::CheckForChange(DirRef& ref, bool syncable) {
+  if (!ref.kept) return kOk;
+  // O_PATH is enough for the *at calls of a change, and cheaper.
+  const int fd = ReopenBelowRoot(*ref.drive, ref.dir->hostPath, !syncable);
+  if (fd < 0) return MovedCode(errno);
+  struct stat now, kept;
+  if (ref.dir->ino == 0) {
+    if (::fstat(ref.dir->fd, &kept) != 0) kept.st_ino = 0;
+  } else {
+    kept.st_dev = static_cast<dev_t>(ref.dir->dev);
+    kept.st_ino = static_cast<ino_t>(ref.dir->ino);
+  }
+  if (::fstat(fd, &now) != 0 || kept.st_ino == 0 || !S_ISDIR(now.st_mode) ||
+      !SameInode(now, kept)) {
+    ::close(fd);
+    return kPathNotFound;
+  }
+  auto fresh = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
+  fresh->read = true;  // never listed: ViewOf is not for this handle
+  fresh->dev = static_cast<uint64_t>(now.st_dev);
+  fresh->ino = static_cast<uint64_t>(now.st_ino);
+  ref.dir = std::move(fresh);
+  ref.kept = false;
+  return kOk;
+}
+
+int LinuxDos::CheckLeadsToEntry(DirRef& ref, size_t index) {
+  struct stat expected;
+  std::string hostPath = ref.dir->hostPath;
+  if (index == DirView::kNone) {
+    if (::fstat(ref.dir->fd, &expected) != 0) return MovedCode(errno);
+  } else {
+    const ViewEntry& entry = ref.view->At(index);
+    hostPath = JoinHost(hostPath, entry.hostName);
+    if (entry.shown.ino != 0) {
+      expected.st_dev = static_cast<dev_t>(entry.shown.dev);
+      expected.st_ino = static_cast<ino_t>(entry.shown.ino);
+    } else if (!Restat(ref, index, expected)) {  // one the program made
+      return MovedCode(errno);
+    }
+  }
+  const int fd = ReopenBelowRoot(*ref.drive, hostPath, true);
+  if (fd < 0) return MovedCode(errno);
+  struct stat now;
+  const bool same = ::fstat(fd, &now) == 0 && SameInode(now, expected);
+  ::close(fd);
+  return same ? kOk : kPathNotFound;
 }
 
 bool LinuxDos::Restat(DirRef& ref, size_t index, struct stat& st) {
@@ -422,7 +546,10 @@ int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {
 int LinuxDos::HostPathOf(const std::string& dosPath, std::string& hostPath) {
   DirRef ref;
   size_t index = DirView::kNone;
-  const int code = ResolveEntry(dosPath, ref, index);
+  int code = ResolveEntry(dosPath, ref, index);
+  if (code != kOk) return code;
+  // The path goes to another program: it must lead, now, to what was listed.
+  code = CheckLeadsToEntry(ref, index);
   if (code != kOk) return code;
   hostPath = index == DirView::kNone
                  ? ref.dir->hostPath

@@ -2,7 +2,10 @@
 // directory's tree, seen through the DOS view of every directory (8.3 names,
 // attribute bytes, packed times). Paths are resolved from the drive's root
 // one component at a time without following links, and every change is made
-// relative to the directory handle so found.
+// relative to the directory handle so found. A handle kept from an open
+// search is trusted for a change only once its path has been opened again
+// from the root and found to lead to the same directory; a change acts only
+// on an entry still as the listing showed it.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +25,21 @@
 #include "platform/drive_map.h"
 
 namespace dos {
+
+// Files that nobody sees until they are complete, for the layer's
+// replacements. A hidden name is stem + this process's id + "." + n + ".tmp".
+std::string HiddenName(const std::string& stem, unsigned attempt);
+// Opens a new file in dirFd: unnamed (O_TMPFILE), so that a crash leaves
+// nothing, where the file system allows; else under a hidden name (name).
+int MakeUnseenFile(int dirFd, const std::string& stem, mode_t mode,
+                   std::string& name, int& fd);
+// Puts the file fd (named: its hidden name, empty for an unnamed file) in
+// place of target in dirFd; named is left set to a hidden name that still
+// needs removing after a failure.
+int PutInPlace(int dirFd, int fd, const std::string& stem, std::string& named,
+               const std::string& target);
+// Is name a hidden name of stem left by a process that has ended?
+bool IsLeftoverOf(std::string_view name, std::string_view stem);
 
 class LinuxDos : public Dos {
  public:
@@ -85,6 +103,7 @@ class LinuxDos : public Dos {
     std::string dosPath;   // "C:" for a root, "C:\A\B" below it
     std::string hostPath;  // the drive's root + "/a/b"
     bool read = false;     // its entries have been read (not at the start)
+    uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
     OpenDir(int fd, std::string dosPath, std::string hostPath);
     ~OpenDir();
     OpenDir(const OpenDir&) = delete;
@@ -96,6 +115,9 @@ class LinuxDos : public Dos {
     std::shared_ptr<OpenDir> dir;
     std::shared_ptr<DirView> view;
     bool reused = false;  // the view was kept from an earlier listing
+    // dir was kept from an earlier resolution (an open search): the host
+    // may have moved it since.
+    bool kept = false;
   };
   // A DOS path taken apart: its drive and its components.
   struct DosPath {
@@ -112,7 +134,8 @@ class LinuxDos : public Dos {
 
   int Parse(const std::string& path, DosPath& parsed);
   // Opens the directory of parts[0, count), starting from the longest
-  // prefix that is open already (a directory whose search is open).
+  // prefix that is open already (a directory whose search is open: then
+  // ref.kept, and a change must CheckForChange first).
   int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
                     size_t count, DirRef& ref);
   // The view of ref.dir: kept when it is known and unchanged, else read.
@@ -124,12 +147,30 @@ class LinuxDos : public Dos {
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
                     std::string& leaf);
+  // Before a change through ref: a kept handle is trusted only when its
+  // host path, opened again from the drive's root without following links,
+  // leads to that same directory; ref.dir is then that fresh handle (one
+  // for *at calls only, unless the change needs to sync the directory).
+  // 3 when the directory has moved out from under its DOS path.
+  int CheckForChange(DirRef& ref, bool syncable = false);
+  // Opens the host path below the drive's root again, without following
+  // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
+  // failure.
+  int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
+                      bool pathOnly);
+  // Does the host path of the entry (index in ref's view; kNone for the
+  // directory itself) still lead, from the drive's root and through no
+  // link, to the entry that the listing gave? kOk or 3.
+  int CheckLeadsToEntry(DirRef& ref, size_t index);
   std::string UpCase(const std::string& name) const;
   // The entry as the host has it now; false (errno set) when it is gone.
   bool Restat(DirRef& ref, size_t index, struct stat& st);
   // Takes the directory's time after the program's own change.
   void TouchView(DirRef& ref);
   void ForgetOpenDirs(const std::string& dosPath);
+  // Removes the hidden files of a rewrite (stem) that an ended process
+  // left in ref's directory.
+  void RemoveLeftovers(DirRef& ref, const std::string& stem);
   int RunChild(const std::string& file, const std::vector<std::string>& args,
                bool searchPath);
   // The program's home: the first of the asked home, the running program's

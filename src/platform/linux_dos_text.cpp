@@ -165,8 +165,8 @@ class LinuxDos::Replacer : public TextWriter {
   Replacer(LinuxDos& dos, DirRef ref, std::string target, std::string dosName,
            std::string temporary, int fd, bool existed, const struct stat& old)
       : dos_(dos), ref_(std::move(ref)), target_(std::move(target)),
-        dosName_(std::move(dosName)), temporary_(std::move(temporary)),
-        fd_(fd), existed_(existed), old_(old) {}
+        dosName_(std::move(dosName)), stem_("." + target_ + "."),
+        temporary_(std::move(temporary)), fd_(fd), existed_(existed), old_(old) {}
   ~Replacer() override {
     if (!closed_) Abandon();
   }
@@ -187,15 +187,12 @@ class LinuxDos::Replacer : public TextWriter {
     int code = failed_;
     if (code == kOk) code = SyncCode(fd_);
     if (code == kOk && existed_) code = KeepOwnerAndMode();
+    const int dirFd = ref_.dir->fd;
+    if (code == kOk) code = PutInPlace(dirFd, fd_, stem_, temporary_, target_);
     if (::close(fd_) != 0 && code == kOk) code = DosCodeOf(errno);
     fd_ = -1;
-    const int dirFd = ref_.dir->fd;
-    if (code == kOk && ::renameat(dirFd, temporary_.c_str(), dirFd,
-                                  target_.c_str()) != 0) {
-      code = DosCodeOf(errno);
-    }
     if (code != kOk) {
-      ::unlinkat(dirFd, temporary_.c_str(), 0);
+      if (!temporary_.empty()) ::unlinkat(dirFd, temporary_.c_str(), 0);
       dos_.TouchView(ref_);
       return code;
     }
@@ -210,13 +207,19 @@ class LinuxDos::Replacer : public TextWriter {
     pending_.clear();
   }
 
-  // The new file gets the old one's permission bits (and, for root, its
-  // owner, so that a user's file does not become root's).
+  // The new file gets the old one's permission bits and, for root, its
+  // owner, so that a user's file does not become root's: when the owner
+  // cannot be given, the old file stays (a file system with one owner for
+  // every file has given it already).
   int KeepOwnerAndMode() {
     if (::geteuid() == 0 && (old_.st_uid != 0 || old_.st_gid != 0) &&
         ::fchown(fd_, old_.st_uid, old_.st_gid) != 0) {
-      // A file system without owners (FAT) gives every file the mount's
-      // owner; the rewrite goes on with that.
+      const int code = DosCodeOf(errno);
+      struct stat now;
+      if (::fstat(fd_, &now) != 0 || now.st_uid != old_.st_uid ||
+          now.st_gid != old_.st_gid) {
+        return code;
+      }
     }
     return ::fchmod(fd_, old_.st_mode & 07777) == 0 ? kOk : DosCodeOf(errno);
   }
@@ -242,7 +245,7 @@ class LinuxDos::Replacer : public TextWriter {
   void Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ::unlinkat(ref_.dir->fd, temporary_.c_str(), 0);
+    if (!temporary_.empty()) ::unlinkat(ref_.dir->fd, temporary_.c_str(), 0);
     dos_.TouchView(ref_);
   }
 
@@ -250,7 +253,8 @@ class LinuxDos::Replacer : public TextWriter {
   DirRef ref_;
   std::string target_;
   std::string dosName_;
-  std::string temporary_;
+  std::string stem_;       // of the hidden names of this target
+  std::string temporary_;  // empty while the new file has no name
   int fd_;
   bool existed_;
   struct stat old_;
@@ -258,6 +262,26 @@ class LinuxDos::Replacer : public TextWriter {
   int failed_ = kOk;
   bool closed_ = false;
 };
+
+void LinuxDos::RemoveLeftovers(DirRef& ref, const std::string& stem) {
+  DirView& view = *ref.view;
+  bool removed = false;
+  for (size_t i = 0; i < view.Size(); ++i) {
+    ViewEntry& entry = view.At(i);
+    if (entry.removed || entry.kind != EntryKind::kFile ||
+        !IsLeftoverOf(entry.hostName, stem)) {
+      continue;
+    }
+    struct stat st;
+    if (::fstatat(ref.dir->fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::unlinkat(ref.dir->fd, entry.hostName.c_str(), 0) == 0) {
+      view.Remove(i);
+      removed = true;
+    }
+  }
+  if (removed) TouchView(ref);
+}
 
 int LinuxDos::OpenTextRead(const std::string& path,
                            std::unique_ptr<TextReader>& reader) {
@@ -287,6 +311,8 @@ int LinuxDos::OpenTextAppend(const std::string& path,
   const ViewEntry& entry = ref.view->At(index);
   if (entry.kind != EntryKind::kFile || (entry.attr & kReadOnly)) return kAccessDenied;
   if (ref.drive->readOnly) return kWriteProtected;
+  code = CheckForChange(ref);
+  if (code != kOk) return code;
   const int fd = OpenRegular(ref.dir->fd, entry.hostName, O_WRONLY | O_APPEND, code);
   if (fd < 0) return code;
   writer = std::make_unique<Appender>(fd);
@@ -324,17 +350,17 @@ int LinuxDos::OpenTextReplace(const std::string& path,
   }
   if (ref.drive->readOnly) return kWriteProtected;
 
-  // A hidden name of its own beside the target.
+  code = CheckForChange(ref, true);  // Close syncs the directory
+  if (code != kOk) return code;
+  const std::string stem = "." + target + ".";
+  RemoveLeftovers(ref, stem);
+  // Unnamed until it is complete; where the file system cannot, a hidden
+  // name that the next rewrite removes when this process is gone.
   const mode_t mode = existed ? 0600 : 0666;
   std::string temporary;
   int fd = -1;
-  for (unsigned attempt = 0; fd < 0; ++attempt) {
-    temporary = "." + target + "." + std::to_string(::getpid()) + "." +
-                std::to_string(attempt) + ".tmp";
-    fd = ::openat(ref.dir->fd, temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, mode);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) return DosCodeOf(errno);
-  }
+  code = MakeUnseenFile(ref.dir->fd, stem, mode, temporary, fd);
+  if (code != kOk) return code;
   writer = std::make_unique<Replacer>(*this, std::move(ref), target, leaf,
                                       temporary, fd, existed, old);
   return kOk;

@@ -80,12 +80,16 @@ class MemoryDos::Search : public DirSearch {
       } else {
         auto child = dir->children.find(name);
         if (child == dir->children.end()) continue;
-        found.attr = child->second.attr;
+        found.attr = child->second.Attr();
         found.time = child->second.time;
         found.size = EntrySize(child->second);
       }
       if (!PassesMask(found.attr, mask_) || !MatchesPattern(name, pattern_)) {
         continue;
+      }
+      if (name != "." && name != "..") {
+        dos_.shown_[PathOf(name)] = {dir->children.find(name)->second.id,
+                                     found.size, found.time};
       }
       entry = found;
       return kOk;
@@ -94,6 +98,12 @@ class MemoryDos::Search : public DirSearch {
   }
 
  private:
+  std::string PathOf(const std::string& name) const {
+    std::string path{drive_, ':', '\\'};
+    for (const std::string& part : dirParts_) path += part + "\\";
+    return path + name;
+  }
+
   MemoryDos& dos_;
   char drive_;
   std::vector<std::string> dirParts_;
@@ -102,6 +112,11 @@ class MemoryDos::Search : public DirSearch {
   std::vector<std::string> names_;
   size_t next_ = 0;
 };
+
+uint64_t MemoryDos::Node::NewId() {
+  static uint64_t last = 0;
+  return ++last;
+}
 
 MemoryDos::MemoryDos() { MapDrive('C'); }
 
@@ -165,6 +180,23 @@ void MemoryDos::AddSizedFile(const std::string& path, int64_t size,
   node.attr = attr;
   node.time = time;
   node.size = size;
+}
+
+void MemoryDos::WriteToFile(const std::string& path, const std::string& content,
+                            uint32_t time) {
+  int code = kOk;
+  Node* node = Lookup(path, code);
+  if (!node || node->IsDir()) std::abort();
+  node->content = content;
+  node->size = -1;
+  node->time = time;
+}
+
+void MemoryDos::SetLinks(const std::string& path, int links) {
+  int code = kOk;
+  Node* node = Lookup(path, code);
+  if (!node || node->IsDir()) std::abort();
+  node->links = links;
 }
 
 void MemoryDos::SetCurrentDirectory(const std::string& path) {
@@ -358,7 +390,7 @@ int MemoryDos::GetAttributes(const std::string& path, uint8_t& attr) {
   int code = kOk;
   Node* node = Lookup(path, code);
   if (!node) return code;
-  attr = node->attr;
+  attr = node->Attr();
   return kOk;
 }
 
@@ -375,6 +407,11 @@ int MemoryDos::SetAttributes(const std::string& path, uint8_t attr) {
   // The directory and volume bits are not the caller's to change.
   const uint8_t fixed = kDirectory | kVolume;
   Node& node = existing->second;
+  if (!node.IsDir() && node.links > 1) {
+    // Shared with other links: nothing changes on disk.
+    node.readOnlyLifted = (node.attr & kReadOnly) && !(attr & kReadOnly);
+    return kOk;
+  }
   node.attr = static_cast<uint8_t>((attr & ~fixed) | (node.attr & fixed));
   return kOk;
 }
@@ -413,11 +450,19 @@ int MemoryDos::DeleteFileWiped(const std::string& path) {
   if (leaf.empty()) return kAccessDenied;
   auto existing = parent->children.find(leaf);
   if (existing == parent->children.end()) return kFileNotFound;
-  if (existing->second.attr & (kDirectory | kVolume | kReadOnly)) {
+  const Node& node = existing->second;
+  if (node.Attr() & (kDirectory | kVolume | kReadOnly)) return kAccessDenied;
+  if (readOnly) return kWriteProtected;
+  // Only the file that the last listing showed, as it showed it.
+  const std::string full = FullPath(path);
+  auto shown = shown_.find(full);
+  if (shown != shown_.end() &&
+      (shown->second.id != node.id || shown->second.size != EntrySize(node) ||
+       shown->second.time != node.time)) {
     return kAccessDenied;
   }
-  if (readOnly) return kWriteProtected;
   parent->children.erase(existing);
+  shown_.erase(full);
   return kOk;
 }
 
@@ -436,12 +481,13 @@ int MemoryDos::RemoveDirectory(const std::string& path) {
   if (existing == parent->children.end() || !existing->second.IsDir()) {
     return kPathNotFound;
   }
-  // Not empty, or the current directory of its drive: in use.
+  // A read-only drive refuses every change; a directory that is not empty,
+  // or the current directory of its drive, is in use.
+  if (drives_[drive].readOnly) return kWriteProtected;
   if (!existing->second.children.empty() ||
       drives_[drive].currentDir == JoinParts(parts, parts.size())) {
     return kAccessDenied;
   }
-  if (drives_[drive].readOnly) return kWriteProtected;
   parent->children.erase(existing);
   return kOk;
 }

@@ -4,7 +4,10 @@
 // of ending the process. Semantics follow the host layer: read-only drives
 // refuse changes with 150, a drive that is not ready fails its listings with
 // 152, a read-only file refuses deletion with 5, a non-empty directory
-// refuses removal with 5, entries are listed in name order.
+// refuses removal with 5, entries are listed in name order. As on the host,
+// a file is deleted only while it is as the last listing showed it (else
+// 5), and the attributes of a file with other links never change (the
+// call answers 0 and only the entry shows the read-only mark cleared).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,15 @@ class MemoryDos : public Dos {
     int64_t size = -1;           // -1: the size of content
     std::string content;         // the bytes of a file
     std::map<std::string, Node> children;  // of a directory, by DOS name
+    int links = 1;                 // names of a file, here and elsewhere
+    bool readOnlyLifted = false;   // cleared by the program, kept on disk
+    uint64_t id = NewId();         // a new file is a new id
     bool IsDir() const { return (attr & kDirectory) != 0; }
+    // The attributes as the program sees them.
+    uint8_t Attr() const {
+      return readOnlyLifted ? static_cast<uint8_t>(attr & ~kReadOnly) : attr;
+    }
+    static uint64_t NewId();
   };
   struct ExecCall {
     std::string program;
@@ -47,6 +58,11 @@ class MemoryDos : public Dos {
   // A file whose size is given without content (large sizes).
   void AddSizedFile(const std::string& path, int64_t size,
                     uint8_t attr = kArchive, uint32_t time = 0x21010000);
+  // Another program writes to an existing file: same file, new content.
+  void WriteToFile(const std::string& path, const std::string& content,
+                   uint32_t time = 0x21010000);
+  // The file has links other than this name (links names in all).
+  void SetLinks(const std::string& path, int links);
   void SetCurrentDirectory(const std::string& path);  // "C:\WORK"; sets drive
   void SetEnv(const std::string& name, const std::string& value);
   void SetCommandTail(const std::string& tail) { tail_ = tail; }
@@ -125,6 +141,13 @@ class MemoryDos : public Dos {
   // The path expanded against the current directories (kept by open files).
   std::string FullPath(const std::string& path) const;
 
+  // What the last listing showed of each file, by full path.
+  struct Shown {
+    uint64_t id;
+    int64_t size;
+    uint32_t time;
+  };
+  std::map<std::string, Shown> shown_;
   std::map<char, Drive> drives_;
   char currentDrive_ = 'C';
   std::map<std::string, std::string> env_;

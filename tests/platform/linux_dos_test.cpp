@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -43,11 +45,12 @@ class LinuxDosTest : public ::testing::Test {
   }
 
   // Starts the layer with a drive map in the host directory cwd (relative
-  // to the tree).
+  // to the tree, or absolute).
   bool Start(const std::string& map, const std::string& cwd = "c",
              CodePage cp = CodePage::k437, std::vector<std::string> args = {},
              const std::string& programFile = "") {
-    EXPECT_EQ(::chdir(tree.Path(cwd).c_str()), 0) << cwd;
+    const std::string dir = !cwd.empty() && cwd[0] == '/' ? cwd : tree.Path(cwd);
+    EXPECT_EQ(::chdir(dir.c_str()), 0) << cwd;
     dos::LinuxDos::Options options;
     EXPECT_TRUE(dos::ParseDriveMap(map, options.drives, error)) << error;
     options.codePage = cp;
@@ -314,6 +317,8 @@ TEST_F(LinuxDosTest, AReadOnlyDriveRefusesEveryChange) {
   tree.MakeDir("d/empty");
   tree.WriteFile("d/file.bak", "keep");
   tree.WriteFile("d/velmor.cfg", "old");
+  tree.MakeDir("d/full");
+  tree.WriteFile("d/full/x");
   ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("d") + ",ro")) << error;
 
   std::unique_ptr<dos::TextWriter> writer;
@@ -322,11 +327,12 @@ TEST_F(LinuxDosTest, AReadOnlyDriveRefusesEveryChange) {
   EXPECT_EQ(layer->CreateFile("D:\\FILE.BAK"), dos::kWriteProtected);
   EXPECT_EQ(layer->DeleteFileWiped("D:\\FILE.BAK"), dos::kWriteProtected);
   EXPECT_EQ(layer->RemoveDirectory("D:\\EMPTY"), dos::kWriteProtected);
+  EXPECT_EQ(layer->RemoveDirectory("D:\\FULL"), dos::kWriteProtected);
   EXPECT_EQ(layer->OpenTextAppend("D:\\VELMOR.CFG", writer), dos::kWriteProtected);
   EXPECT_EQ(layer->OpenTextReplace("D:\\VELMOR.CFG", writer), dos::kWriteProtected);
   EXPECT_EQ(layer->OpenTextReplace("D:\\NEW.CFG", writer), dos::kWriteProtected);
 
-  EXPECT_EQ(tree.Names("d"), (Lines{"empty", "file.bak", "velmor.cfg"}));
+  EXPECT_EQ(tree.Names("d"), (Lines{"empty", "file.bak", "full", "velmor.cfg"}));
   EXPECT_EQ(tree.Read("d/file.bak"), "keep");
   EXPECT_EQ(tree.Mode("d/file.bak") & 0777, 0644u);
   std::unique_ptr<dos::TextReader> reader;
@@ -481,6 +487,225 @@ TEST_F(LinuxDosTest, ANameGoneFromOutsideDoesNotPassToAnotherFile) {
   EXPECT_EQ(search->Next(entry), dos::kNoMoreFiles);
 }
 
+// ---- Trust in kept handles and in what was listed ----
+
+// The walk holds C:\SUB open while others move it: out of the drive, with
+// a link or a new directory put in its place, or elsewhere on the drive.
+// Every change through the DOS path answers 3, and nothing moved changes.
+TEST_F(LinuxDosTest, ChangesBelowADirectoryMovedDuringTheWalkAnswerPathNotFound) {
+  const struct {
+    const char* name;
+    void (*move)(const HostTree&);
+  } cases[] = {
+      {"moved out of the drive",
+       [](const HostTree& t) {
+         ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("outside/moved").c_str()), 0);
+       }},
+      {"moved out and a link put in its place",
+       [](const HostTree& t) {
+         ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("outside/moved").c_str()), 0);
+         t.Symlink(t.Path("outside/moved"), "c/sub");
+       }},
+      {"moved out and a directory of the same name made",
+       [](const HostTree& t) {
+         ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("outside/moved").c_str()), 0);
+         t.MakeDir("c/sub/deep/empty");
+       }},
+      {"moved elsewhere on the drive",
+       [](const HostTree& t) {
+         ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("c/other").c_str()), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTree t;
+    t.MakeDir("outside");
+    t.MakeDir("c/sub/deep/empty");
+    t.WriteFile("c/sub/a.bak", "a");
+    t.WriteFile("c/sub/ro.bak", "r", 0444);
+    t.WriteFile("c/sub/velmor.cfg", "cfg");
+    t.WriteFile("c/sub/deep/b.bak", "b");
+    layer.reset();
+    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    std::unique_ptr<dos::DirSearch> outer, inner;
+    DirEntry entry;
+    ASSERT_EQ(layer->FindFirst("C:\\SUB\\*.*", dos::kAllEntries, outer, entry), dos::kOk);
+    ASSERT_EQ(layer->FindFirst("C:\\SUB\\DEEP\\*.*", dos::kAllEntries, inner, entry),
+              dos::kOk);
+    c.move(t);
+
+    std::unique_ptr<dos::TextWriter> writer;
+    EXPECT_EQ(layer->DeleteFileWiped("C:\\SUB\\A.BAK"), dos::kPathNotFound);
+    EXPECT_EQ(layer->DeleteFileWiped("C:\\SUB\\DEEP\\B.BAK"), dos::kPathNotFound);
+    EXPECT_EQ(layer->SetAttributes("C:\\SUB\\RO.BAK", dos::kArchive), dos::kPathNotFound);
+    EXPECT_EQ(layer->RemoveDirectory("C:\\SUB\\DEEP\\EMPTY"), dos::kPathNotFound);
+    EXPECT_EQ(layer->CreateFile("C:\\SUB\\VELMOR.REP"), dos::kPathNotFound);
+    EXPECT_EQ(layer->OpenTextAppend("C:\\SUB\\VELMOR.CFG", writer), dos::kPathNotFound);
+    EXPECT_EQ(layer->OpenTextReplace("C:\\SUB\\VELMOR.CFG", writer), dos::kPathNotFound);
+
+    const std::string moved = t.Exists("outside/moved") ? "outside/moved" : "c/other";
+    EXPECT_EQ(t.Names(moved), (Lines{"a.bak", "deep", "ro.bak", "velmor.cfg"}));
+    EXPECT_EQ(t.Names(moved + "/deep"), (Lines{"b.bak", "empty"}));
+    EXPECT_EQ(t.Mode(moved + "/ro.bak") & 0777, 0444u);
+    EXPECT_EQ(t.Read(moved + "/velmor.cfg"), "cfg");
+    // Listing through the kept handle goes on; it changes nothing.
+    EXPECT_EQ(inner->Next(entry), dos::kOk);
+    outer.reset();
+    inner.reset();
+    layer.reset();
+  }
+}
+
+TEST_F(LinuxDosTest, AKeptDirectoryStillInPlaceIsTrusted) {
+  tree.MakeDir("c/sub");
+  tree.WriteFile("c/sub/a.bak", "a");
+  StartC();
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\SUB\\*.*", dos::kAllEntries, search, entry), dos::kOk);
+  // Moved away and back: the path leads to the same directory again.
+  ASSERT_EQ(::rename(tree.Path("c/sub").c_str(), tree.Path("away").c_str()), 0);
+  ASSERT_EQ(::rename(tree.Path("away").c_str(), tree.Path("c/sub").c_str()), 0);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\SUB\\A.BAK"), dos::kOk);
+  EXPECT_EQ(tree.Names("c/sub"), Lines{});
+}
+
+// The batch file gets a host path only when it still leads, through no
+// link, to the entry that was listed.
+TEST_F(LinuxDosTest, ExecHandsOverOnlyAPathThatLeadsToTheListedEntry) {
+  const struct {
+    const char* name;
+    void (*change)(const HostTree&);
+    int code;
+  } cases[] = {
+      {"unchanged", [](const HostTree&) {}, dos::kOk},
+      {"its directory swapped for a link",
+       [](const HostTree& t) {
+         ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("outside/moved").c_str()), 0);
+         t.Symlink(t.Path("outside/moved"), "c/sub");
+       },
+       dos::kPathNotFound},
+      {"another file renamed over it",
+       [](const HostTree& t) {
+         t.WriteFile("c/sub/new", "other");
+         ASSERT_EQ(::rename(t.Path("c/sub/new").c_str(), t.Path("c/sub/a.bak").c_str()), 0);
+       },
+       dos::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTree t;
+    t.MakeDir("outside");
+    t.MakeDir("c/sub");
+    t.WriteFile("c/sub/a.bak", "a");
+    t.WriteFile("c/VELMOR.BAT", "printf '%s' \"$1\" > \"${0%/*}/../out.txt\"\n");
+    layer.reset();
+    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    std::unique_ptr<dos::DirSearch> search;
+    DirEntry entry;
+    ASSERT_EQ(layer->FindFirst("C:\\SUB\\A.BAK", dos::kAllEntries, search, entry), dos::kOk);
+    c.change(t);
+    EXPECT_EQ(layer->Exec("", "/C C:\\VELMOR.BAT C:\\SUB\\A.BAK"), c.code);
+    EXPECT_EQ(t.Exists("out.txt"), c.code == dos::kOk);
+    if (c.code == dos::kOk) {
+      EXPECT_EQ(t.Read("out.txt"), t.Path("c/sub/a.bak"));
+    }
+    search.reset();
+    layer.reset();
+  }
+}
+
+// What the question showed is what goes: a file that has grown, has been
+// written or replaced since the listing is left alone with 5, even when
+// the layer has looked at it again in between without listing it.
+TEST_F(LinuxDosTest, DeleteRemovesOnlyTheFileAsTheListingShowedIt) {
+  const struct {
+    const char* name;
+    void (*change)(const HostTree&);
+    const char* kept;
+  } cases[] = {
+      {"found empty, then written to",
+       [](const HostTree& t) {
+         std::ofstream(t.Path("c/x.dat"), std::ios::app) << "27 bytes of data, written.";
+       },
+       "27 bytes of data, written."},
+      {"written, same size, new time",
+       [](const HostTree& t) { t.SetTime("c/x.dat", 1500000000); }, ""},
+      {"another file renamed over it",
+       [](const HostTree& t) {
+         t.WriteFile("c/new", "");
+         ASSERT_EQ(::rename(t.Path("c/new").c_str(), t.Path("c/x.dat").c_str()), 0);
+       },
+       ""},
+      {"turned into a link",
+       [](const HostTree& t) {
+         ASSERT_EQ(::unlink(t.Path("c/x.dat").c_str()), 0);
+         t.Symlink("/", "c/x.dat");
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTree t;
+    t.MakeDir("c");
+    t.WriteFile("c/x.dat", "");
+    t.SetTime("c/x.dat", 1400000000);
+    layer.reset();
+    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    std::unique_ptr<dos::DirSearch> search;
+    DirEntry entry;
+    ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, search, entry), dos::kOk);
+    ASSERT_EQ(entry.name, "X.DAT");
+    c.change(t);
+    uint8_t attr = 0;
+    EXPECT_EQ(layer->GetAttributes("C:\\X.DAT", attr), dos::kOk);  // no listing
+    EXPECT_EQ(layer->DeleteFileWiped("C:\\X.DAT"), dos::kAccessDenied);
+    ASSERT_TRUE(t.Exists("c/x.dat"));
+    if (c.kept) {
+      EXPECT_EQ(t.Read("c/x.dat"), c.kept);
+    }
+    // Listed again, the file is what the program has seen.
+    EXPECT_EQ(Names("C:\\X.*"), Lines{"X.DAT"});
+    EXPECT_EQ(layer->DeleteFileWiped("C:\\X.DAT"), dos::kOk);
+    EXPECT_FALSE(t.Exists("c/x.dat"));
+    search.reset();
+    layer.reset();
+  }
+}
+
+// A read-only file outside the drive, hard-linked into it: clearing the
+// mark for the removal must not reach the other name.
+TEST_F(LinuxDosTest, AttributesOfAFileWithOtherLinksStayOnDisk) {
+  tree.WriteFile("outside.txt", "precious", 0444);
+  ASSERT_EQ(::link(tree.Path("outside.txt").c_str(), tree.Path("c/ro.bak").c_str()), 0);
+  tree.WriteFile("outside2.txt", "shared", 0644);
+  ASSERT_EQ(::link(tree.Path("outside2.txt").c_str(), tree.Path("c/rw.bak").c_str()), 0);
+  StartC();
+  EXPECT_EQ(List("C:\\*.BAK"), (Lines{"RO.BAK 21 8", "RW.BAK 20 6"}));
+
+  EXPECT_EQ(layer->SetAttributes("C:\\RW.BAK", dos::kArchive | dos::kReadOnly), dos::kOk);
+  EXPECT_EQ(tree.Mode("outside2.txt") & 0777, 0644u);
+
+  EXPECT_EQ(layer->SetAttributes("C:\\RO.BAK", dos::kArchive), dos::kOk);
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+  uint8_t attr = 0;
+  ASSERT_EQ(layer->GetAttributes("C:\\RO.BAK", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\RO.BAK"), dos::kOk);
+  EXPECT_FALSE(tree.Exists("c/ro.bak"));
+  EXPECT_EQ(tree.Read("outside.txt"), "precious");
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+
+  // With its last other link gone, a file's mode is its own again.
+  tree.WriteFile("c/lone.bak", "x", 0444);
+  ASSERT_EQ(::link(tree.Path("c/lone.bak").c_str(), tree.Path("c/twin").c_str()), 0);
+  EXPECT_EQ(layer->SetAttributes("C:\\LONE.BAK", dos::kArchive), dos::kOk);
+  ASSERT_EQ(::unlink(tree.Path("c/twin").c_str()), 0);
+  ASSERT_EQ(layer->GetAttributes("C:\\LONE.BAK", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive | dos::kReadOnly);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\LONE.BAK"), dos::kAccessDenied);
+}
+
 // ---- Directory removal ----
 
 TEST_F(LinuxDosTest, RemoveDirectoryTakesOnlyEmptyDirectoriesNotInUse) {
@@ -504,6 +729,16 @@ TEST_F(LinuxDosTest, RemoveDirectoryTakesOnlyEmptyDirectoriesNotInUse) {
 
   EXPECT_EQ(layer->ChangeDirectory("C:\\"), dos::kOk);
   EXPECT_EQ(layer->RemoveDirectory("C:\\CUR"), dos::kOk);
+
+  // A directory put in the place of the one listed is not that one.
+  tree.MakeDir("c/again");
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\AGAIN", dos::kDirectory, search, entry), dos::kOk);
+  ASSERT_EQ(::rename(tree.Path("c/again").c_str(), tree.Path("away").c_str()), 0);
+  tree.MakeDir("c/again");
+  EXPECT_EQ(layer->RemoveDirectory("C:\\AGAIN"), dos::kAccessDenied);
+  EXPECT_TRUE(tree.Exists("c/again"));
 }
 
 // ---- Text files ----
@@ -590,6 +825,48 @@ TEST_F(ReplaceTest, PutsTheNewFileInPlaceOnlyAtClose) {
   EXPECT_EQ(writer->Close(), dos::kOk);
   EXPECT_EQ(tree.Read("c/NEW.CFG"), "a\r\n");
   EXPECT_EQ(Names("C:\\*.CFG"), (Lines{"NEW.CFG", "VELMOR.CFG"}));
+}
+
+// A crash while the new file is written (kill -9) must leave nothing
+// that the next run would find: the file has no name until it is complete.
+TEST_F(ReplaceTest, TheNewFileHasNoNameUntilItIsComplete) {
+  tree.WriteFile("c/velmor.cfg", "old\r\n");
+  StartC();
+  for (const char* path : {"C:\\VELMOR.CFG", "C:\\NEW.CFG"}) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<dos::TextWriter> writer;
+    ASSERT_EQ(layer->OpenTextReplace(path, writer), dos::kOk);
+    EXPECT_EQ(writer->WriteLine(std::string(100000, 'x')), dos::kOk);
+    EXPECT_EQ(tree.Names("c"), Lines{"velmor.cfg"});
+    EXPECT_EQ(writer->Close(), dos::kOk);
+    EXPECT_EQ(TempNames(), "");
+  }
+  EXPECT_EQ(tree.Names("c"), (Lines{"NEW.CFG", "velmor.cfg"}));
+}
+
+// Where the file system has no unnamed files, the writer's hidden name is
+// left by a crash; the next rewrite of that file removes it once its
+// process has ended, and nothing else.
+TEST_F(ReplaceTest, TheNextRewriteRemovesTheLeftoverOfAnEndedOne) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = ".velmor.cfg." + std::to_string(child) + ".0.tmp";
+  const std::string alive = ".velmor.cfg." + std::to_string(::getppid()) + ".0.tmp";
+  tree.WriteFile("c/velmor.cfg", "old\r\n");
+  tree.WriteFile("c/" + dead, "half");
+  tree.WriteFile("c/" + alive, "still being written");
+  tree.WriteFile("c/.velmor.cfg.notes.tmp", "the user's");
+  StartC();
+  std::unique_ptr<dos::TextWriter> writer;
+  ASSERT_EQ(layer->OpenTextReplace("C:\\VELMOR.CFG", writer), dos::kOk);
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
+  EXPECT_EQ(writer->Close(), dos::kOk);
+  Lines kept{".velmor.cfg.notes.tmp", alive, "velmor.cfg"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(tree.Names("c"), kept);
+  EXPECT_EQ(tree.Read("c/velmor.cfg"), "new\r\n");
 }
 
 TEST_F(ReplaceTest, AnyFailureLeavesTheOldFileExactlyAsItWas) {

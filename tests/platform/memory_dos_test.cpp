@@ -156,7 +156,10 @@ TEST_F(MemoryDosTest, SearchStaysValidWhileTheTreeChanges) {
 TEST_F(MemoryDosTest, ReadOnlyDriveRefusesEveryChange) {
   disk.AddFile("C:\\A.TXT", "keep");
   disk.AddDir("C:\\EMPTY");
+  disk.AddFile("C:\\FULL\\X.TXT");
   disk.MapDrive('C', true);
+  // Before anything else: the Linux layer answers so for every change.
+  EXPECT_EQ(disk.RemoveDirectory("C:\\FULL"), dos::kWriteProtected);
   std::unique_ptr<dos::TextWriter> writer;
   EXPECT_EQ(disk.CreateFile("C:\\NEW.TXT"), dos::kWriteProtected);
   EXPECT_EQ(disk.CreateFile("C:\\A.TXT"), dos::kWriteProtected);
@@ -166,9 +169,10 @@ TEST_F(MemoryDosTest, ReadOnlyDriveRefusesEveryChange) {
   EXPECT_EQ(disk.RemoveDirectory("C:\\EMPTY"), dos::kWriteProtected);
   EXPECT_EQ(disk.OpenTextAppend("C:\\A.TXT", writer), dos::kWriteProtected);
   EXPECT_EQ(disk.OpenTextReplace("C:\\A.TXT", writer), dos::kWriteProtected);
-  EXPECT_EQ(disk.Listing('C'), (Names{"C:\\A.TXT", "C:\\EMPTY\\"}));
+  EXPECT_EQ(disk.Listing('C'),
+            (Names{"C:\\A.TXT", "C:\\EMPTY\\", "C:\\FULL\\", "C:\\FULL\\X.TXT"}));
   EXPECT_EQ(disk.Content("C:\\A.TXT"), "keep");
-  EXPECT_EQ(List(disk, "C:\\*.*"), (Names{"A.TXT", "EMPTY"}));  // still read
+  EXPECT_EQ(List(disk, "C:\\*.*"), (Names{"A.TXT", "EMPTY", "FULL"}));  // still read
 }
 
 TEST_F(MemoryDosTest, DriveThatIsNotReadyFailsListingsAndOpens) {
@@ -210,6 +214,47 @@ TEST_F(MemoryDosTest, DeleteFileWipedRefusesWhatDosRefuses) {
   // Clearing read-only lets it go.
   ASSERT_EQ(disk.SetAttributes("C:\\RO.TXT", dos::kArchive), dos::kOk);
   EXPECT_EQ(disk.DeleteFileWiped("C:\\RO.TXT"), dos::kOk);
+}
+
+// A Yes removes only what the question showed: a file written or replaced
+// since the last listing stays, as on the host.
+TEST_F(MemoryDosTest, DeleteRemovesOnlyTheFileAsTheLastListingShowedIt) {
+  const struct {
+    const char* name;
+    void (*change)(MemoryDos&);
+  } cases[] = {
+      {"grown", [](MemoryDos& d) { d.WriteToFile("C:\\X.DAT", "27 bytes of new data......"); }},
+      {"written, same size", [](MemoryDos& d) { d.WriteToFile("C:\\X.DAT", "", 0x21020000); }},
+      {"renamed over", [](MemoryDos& d) { d.AddFile("C:\\X.DAT"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDos d;
+    d.AddFile("C:\\X.DAT");
+    ASSERT_EQ(List(d, "C:\\X.*"), Names{"X.DAT"});
+    c.change(d);
+    EXPECT_EQ(d.DeleteFileWiped("C:\\X.DAT"), dos::kAccessDenied);
+    EXPECT_TRUE(d.Exists("C:\\X.DAT"));
+    // Listed again, it is what the program has seen.
+    ASSERT_EQ(List(d, "C:\\*.*"), Names{"X.DAT"});
+    EXPECT_EQ(d.DeleteFileWiped("C:\\X.DAT"), dos::kOk);
+  }
+}
+
+TEST_F(MemoryDosTest, AttributesOfAFileWithOtherLinksStayOnDisk) {
+  disk.AddFile("C:\\RO.BAK", "shared", dos::kReadOnly | dos::kArchive);
+  disk.SetLinks("C:\\RO.BAK", 2);
+  EXPECT_EQ(disk.SetAttributes("C:\\RO.BAK", dos::kArchive), dos::kOk);
+  EXPECT_EQ(disk.Find("C:\\RO.BAK")->attr, dos::kReadOnly | dos::kArchive);
+  uint8_t attr = 0;
+  ASSERT_EQ(disk.GetAttributes("C:\\RO.BAK", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive);  // the program sees what it asked for
+  EXPECT_EQ(disk.DeleteFileWiped("C:\\RO.BAK"), dos::kOk);
+
+  disk.AddFile("C:\\RW.BAK", "shared");
+  disk.SetLinks("C:\\RW.BAK", 3);
+  EXPECT_EQ(disk.SetAttributes("C:\\RW.BAK", dos::kReadOnly | dos::kHidden), dos::kOk);
+  EXPECT_EQ(disk.Find("C:\\RW.BAK")->attr, dos::kArchive);
 }
 
 TEST_F(MemoryDosTest, RemoveDirectoryOnlyRemovesEmptyUnusedDirectories) {

@@ -104,8 +104,9 @@ TEST(ClosedOutput, ARunWhoseReaderHasGoneStopsAtOnce) {
   EXPECT_EQ(tree.ReadFile("first"), "VELMOR 1.00 (22.12.2026)  Disk clean-up utility\n");
   EXPECT_EQ(tree.ReadFile("rc"), "255\n");  // a user break
   const size_t left = tree.List("c/MANY").size();
+  // How many go before head has read its line depends on the machine's
+  // speed (none at all under the sanitizers); that most stay does not.
   EXPECT_GT(left, kFiles / 2u) << "files removed after the reader had gone";
-  EXPECT_LT(left, static_cast<size_t>(kFiles)) << "the run did not get to work";
 }
 
 // ---- The program's home ----

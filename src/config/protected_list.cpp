@@ -46,38 +46,49 @@ uint64_t Fnv(uint64_t hash, std::string_view bytes) {
   return hash;
 }
 
-uint64_t DirHash(std::string_view dir) {
+// The 64 bits folded into the 32 that the tables use.
+uint32_t Folded(uint64_t hash) {
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+uint64_t DirFnv(std::string_view dir) {
   return Fnv(14695981039346656037ull, dir);
 }
 
-uint64_t PathHash(uint64_t dirHash, std::string_view name,
+uint32_t DirHash(std::string_view dir) { return Folded(DirFnv(dir)); }
+
+uint32_t PathHash(std::string_view dir, std::string_view name,
                   std::string_view ext) {
-  return Fnv(Fnv(dirHash, name), ext);
+  return Folded(Fnv(Fnv(DirFnv(dir), name), ext));
 }
 
-uint64_t PathHashOf(const ListEntry& entry) {
-  return PathHash(DirHash(entry.dir), entry.name, entry.ext);
-}
+uint32_t PathHashOf(const ListEntry& entry) { return entry.pathHash; }
 
-uint64_t DirHashOf(const ListEntry& entry) { return DirHash(entry.dir); }
+uint32_t DirHashOf(const ListEntry& entry) { return DirHash(entry.dir); }
 
 bool SamePath(const ListEntry& entry, std::string_view dir,
               std::string_view name, std::string_view ext) {
   return entry.name == name && entry.ext == ext && entry.dir == dir;
 }
 
+// The same, for a chained element whose hash is known to equal or not.
+bool SamePath(const ListEntry& entry, uint32_t hash, std::string_view dir,
+              std::string_view name, std::string_view ext) {
+  return entry.pathHash == hash && SamePath(entry, dir, name, ext);
+}
+
 // One of the two tables: which link chains it and how its key is hashed.
 struct Table {
   ListIndex& index;
   ListEntry* ListEntry::*chain;
-  uint64_t (*hashOf)(const ListEntry&);
+  uint32_t (*hashOf)(const ListEntry&);
 };
 
-ListEntry*& SlotOf(const ListIndex& index, uint64_t hash) {
-  return index.slots[(hash ^ (hash >> 29)) & (index.slotCount - 1)];
+ListEntry*& SlotOf(const ListIndex& index, uint32_t hash) {
+  return index.slots[hash & (index.slotCount - 1)];
 }
 
-void Chain(const Table& table, ListEntry* entry, uint64_t hash) {
+void Chain(const Table& table, ListEntry* entry, uint32_t hash) {
   ListEntry*& slot = SlotOf(table.index, hash);
   entry->*table.chain = slot;
   slot = entry;
@@ -124,15 +135,15 @@ bool Indexed(const ProtectedList& list) {
   return !list.unindexed && list.paths.slotCount != 0;
 }
 
-ListEntry* FindPath(const ProtectedList& list, uint64_t hash,
+ListEntry* FindPath(const ProtectedList& list, uint32_t hash,
                     std::string_view dir, std::string_view name,
                     std::string_view ext) {
   for (ListEntry* e = SlotOf(list.paths, hash); e; e = e->pathChain)
-    if (SamePath(*e, dir, name, ext)) return e;
+    if (SamePath(*e, hash, dir, name, ext)) return e;
   return nullptr;
 }
 
-ListEntry* FindDir(const ProtectedList& list, uint64_t hash,
+ListEntry* FindDir(const ProtectedList& list, uint32_t hash,
                    std::string_view dir) {
   for (ListEntry* e = SlotOf(list.dirs, hash); e; e = e->dirChain)
     if (e->dir == dir) return e;
@@ -150,16 +161,15 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
     DropIndex(list);
     return;
   }
-  const uint64_t dirHash = DirHash(entry->dir);
-  const uint64_t pathHash = PathHash(dirHash, entry->name, entry->ext);
-  if (ListEntry* same =
-          FindPath(list, pathHash, entry->dir, entry->name, entry->ext)) {
+  if (ListEntry* same = FindPath(list, entry->pathHash, entry->dir, entry->name,
+                                 entry->ext)) {
     same->latest = entry;
   } else {
     entry->latest = entry;
     if (list.paths.keys >= list.paths.slotCount) Grow(paths);
-    Chain(paths, entry, pathHash);
+    Chain(paths, entry, entry->pathHash);
   }
+  const uint32_t dirHash = DirHash(entry->dir);
   if (!FindDir(list, dirHash, entry->dir)) {
     if (list.dirs.keys >= list.dirs.slotCount) Grow(dirs);
     Chain(dirs, entry, dirHash);
@@ -186,9 +196,8 @@ void* AllocateEntry(ProtectedList& list) {
   return block;
 }
 
-// The lookups of the old kind, element by element, for a list without
-// tables.
-ListEntry* LastListed(ProtectedList& list, std::string_view directory,
+// The lookup of a list without tables: element by element from the last.
+ListEntry* LastListed(const ProtectedList& list, std::string_view directory,
                       std::string_view name, std::string_view ext,
                       bool& noEntryInDir) {
   for (ListEntry* entry = list.last; entry; entry = entry->prev) {
@@ -200,7 +209,7 @@ ListEntry* LastListed(ProtectedList& list, std::string_view directory,
 }
 
 ListEntry* FirstWithPath(const ProtectedList& list, const ListEntry& w) {
-  if (Indexed(list)) return FindPath(list, PathHashOf(w), w.dir, w.name, w.ext);
+  if (Indexed(list)) return FindPath(list, w.pathHash, w.dir, w.name, w.ext);
   ListEntry* m = list.first;
   while (m && !SamePath(*m, w.dir, w.name, w.ext)) m = m->next;
   return m;
@@ -219,6 +228,7 @@ void AddEntry(ProtectedList& list, std::string_view path, uint8_t state,
   entry->ext = std::move(parts.ext);
   entry->state = state;
   entry->nonEmpty = nonEmpty;
+  entry->pathHash = PathHash(entry->dir, entry->name, entry->ext);
   entry->prev = list.last;
   if (list.last)
     list.last->next = entry;
@@ -237,10 +247,10 @@ bool IsListed(ProtectedList& list, std::string_view directory,
   noEntryInDir = true;
   ListEntry* entry = nullptr;
   if (Indexed(list)) {
-    const uint64_t dirHash = DirHash(directory);
-    if (!FindDir(list, dirHash, directory)) return false;
+    if (!FindDir(list, DirHash(directory), directory)) return false;
     noEntryInDir = false;
-    entry = FindPath(list, PathHash(dirHash, name, ext), directory, name, ext);
+    entry =
+        FindPath(list, PathHash(directory, name, ext), directory, name, ext);
     if (entry) entry = entry->latest;
   } else {
     entry = LastListed(list, directory, name, ext, noEntryInDir);

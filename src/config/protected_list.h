@@ -20,6 +20,7 @@ struct ListEntry {
   ListEntry* prev = nullptr;
   uint8_t state = NotFound;
   uint8_t nonEmpty = 0;
+  uint32_t pathHash = 0;  // of dir, name and ext, for the path table
   // The list's index. Only the first element of each path is chained into
   // the path table, and only the first of each directory into the
   // directory table; the first of a path also knows the path's last one.

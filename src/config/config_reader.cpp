@@ -102,6 +102,16 @@ void LoadLists() {
   CloseConfigFile();
 }
 
+// The search gives a bare name for a file in the current directory. The
+// rewrite at the end must reach the same file even when the current
+// directory has changed since (the startup directory, once emptied and
+// removed, is left for its parent), so the name is made full at once.
+std::string FullPathOf(const std::string& found) {
+  if (found.empty()) return found;
+  const std::string full = dos::ExpandPath(found);
+  return full.empty() ? found : full;
+}
+
 }  // namespace
 
 void ReadConfig() {
@@ -111,7 +121,7 @@ void ReadConfig() {
   configRead = false;
 
   dos::Dos& dos = dos::TheDos();
-  configFile = dos::FileSearch(kConfigName, dos.GetEnv("PATH"));
+  configFile = FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
   if (configFile.empty()) {
     ParseWithoutFile();
     return;

@@ -6,7 +6,9 @@
 extern std::string parmsLine;      // max 255
 extern bool firstLineIsParms;
 extern bool offerSettingsSave;
-extern std::string configFile;     // as the search found it; "" when none
+// The full DOS path (drive and directory) of the file that the search
+// found, fixed at start-up; "" when none was found.
+extern std::string configFile;
 // configFile was opened and read at start-up: parmsLine is its parms line
 // (or the bare key) and the lists whose switch was on hold its elements.
 extern bool configRead;

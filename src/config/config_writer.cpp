@@ -210,10 +210,10 @@ void RewriteConfig() {
     FailRewrite();
     return;
   }
-  if (!rewrite.parmsWritten) {
-    SeparateFromAbove();
-    AddConfigLine(parmsLine);
-  }
+  // What was copied ends in an empty line: one is added when it lacks it,
+  // so a file rewritten again keeps its length.
+  SeparateFromAbove();
+  if (!rewrite.parmsWritten) AddConfigLine(parmsLine);
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
     if (!rewrite.sectionWritten[s])

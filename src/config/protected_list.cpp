@@ -1,8 +1,12 @@
 // The three protected lists and their disk copies: elements are appended as
 // heap blocks, looked up from the most recent back, copied per disk and
-// merged back after it.
+// merged back after it. Hash tables over the paths and the directories
+// give those lookups in constant time, with the answers of a search
+// through the whole list.
 #include "config/protected_list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -22,20 +26,193 @@ namespace {
 
 // The extension under which pending report lines are flushed.
 constexpr std::string_view kReportExtension = ".REP";
+constexpr size_t kFirstSlotCount = 64;
 
 std::string PathOf(const ListEntry& entry) {
   return entry.dir + entry.name + entry.ext;
 }
 
+// ---- The index ---------------------------------------------------------
+//
+// A path is (dir, name, ext). A lookup gives its name and extension as one
+// text, which splits back at its first dot: an element's name never holds
+// a dot, and its extension is empty or begins with one.
+
+uint64_t Fnv(uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The 64 bits folded into the 32 that the tables use.
+uint32_t Folded(uint64_t hash) {
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+uint64_t DirFnv(std::string_view dir) {
+  return Fnv(14695981039346656037ull, dir);
+}
+
+uint32_t DirHash(std::string_view dir) { return Folded(DirFnv(dir)); }
+
+uint32_t PathHash(std::string_view dir, std::string_view name,
+                  std::string_view ext) {
+  return Folded(Fnv(Fnv(DirFnv(dir), name), ext));
+}
+
+uint32_t PathHashOf(const ListEntry& entry) { return entry.pathHash; }
+
+uint32_t DirHashOf(const ListEntry& entry) { return DirHash(entry.dir); }
+
+bool SamePath(const ListEntry& entry, std::string_view dir,
+              std::string_view name, std::string_view ext) {
+  return entry.name == name && entry.ext == ext && entry.dir == dir;
+}
+
+// The same, for a chained element whose hash is known to equal or not.
+bool SamePath(const ListEntry& entry, uint32_t hash, std::string_view dir,
+              std::string_view name, std::string_view ext) {
+  return entry.pathHash == hash && SamePath(entry, dir, name, ext);
+}
+
+// One of the two tables: which link chains it and how its key is hashed.
+struct Table {
+  ListIndex& index;
+  ListEntry* ListEntry::*chain;
+  uint32_t (*hashOf)(const ListEntry&);
+};
+
+ListEntry*& SlotOf(const ListIndex& index, uint32_t hash) {
+  return index.slots[hash & (index.slotCount - 1)];
+}
+
+void Chain(const Table& table, ListEntry* entry, uint32_t hash) {
+  ListEntry*& slot = SlotOf(table.index, hash);
+  entry->*table.chain = slot;
+  slot = entry;
+  ++table.index.keys;
+}
+
+void FreeSlots(ListIndex& index) {
+  FreeBlock(index.slots, index.slotCount * sizeof(ListEntry*));
+  index = ListIndex{};
+}
+
+// A slot array twice the size (the first one of 64), with the chained
+// elements moved over. False, with the table as it was, when the heap has
+// no room: the chains then grow longer but stay complete.
+bool Grow(const Table& table) {
+  ListIndex& index = table.index;
+  const size_t count = index.slotCount ? 2 * index.slotCount : kFirstSlotCount;
+  void* block = TryAlloc(count * sizeof(ListEntry*));
+  if (!block) return false;
+  ListIndex grown;
+  grown.slots = static_cast<ListEntry**>(block);
+  grown.slotCount = count;
+  for (size_t i = 0; i < count; ++i) grown.slots[i] = nullptr;
+  const Table into{grown, table.chain, table.hashOf};
+  for (size_t i = 0; i < index.slotCount; ++i) {
+    for (ListEntry* e = index.slots[i]; e;) {
+      ListEntry* following = e->*table.chain;
+      Chain(into, e, table.hashOf(*e));
+      e = following;
+    }
+  }
+  FreeSlots(index);
+  index = grown;
+  return true;
+}
+
+void DropIndex(ProtectedList& list) {
+  FreeSlots(list.paths);
+  FreeSlots(list.dirs);
+  list.unindexed = true;
+}
+
+bool Indexed(const ProtectedList& list) {
+  return !list.unindexed && list.paths.slotCount != 0;
+}
+
+ListEntry* FindPath(const ProtectedList& list, uint32_t hash,
+                    std::string_view dir, std::string_view name,
+                    std::string_view ext) {
+  for (ListEntry* e = SlotOf(list.paths, hash); e; e = e->pathChain)
+    if (SamePath(*e, hash, dir, name, ext)) return e;
+  return nullptr;
+}
+
+ListEntry* FindDir(const ProtectedList& list, uint32_t hash,
+                   std::string_view dir) {
+  for (ListEntry* e = SlotOf(list.dirs, hash); e; e = e->dirChain)
+    if (e->dir == dir) return e;
+  return nullptr;
+}
+
+// Chains a new last element into the tables that lack its key. The first
+// tables are made with the first element; a list that gets none is
+// searched element by element from then on.
+void IndexEntry(ProtectedList& list, ListEntry* entry) {
+  if (list.unindexed) return;
+  const Table paths{list.paths, &ListEntry::pathChain, &PathHashOf};
+  const Table dirs{list.dirs, &ListEntry::dirChain, &DirHashOf};
+  if (list.paths.slotCount == 0 && (!Grow(paths) || !Grow(dirs))) {
+    DropIndex(list);
+    return;
+  }
+  if (ListEntry* same = FindPath(list, entry->pathHash, entry->dir, entry->name,
+                                 entry->ext)) {
+    same->latest = entry;
+  } else {
+    entry->latest = entry;
+    if (list.paths.keys >= list.paths.slotCount) Grow(paths);
+    Chain(paths, entry, entry->pathHash);
+  }
+  const uint32_t dirHash = DirHash(entry->dir);
+  if (!FindDir(list, dirHash, entry->dir)) {
+    if (list.dirs.keys >= list.dirs.slotCount) Grow(dirs);
+    Chain(dirs, entry, dirHash);
+  }
+}
+
+// ---- The elements ------------------------------------------------------
+
 // A block for one element: on a first shortage the pending report lines are
-// written out to release theirs, on a second the run ends.
-void* AllocateEntry() {
+// written out to release theirs; on a second the lists' tables give theirs
+// back (their lookups stay right, only slower); on a third the run ends.
+void* AllocateEntry(ProtectedList& list) {
   void* block = TryAlloc(sizeof(ListEntry));
   if (block) return block;
   FlushLines(reportFile, reportLines, kReportExtension);
   block = TryAlloc(sizeof(ListEntry));
+  if (block) return block;
+  for (ProtectedList* other :
+       {&list, &DontScan, &DontRemoveFiles, &DontRemoveDirs, &DontScanCopy,
+        &DontRemoveFilesCopy, &DontRemoveDirsCopy})
+    if (other->paths.slotCount != 0) DropIndex(*other);
+  block = TryAlloc(sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;
+}
+
+// The lookup of a list without tables: element by element from the last.
+ListEntry* LastListed(const ProtectedList& list, std::string_view directory,
+                      std::string_view name, std::string_view ext,
+                      bool& noEntryInDir) {
+  for (ListEntry* entry = list.last; entry; entry = entry->prev) {
+    if (entry->dir != directory) continue;
+    noEntryInDir = false;
+    if (entry->name == name && entry->ext == ext) return entry;
+  }
+  return nullptr;
+}
+
+ListEntry* FirstWithPath(const ProtectedList& list, const ListEntry& w) {
+  if (Indexed(list)) return FindPath(list, w.pathHash, w.dir, w.name, w.ext);
+  ListEntry* m = list.first;
+  while (m && !SamePath(*m, w.dir, w.name, w.ext)) m = m->next;
+  return m;
 }
 
 }  // namespace
@@ -45,34 +222,42 @@ void AddEntry(ProtectedList& list, std::string_view path, uint8_t state,
   dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
 
-  ListEntry* entry = new (AllocateEntry()) ListEntry;
+  ListEntry* entry = new (AllocateEntry(list)) ListEntry;
   entry->dir = std::move(parts.dir);
   entry->name = std::move(parts.name);
   entry->ext = std::move(parts.ext);
   entry->state = state;
   entry->nonEmpty = nonEmpty;
+  entry->pathHash = PathHash(entry->dir, entry->name, entry->ext);
   entry->prev = list.last;
   if (list.last)
     list.last->next = entry;
   else
     list.first = entry;
   list.last = entry;
+  IndexEntry(list, entry);
 }
 
 bool IsListed(ProtectedList& list, std::string_view directory,
               std::string_view nameExt, bool& noEntryInDir) {
   nameExt = nameExt.substr(0, kMaxFileName);
+  const size_t dot = std::min(nameExt.find('.'), nameExt.size());
+  const std::string_view name = nameExt.substr(0, dot);
+  const std::string_view ext = nameExt.substr(dot);
   noEntryInDir = true;
-  for (ListEntry* entry = list.last; entry; entry = entry->prev) {
-    if (entry->dir != directory) continue;
+  ListEntry* entry = nullptr;
+  if (Indexed(list)) {
+    if (!FindDir(list, DirHash(directory), directory)) return false;
     noEntryInDir = false;
-    if (nameExt.starts_with(entry->name) &&
-        nameExt.substr(entry->name.size()) == entry->ext) {
-      if (entry->state != Permanent) entry->state = Found;
-      return true;
-    }
+    entry =
+        FindPath(list, PathHash(directory, name, ext), directory, name, ext);
+    if (entry) entry = entry->latest;
+  } else {
+    entry = LastListed(list, directory, name, ext, noEntryInDir);
   }
-  return false;
+  if (!entry) return false;
+  if (entry->state != Permanent) entry->state = Found;
+  return true;
 }
 
 ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
@@ -90,9 +275,7 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
 
 void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy) {
   for (const ListEntry* w = diskCopy.first; w; w = w->next) {
-    ListEntry* m = list.first;
-    while (m && (m->dir != w->dir || m->name != w->name || m->ext != w->ext))
-      m = m->next;
+    ListEntry* m = FirstWithPath(list, *w);
     if (!m || m->state == Permanent) continue;
     uint8_t state = Found;
     // With /T an element that the scan could have met takes its result.
@@ -113,7 +296,7 @@ void FreeList(ProtectedList& list) {
     FreeBlock(entry, sizeof(ListEntry));
     entry = prev;
   }
-  list.first = nullptr;
-  list.last = nullptr;
-  list.fromFile = false;
+  FreeSlots(list.paths);
+  FreeSlots(list.dirs);
+  list = ProtectedList{};
 }

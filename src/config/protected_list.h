@@ -20,6 +20,21 @@ struct ListEntry {
   ListEntry* prev = nullptr;
   uint8_t state = NotFound;
   uint8_t nonEmpty = 0;
+  uint32_t pathHash = 0;  // of dir, name and ext, for the path table
+  // The list's index. Only the first element of each path is chained into
+  // the path table, and only the first of each directory into the
+  // directory table; the first of a path also knows the path's last one.
+  ListEntry* pathChain = nullptr;
+  ListEntry* dirChain = nullptr;
+  ListEntry* latest = nullptr;
+};
+
+// A chained hash table over a list's elements; its slot array is a heap
+// block like the elements.
+struct ListIndex {
+  ListEntry** slots = nullptr;
+  size_t slotCount = 0;  // a power of two; 0 before the first element
+  size_t keys = 0;       // the elements chained
 };
 
 struct ProtectedList {
@@ -29,6 +44,12 @@ struct ProtectedList {
   // (the reader loaded it); FreeList clears it. The writer carries the old
   // element lines of a list that does not over into the new file.
   bool fromFile = false;
+  // The lookups go through these tables while they cover every element;
+  // once the heap has had no room for them the list is searched element by
+  // element (the same answers, only slower) until FreeList.
+  ListIndex paths;
+  ListIndex dirs;
+  bool unindexed = false;
 };
 
 extern ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;

@@ -24,7 +24,7 @@ TEST_F(ConfigReaderTest, TheExampleFileGivesItsParmsAndItsLists) {
   disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
   ASSERT_EQ(Read(), -1);
 
-  EXPECT_EQ(configFile, "VELMOR.CFG");
+  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
   EXPECT_TRUE(configRead);
   EXPECT_EQ(parmsLine, "Parms: /Q+ BAK TMP");
   EXPECT_FALSE(firstLineIsParms);
@@ -169,12 +169,20 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   EXPECT_EQ(configFile, "D:\\CFG\\VELMOR.CFG");
   EXPECT_EQ(settings.scanOnly, 1);
 
+  // The one in the current directory comes first, named by its full path
+  // so that the rewrite still reaches it once the directory has changed.
   Restart();
   disk.AddFile("C:\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "VELMOR.CFG");
+  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
   EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_EQ(settings.showSize, 0);
+
+  Restart();
+  disk.AddFile("D:\\WORK\\SUB\\VELMOR.CFG", Lines({"Parms: /Z-"}));
+  disk.SetCurrentDirectory("D:\\WORK\\SUB");
+  ASSERT_EQ(Read(), -1);
+  EXPECT_EQ(configFile, "D:\\WORK\\SUB\\VELMOR.CFG");
 }
 
 TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) {
@@ -226,7 +234,7 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(Shown("ERROR: Can't read \"VELMOR.CFG\"."));
   EXPECT_EQ(console.BellCount(), 1);
   EXPECT_TRUE(runState.pendingWarning);
-  EXPECT_EQ(configFile, "VELMOR.CFG");
+  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
   EXPECT_FALSE(configRead);
   EXPECT_EQ(parmsLine, "Parms:");
   EXPECT_EQ(settings.showSize, 0);  // the command line still counts

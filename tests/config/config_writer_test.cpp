@@ -37,7 +37,7 @@ class ConfigWriterTest : public configtest::ConfigTest {
   }
 };
 
-TEST_F(ConfigWriterTest, TheExampleIsWrittenBackByteForByte) {
+TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   const std::string example = Lines(configtest::ExampleFile());
   disk.AddFile(kCfg, example);
   ASSERT_EQ(Read(), -1);
@@ -45,15 +45,54 @@ TEST_F(ConfigWriterTest, TheExampleIsWrittenBackByteForByte) {
                            Elements(DontRemoveDirs)};
 
   ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
-  EXPECT_EQ(disk.Content(kCfg), example);
+  EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
   EXPECT_EQ(configLines.first, nullptr);
 
-  Restart();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Restart();
+    ASSERT_EQ(Read(), -1);
+    EXPECT_EQ(Elements(DontScan), lists[0]);
+    EXPECT_EQ(Elements(DontRemoveFiles), lists[1]);
+    EXPECT_EQ(Elements(DontRemoveDirs), lists[2]);
+    ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
+    EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
+  }
+}
+
+TEST_F(ConfigWriterTest, TheRewriteGoesToTheFileThatWasReadWhereverTheRunIsNow) {
+  // The user's file in the root, and the start directory's own.
+  const std::string root =
+      Lines({"Don't scan:", "   C:\\PRECIOUS\\ 0", "",
+             "Don't remove files:", "   C:\\OTHER.BAK", ""});
+  const std::string own = "C:\\WORK\\VELMOR.CFG";
+  disk.AddFile(kCfg, root);
+  disk.AddFile(own, Lines({"Parms: /V"}));
+  disk.SetCurrentDirectory("C:\\WORK");
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(Elements(DontScan), lists[0]);
-  EXPECT_EQ(Elements(DontRemoveFiles), lists[1]);
-  EXPECT_EQ(Elements(DontRemoveDirs), lists[2]);
+  AddNew(DontRemoveDirs, "C:\\OLD\\");
+  // The run has left its start directory for the parent.
+  disk.SetCurrentDirectory("C:\\");
+  ASSERT_EQ(Review(), -1);
+  EXPECT_EQ(disk.Content(kCfg), root);
+  EXPECT_EQ(disk.Content(own),
+            Lines({"Parms: /V", "", "Don't scan:", "", "Don't remove files:",
+                   "", "Don't remove dirs:", "   C:\\OLD\\ 0"}));
+
+  // The start directory emptied and removed during the run: its file is
+  // gone with it, the save fails, and the root's file is not touched.
+  Restart();
+  disk.SetCurrentDirectory("C:\\WORK");
+  ASSERT_EQ(Read(), -1);
+  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  ASSERT_EQ(disk.DeleteFileWiped(own), dos::kOk);
+  disk.SetCurrentDirectory("C:\\");
+  ASSERT_EQ(disk.RemoveDirectory("C:\\WORK"), dos::kOk);
+  ASSERT_EQ(Review(), -1);
+  EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
+  EXPECT_EQ(disk.Content(kCfg), root);
+  EXPECT_FALSE(disk.Exists(own));
 }
 
 TEST_F(ConfigWriterTest, TheRewriteKeepsCommentsAndTurnsUnknownLinesIntoThem) {
@@ -422,7 +461,7 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
   heap.Take(heldAgain);
   ASSERT_EQ(Review(), -1);
   std::string expected = old;
-  expected += "   C:\\NEW\\ 0\r\n";
+  expected += "   C:\\NEW\\ 0\r\n\r\n";
   EXPECT_EQ(disk.Content(kCfg), expected);
 }
 

@@ -1,10 +1,12 @@
 // The protected lists: how a path becomes an element, lookups from the most
 // recent element back, the disk copy's scope, the merge of the found marks
-// (with and without /T), and the heap limits of AddEntry.
+// (with and without /T), the heap limits of AddEntry, and the hash tables
+// that must answer exactly as the search through the whole list does.
 #include "config/protected_list.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,159 @@ TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {
   EXPECT_NE(console.Transcript().find("ERROR: Not enough memory."),
             std::string::npos);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\ONE\\=1/0"});
+  FreeList(list);
+  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+}
+
+// The tables against the search through the whole list: the same adds go
+// into a list with tables and into one that the heap left without them,
+// and every lookup and merge must answer and mark alike in both.
+class ListIndexTest : public ProtectedListTest {
+ protected:
+  void TearDown() override {
+    FreeList(plain);
+    FreeList(plainCopy);
+    ProtectedListTest::TearDown();
+  }
+
+  void Add(const std::string& path, uint8_t state, uint8_t nonEmpty = 0) {
+    if (!plain.first)
+      AddWithoutTables(plain, path, state, nonEmpty);
+    else
+      AddEntry(plain, path, state, nonEmpty);
+    AddEntry(list, path, state, nonEmpty);
+  }
+
+  // The first element under a heap with room for it alone: the list gets
+  // no tables and keeps none.
+  static void AddWithoutTables(ProtectedList& target, const std::string& path,
+                               uint8_t state, uint8_t nonEmpty) {
+    dos::HeapBudget& heap = dos::TheHeap();
+    const size_t held = heap.Used();
+    heap.Reset(held + sizeof(ListEntry));
+    heap.Take(held);
+    AddEntry(target, path, state, nonEmpty);
+    const size_t now = heap.Used();
+    heap.Reset(dos::HeapBudget::kDefault);
+    heap.Take(now);
+  }
+
+  void ExpectSameLookup(ProtectedList& a, ProtectedList& b,
+                        const std::string& dir, const std::string& nameExt) {
+    SCOPED_TRACE(dir + "|" + nameExt);
+    bool noEntryA = false, noEntryB = true;
+    EXPECT_EQ(IsListed(a, dir, nameExt, noEntryA),
+              IsListed(b, dir, nameExt, noEntryB));
+    EXPECT_EQ(noEntryA, noEntryB);
+    EXPECT_EQ(Elements(a), Elements(b));
+  }
+
+  ProtectedList plain;
+  ProtectedList plainCopy;
+};
+
+TEST_F(ListIndexTest, LookupsAndMergesAnswerAsTheWholeListSearchDoes) {
+  UseParms("BAK /T+");
+  // Duplicates (the later one is marked, the earlier merged), one path at
+  // the last position, a permanent duplicate, a directory of 67 characters
+  // cut in the middle of a name, an extension of one dot, and enough
+  // elements for the tables to grow several times.
+  const std::string cut = "C:\\" + std::string(70, 'L') + "\\";
+  Add("C:\\WORK\\A.BAK", NotFound, 1);
+  Add("C:\\DOS\\", Found);
+  Add("C:\\WORK\\A.BAK", Found, 1);
+  Add("C:\\WORK\\", Permanent);
+  Add("C:\\WORK\\", Found);
+  Add(cut + "F.TXT", Found, 1);
+  Add("C:\\X.", Found, 1);
+  Add("C:\\.BAK", Found, 1);
+  for (int i = 0; i < 300; ++i)
+    Add("C:\\D" + std::to_string(i % 7) + "\\F" + std::to_string(i % 40) +
+            ".BAK",
+        i % 11 == 0 ? Permanent : Found, i % 2);
+  Add("C:\\WORK\\LAST.BAK", NotFound, 1);
+  ASSERT_TRUE(plain.unindexed);
+  ASSERT_FALSE(list.unindexed);
+  ASSERT_GT(list.paths.slotCount, 64u);
+  ASSERT_EQ(Elements(list), Elements(plain));
+
+  const struct {
+    const char* dir;
+    const char* nameExt;
+  } lookups[] = {
+      {"C:\\WORK\\", "A.BAK"}, {"C:\\WORK\\", "LAST.BAK"},
+      {"C:\\WORK\\", ""},      {"C:\\WORK\\", "B.BAK"},
+      {"C:\\DOS\\", ""},       {"C:\\TEMP\\", ""},
+      {"C:\\", "X."},          {"C:\\", "X"},
+      {"C:\\", ".BAK"},        {"C:\\", ""},
+      {"C:\\D3\\", "F10.BAK"}, {"C:\\D3\\", "F11.BAK"},
+      {"C:\\D0\\", "F0.BAK"},  {"C:\\D6\\", "F39.BAKXXXXXXX"},
+      {"c:\\work\\", "A.BAK"}, {"C:\\WORK\\", "A.BA"},
+      {"C:\\WORK\\", "A"},     {"C:\\WORK", "A.BAK"},
+  };
+  for (const auto& l : lookups) ExpectSameLookup(list, plain, l.dir, l.nameExt);
+  const std::string cutDir = cut.substr(0, 67);
+  ExpectSameLookup(list, plain, cutDir, "F.TXT");
+  ExpectSameLookup(list, plain, cutDir, "");
+
+  copy = MakeDiskCopy(list, true, "C:\\", true);
+  plainCopy = MakeDiskCopy(plain, true, "C:\\", true);
+  for (const auto& l : lookups)
+    ExpectSameLookup(copy, plainCopy, l.dir, l.nameExt);
+  MergeDiskCopy(list, copy);
+  MergeDiskCopy(plain, plainCopy);
+  EXPECT_EQ(Elements(list), Elements(plain));
+}
+
+TEST_F(ListIndexTest, ARandomRunOfAddsLookupsAndMergesAnswersAlike) {
+  UseParms("BAK TMP /T+");
+  std::mt19937 random(20261224);
+  const std::vector<std::string> dirs = {"C:\\", "C:\\A\\", "C:\\A\\B\\",
+                                         "C:\\BAK\\", "D:\\A\\"};
+  const std::vector<std::string> names = {"",      "X.BAK",        "X.TMP", "X",
+                                          "Y.BAK", "LONGNAME.TXT", "Z."};
+  auto pick = [&random](const std::vector<std::string>& from) {
+    return from[random() % from.size()];
+  };
+  const uint8_t states[] = {NotFound, Found, Permanent, New};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 150; ++i)
+      Add(pick(dirs) + pick(names), states[random() % 4],
+          static_cast<uint8_t>(random() % 2));
+    copy = MakeDiskCopy(list, true, "C:\\", round % 2 == 0);
+    plainCopy = MakeDiskCopy(plain, true, "C:\\", round % 2 == 0);
+    for (int i = 0; i < 200; ++i) {
+      const std::string dir = pick(dirs), name = pick(names);
+      ExpectSameLookup(copy, plainCopy, dir, name);
+      if (i % 50 == 0) ExpectSameLookup(list, plain, dir, name);
+    }
+    MergeDiskCopy(list, copy);
+    MergeDiskCopy(plain, plainCopy);
+    ASSERT_EQ(Elements(list), Elements(plain));
+  }
+}
+
+TEST_F(ListIndexTest, TheTablesGiveTheirRoomBackBeforeTheHeapEndsTheRun) {
+  // Room for ten elements, or for three with the first tables beside them.
+  const size_t tables = 2 * 64 * sizeof(ListEntry*);
+  dos::TheHeap().Reset(10 * sizeof(ListEntry) + sizeof(ListEntry) - 1);
+  ASSERT_LT(3 * sizeof(ListEntry) + tables, 11 * sizeof(ListEntry));
+  for (int i = 0; i < 10; ++i)
+    AddEntry(list, "C:\\K" + std::to_string(i) + "\\",
+             i == 9 ? NotFound : Found, 0);
+  EXPECT_TRUE(list.unindexed);
+  EXPECT_EQ(dos::TheHeap().Used(), 10 * sizeof(ListEntry));
+  bool noEntryInDir = true;
+  EXPECT_TRUE(IsListed(list, "C:\\K9\\", "", noEntryInDir));
+  EXPECT_EQ(list.last->state, Found);
+  EXPECT_FALSE(IsListed(list, "C:\\K10\\", "", noEntryInDir));
+  EXPECT_TRUE(noEntryInDir);
+
+  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\MORE\\", Found, 0); }), 0);
+  EXPECT_NE(console.Transcript().find("ERROR: Not enough memory."),
+            std::string::npos);
+  EXPECT_EQ(Elements(list).size(), 10u);
   FreeList(list);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
 }

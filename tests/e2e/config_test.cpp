@@ -41,7 +41,8 @@ TEST(Config, ListsProtectAndTheReviewDropsWhatIsGone) {
   EXPECT_TRUE(tree.Exists("c/WORK/OLD.BAK"));
   EXPECT_FALSE(tree.Exists("c/WORK/NEW.BAK"));
   EXPECT_TRUE(tree.Exists("c/WORK/EMPTY"));
-  // The rewrite puts an empty line between a comment and the parms line.
+  // The rewrite puts an empty line between a comment and the parms line,
+  // and one at the end.
   EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"),
             "; my clean-up\r\n"
             "\r\n"
@@ -54,7 +55,8 @@ TEST(Config, ListsProtectAndTheReviewDropsWhatIsGone) {
             " * C:\\WORK\\OLD.BAK\r\n"
             "\r\n"
             "Don't remove dirs:\r\n"
-            "   C:\\WORK\\EMPTY\\ 0\r\n");
+            "   C:\\WORK\\EMPTY\\ 0\r\n"
+            "\r\n");
 }
 
 TEST(Config, FirstSaveWritesANewFileBesideTheProgram) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -95,18 +96,21 @@ void Chain(const Table& table, ListEntry* entry, uint32_t hash) {
   ++table.index.keys;
 }
 
+// The slot arrays are the host's lookup aid, not blocks of the program's
+// heap: only list elements and pending lines are charged to the budget, so
+// a list fits in it exactly as it did without the tables.
 void FreeSlots(ListIndex& index) {
-  FreeBlock(index.slots, index.slotCount * sizeof(ListEntry*));
+  std::free(index.slots);
   index = ListIndex{};
 }
 
 // A slot array twice the size (the first one of 64), with the chained
-// elements moved over. False, with the table as it was, when the heap has
-// no room: the chains then grow longer but stay complete.
+// elements moved over. False, with the table as it was, when the host has
+// no memory for it: the chains then grow longer but stay complete.
 bool Grow(const Table& table) {
   ListIndex& index = table.index;
   const size_t count = index.slotCount ? 2 * index.slotCount : kFirstSlotCount;
-  void* block = TryAlloc(count * sizeof(ListEntry*));
+  void* block = std::calloc(count, sizeof(ListEntry*));
   if (!block) return false;
   ListIndex grown;
   grown.slots = static_cast<ListEntry**>(block);
@@ -179,18 +183,11 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
 // ---- The elements ------------------------------------------------------
 
 // A block for one element: on a first shortage the pending report lines are
-// written out to release theirs; on a second the lists' tables give theirs
-// back (their lookups stay right, only slower); on a third the run ends.
-void* AllocateEntry(ProtectedList& list) {
+// written out to release theirs; on a second the run ends.
+void* AllocateEntry() {
   void* block = TryAlloc(sizeof(ListEntry));
   if (block) return block;
   FlushLines(reportFile, reportLines, kReportExtension);
-  block = TryAlloc(sizeof(ListEntry));
-  if (block) return block;
-  for (ProtectedList* other :
-       {&list, &DontScan, &DontRemoveFiles, &DontRemoveDirs, &DontScanCopy,
-        &DontRemoveFilesCopy, &DontRemoveDirsCopy})
-    if (other->paths.slotCount != 0) DropIndex(*other);
   block = TryAlloc(sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;
@@ -222,7 +219,7 @@ void AddEntry(ProtectedList& list, std::string_view path, uint8_t state,
   dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
 
-  ListEntry* entry = new (AllocateEntry(list)) ListEntry;
+  ListEntry* entry = new (AllocateEntry()) ListEntry;
   entry->dir = std::move(parts.dir);
   entry->name = std::move(parts.name);
   entry->ext = std::move(parts.ext);

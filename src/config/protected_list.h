@@ -45,7 +45,7 @@ struct ProtectedList {
   // element lines of a list that does not over into the new file.
   bool fromFile = false;
   // The lookups go through these tables while they cover every element;
-  // once the heap has had no room for them the list is searched element by
+  // once the host has had no memory for them the list is searched element by
   // element (the same answers, only slower) until FreeList.
   ListIndex paths;
   ListIndex dirs;

@@ -258,18 +258,12 @@ class ListIndexTest : public ProtectedListTest {
     AddEntry(list, path, state, nonEmpty);
   }
 
-  // The first element under a heap with room for it alone: the list gets
-  // no tables and keeps none.
+  // A list marked as one that the host left without tables: it keeps none
+  // and is searched element by element.
   static void AddWithoutTables(ProtectedList& target, const std::string& path,
                                uint8_t state, uint8_t nonEmpty) {
-    dos::HeapBudget& heap = dos::TheHeap();
-    const size_t held = heap.Used();
-    heap.Reset(held + sizeof(ListEntry));
-    heap.Take(held);
+    target.unindexed = true;
     AddEntry(target, path, state, nonEmpty);
-    const size_t now = heap.Used();
-    heap.Reset(dos::HeapBudget::kDefault);
-    heap.Take(now);
   }
 
   void ExpectSameLookup(ProtectedList& a, ProtectedList& b,
@@ -368,15 +362,14 @@ TEST_F(ListIndexTest, ARandomRunOfAddsLookupsAndMergesAnswersAlike) {
   }
 }
 
-TEST_F(ListIndexTest, TheTablesGiveTheirRoomBackBeforeTheHeapEndsTheRun) {
-  // Room for ten elements, or for three with the first tables beside them.
-  const size_t tables = 2 * 64 * sizeof(ListEntry*);
-  dos::TheHeap().Reset(10 * sizeof(ListEntry) + sizeof(ListEntry) - 1);
-  ASSERT_LT(3 * sizeof(ListEntry) + tables, 11 * sizeof(ListEntry));
+TEST_F(ListIndexTest, TheTablesTakeNothingFromTheHeapBudget) {
+  // A budget of exactly ten elements holds ten, tables and all; the
+  // eleventh ends the run as it did before there were tables.
+  dos::TheHeap().Reset(10 * sizeof(ListEntry));
   for (int i = 0; i < 10; ++i)
     AddEntry(list, "C:\\K" + std::to_string(i) + "\\",
              i == 9 ? NotFound : Found, 0);
-  EXPECT_TRUE(list.unindexed);
+  EXPECT_FALSE(list.unindexed);
   EXPECT_EQ(dos::TheHeap().Used(), 10 * sizeof(ListEntry));
   bool noEntryInDir = true;
   EXPECT_TRUE(IsListed(list, "C:\\K9\\", "", noEntryInDir));

@@ -136,7 +136,12 @@ elif command -v readelf >/dev/null 2>&1; then
     [ -f "$root/usr/bin/$program" ] && check_hardening "$root/usr/bin/$program"
   done
   if [ "$hardening" = full ] && command -v hardening-check >/dev/null 2>&1; then
-    hardening-check "$root/usr/bin/velmor" "$root/usr/bin/velmor-ru" >"$tmp/hardening.out" 2>&1 ||
+    # The five protections that the package promises: PIE, stack protector,
+    # FORTIFY, RELRO and BIND_NOW. Control-flow protection is not among them
+    # (it needs every object of the link, the C start files included, to be
+    # marked for it).
+    hardening-check --nocfprotection "$root/usr/bin/velmor" "$root/usr/bin/velmor-ru" \
+      >"$tmp/hardening.out" 2>&1 ||
       { cat "$tmp/hardening.out"; fail "hardening-check finds a missing protection"; }
   fi
 else

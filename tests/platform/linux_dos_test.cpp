@@ -21,7 +21,7 @@
 
 #include "platform/host_tree.h"
 #include "platform/instances.h"
-#include "platform/memory_console.h"
+#include "support/memory_console.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the in-memory DOS machine: the semantics of directory search,
 // attributes, changes, current directories, text files, environment and
 // Exec that the unit tests of every module rely on.
-#include "platform/memory_dos.h"
+#include "support/memory_dos.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The in-memory console of the unit tests: the screen model with its
 // transcript in a string, bells counted, and keys taken from a queue.
-#include "platform/memory_console.h"
+#include "support/memory_console.h"
 
 #include "platform/break_flag.h"
 

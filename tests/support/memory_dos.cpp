@@ -2,7 +2,7 @@
 // drive trees, path resolution, directory search, attributes and changes,
 // current directories, environment and Exec. Text files are in
 // memory_dos_text.cpp.
-#include "platform/memory_dos.h"
+#include "support/memory_dos.h"
 
 #include <cstdlib>
 #include <memory>

@@ -1,7 +1,7 @@
 // The fault-injecting Dos: rules decide which calls fail, everything else
 // goes to the wrapped Dos; searches, readers and writers are wrapped too so
 // that Find Next, ReadLine, WriteLine and Close can fail half-way.
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/memory_dos.h"
+#include "support/memory_dos.h"
 
 namespace dos {
 namespace {

@@ -20,7 +20,7 @@
 #include <unordered_set>
 
 #include "platform/dos.h"
-#include "platform/host_errno.h"
+#include "platform/linux/host_errno.h"
 
 namespace dos {
 namespace {

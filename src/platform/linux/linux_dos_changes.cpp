@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_errno.h"
-#include "platform/linux_dos.h"
+#include "platform/linux/host_errno.h"
+#include "platform/linux/linux_dos.h"
 
 namespace dos {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux_console.h"
+#include "platform/linux/linux_console.h"
 #include "run/run_failures.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host_tree.h"
-#include "platform/linux_dos.h"
+#include "platform/linux/linux_dos.h"
 
 namespace {
 

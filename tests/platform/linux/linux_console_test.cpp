@@ -2,7 +2,7 @@
 // transcript's line release and its echo for a person at the keyboard, the
 // terminal screen's control sequences, the byte-stream and terminal
 // keyboards, and the user's break at a key read.
-#include "platform/linux_console.h"
+#include "platform/linux/linux_console.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "platform/break_flag.h"
-#include "platform/signals.h"
+#include "platform/linux/signals.h"
 
 namespace {
 

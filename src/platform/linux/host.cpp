@@ -11,7 +11,7 @@
 #include "platform/drive_map.h"
 #include "platform/host_console.h"
 #include "platform/instances.h"
-#include "platform/linux_dos.h"
+#include "platform/linux/linux_dos.h"
 
 namespace dos {
 namespace {

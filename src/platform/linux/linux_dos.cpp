@@ -2,7 +2,7 @@
 // current directories, the resolution of DOS paths through the DOS views
 // (with the directories of open searches and the last view kept), and
 // Find First / Find Next.
-#include "platform/linux_dos.h"
+#include "platform/linux/linux_dos.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -15,7 +15,7 @@
 #include <climits>
 
 #include "platform/dos_path.h"
-#include "platform/host_errno.h"
+#include "platform/linux/host_errno.h"
 
 namespace dos {
 namespace {

@@ -1,6 +1,6 @@
 // The break signals and the keyboard terminal's mode. The saved mode lives
 // in plain globals so that a signal handler can restore it.
-#include "platform/signals.h"
+#include "platform/linux/signals.h"
 
 #include <poll.h>
 #include <signal.h>

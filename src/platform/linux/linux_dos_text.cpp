@@ -8,8 +8,8 @@
 
 #include <cerrno>
 
-#include "platform/host_errno.h"
-#include "platform/linux_dos.h"
+#include "platform/linux/host_errno.h"
+#include "platform/linux/linux_dos.h"
 
 namespace dos {
 namespace {

@@ -1,12 +1,12 @@
 // The Linux console: one screen backend and one keyboard backend joined,
 // chosen at start by what standard output and standard input are.
-#include "platform/linux_console.h"
+#include "platform/linux/linux_console.h"
 
 #include <unistd.h>
 
 #include "platform/break_flag.h"
 #include "platform/host_console.h"
-#include "platform/signals.h"
+#include "platform/linux/signals.h"
 
 namespace dos {
 

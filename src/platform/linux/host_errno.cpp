@@ -1,5 +1,5 @@
 // Host errno values as DOS error codes.
-#include "platform/host_errno.h"
+#include "platform/linux/host_errno.h"
 
 #include <cerrno>
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/linux_console.h"
-#include "platform/signals.h"
+#include "platform/linux/linux_console.h"
+#include "platform/linux/signals.h"
 
 namespace dos {
 namespace {

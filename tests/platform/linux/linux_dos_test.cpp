@@ -2,7 +2,7 @@
 // directories, listings and path resolution, read-only drives, attribute
 // changes, Create File, the wipe-and-delete, directory removal, text files,
 // PATH in DOS form, the command tail, the executable and Exec.
-#include "platform/linux_dos.h"
+#include "platform/linux/linux_dos.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/host_errno.h"
+#include "platform/linux/host_errno.h"
 #include "platform/instances.h"
-#include "platform/linux_dos.h"
+#include "platform/linux/linux_dos.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/break_flag.h"
-#include "platform/linux_console.h"
+#include "platform/linux/linux_console.h"
 
 namespace dos {
 namespace {

@@ -21,7 +21,8 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
-#include "platform/dos_view.h"
+#include "platform/dos_names.h"
+#include "platform/linux/dir_read.h"
 #include "platform/drive_map.h"
 
 namespace dos {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/linux/host_errno.h"
 #include "platform/instances.h"
+#include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
 
 extern char** environ;

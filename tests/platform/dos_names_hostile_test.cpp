@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_view.h"
+#include "platform/dos_names.h"
 
 namespace {
 

@@ -58,14 +58,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // Takes the options off the end of a drive's directory: ",ro" and ",xdev",
 // in either order, each at most once. Any other comma belongs to the
 // directory's name.
-void TakeOptions(std::string_view& dir, DriveSpec& spec) {
+void TakeOptions(std::string_view& dir, DriveMapping& mapping) {
   while (true) {
     const size_t comma = dir.rfind(',');
     if (comma == std::string_view::npos) return;
     const std::string_view option = dir.substr(comma + 1);
     bool* mark = nullptr;
-    if (EqualsIgnoringCase(option, "ro")) mark = &spec.readOnly;
-    if (EqualsIgnoringCase(option, "xdev")) mark = &spec.stayOnRootFs;
+    if (EqualsIgnoringCase(option, "ro")) mark = &mapping.readOnly;
+    if (EqualsIgnoringCase(option, "xdev")) mark = &mapping.stayOnRootFs;
     if (mark == nullptr || *mark) return;
     *mark = true;
     dir = dir.substr(0, comma);
@@ -73,7 +73,7 @@ void TakeOptions(std::string_view& dir, DriveSpec& spec) {
 }
 
 // One "X=HOSTDIR[,ro][,xdev]" entry.
-bool ParseEntry(std::string_view entry, DriveSpec& spec, std::string& error) {
+bool ParseEntry(std::string_view entry, DriveMapping& mapping, std::string& error) {
   const size_t equals = entry.find('=');
   if (equals == std::string_view::npos) {
     error = std::string(kDrivesVar) + "entry " + Quoted(entry) +
@@ -86,18 +86,18 @@ bool ParseEntry(std::string_view entry, DriveSpec& spec, std::string& error) {
             " is not a drive letter from A to Z";
     return false;
   }
-  spec.letter = letter[0];
+  mapping.letter = letter[0];
   std::string_view dir = entry.substr(equals + 1);
-  spec.readOnly = false;
-  spec.stayOnRootFs = false;
-  TakeOptions(dir, spec);
+  mapping.readOnly = false;
+  mapping.stayOnRootFs = false;
+  TakeOptions(dir, mapping);
   if (dir.empty() || dir[0] != '/') {
-    error = std::string(kDrivesVar) + "the directory of drive " + spec.letter +
+    error = std::string(kDrivesVar) + "the directory of drive " + mapping.letter +
             ": is not absolute: " + Quoted(dir);
     return false;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
-  spec.root = std::string(dir);
+  mapping.root = std::string(dir);
   return true;
 }
 
@@ -120,21 +120,21 @@ char LetterOf(char letter) {
 
 }  // namespace
 
-bool ParseDriveMap(std::string_view value, std::vector<DriveSpec>& drives,
+bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
                    std::string& error) {
   drives.clear();
   for (std::string_view entry : SplitOn(value, ';')) {
     if (entry.empty()) continue;  // "C=/a;" or "C=/a;;D=/b"
-    DriveSpec spec;
-    if (!ParseEntry(entry, spec, error)) return false;
-    for (const DriveSpec& earlier : drives) {
-      if (earlier.letter == spec.letter) {
-        error = std::string(kDrivesVar) + "drive " + spec.letter +
+    DriveMapping mapping;
+    if (!ParseEntry(entry, mapping, error)) return false;
+    for (const DriveMapping& earlier : drives) {
+      if (earlier.letter == mapping.letter) {
+        error = std::string(kDrivesVar) + "drive " + mapping.letter +
                 ": is mapped more than once";
         return false;
       }
     }
-    drives.push_back(spec);
+    drives.push_back(mapping);
   }
   if (drives.empty()) {
     error = std::string(kDrivesVar) + "no drive is mapped: " + Quoted(value);
@@ -193,15 +193,15 @@ bool WithinDirLimit(std::string_view dosDir) {
   return dosDir.size() + (slash ? 0 : 1) <= kMaxDirPath;
 }
 
-DriveTable::DriveTable(const std::vector<DriveSpec>& specs) {
-  for (const DriveSpec& spec : specs) {
+DriveTable::DriveTable(const std::vector<DriveMapping>& mappings) {
+  for (const DriveMapping& mapping : mappings) {
     Drive drive;
-    drive.letter = spec.letter;
-    drive.root = spec.root;
-    drive.canonicalRoot = Canonical(spec.root);
-    drive.readOnly = spec.readOnly;
-    drive.stayOnRootFs = spec.stayOnRootFs;
-    drive.currentDir = std::string{spec.letter, ':', '\\'};
+    drive.letter = mapping.letter;
+    drive.root = mapping.root;
+    drive.canonicalRoot = Canonical(mapping.root);
+    drive.readOnly = mapping.readOnly;
+    drive.stayOnRootFs = mapping.stayOnRootFs;
+    drive.currentDir = std::string{mapping.letter, ':', '\\'};
     drives_.push_back(std::move(drive));
   }
   if (!drives_.empty()) current_ = drives_.front().letter;

@@ -16,7 +16,7 @@ namespace dos {
 
 // One entry of VELMOR_DRIVES, "X=HOSTDIR" followed by ",ro", ",xdev",
 // both or neither.
-struct DriveSpec {
+struct DriveMapping {
   char letter = 0;
   std::string root;  // absolute; trailing "/" removed (but "/" itself kept)
   bool readOnly = false;
@@ -31,7 +31,7 @@ inline constexpr std::string_view kDefaultDriveMap = "C=/";
 // absolute, a repeated letter or a map without drives. Only a trailing ",ro"
 // or ",xdev" (in either order, each at most once) is an option; any other
 // comma belongs to the directory.
-bool ParseDriveMap(std::string_view value, std::vector<DriveSpec>& drives,
+bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
                    std::string& error);
 
 // Parses a VELMOR_HEAP value: a number of bytes, decimal digits only.
@@ -67,7 +67,7 @@ class DriveTable {
   // Every drive's current directory is its root; the current drive is the
   // first of the map until SetCurrent. Roots are resolved (realpath) for
   // matching host paths; a root that does not exist keeps its own form.
-  explicit DriveTable(const std::vector<DriveSpec>& specs);
+  explicit DriveTable(const std::vector<DriveMapping>& mappings);
 
   // The drive of a letter (A to Z, a to z, or 1 to 26), or null.
   Drive* Find(char letter);

@@ -9,10 +9,10 @@
 
 namespace {
 
-using dos::DriveSpec;
+using dos::DriveMapping;
 
 TEST(ParseDriveMap, ReadsLettersDirectoriesAndTheReadOnlyMark) {
-  std::vector<DriveSpec> drives;
+  std::vector<DriveMapping> drives;
   std::string error;
   ASSERT_TRUE(dos::ParseDriveMap("C=/;D=/srv/data/;A=/media/floppy,ro;;B=/x,RO;",
                                  drives, error))
@@ -57,7 +57,7 @@ TEST(ParseDriveMap, RefusesMalformedMapsWithOneLineNamingTheFault) {
       {";;", "no drive"},
   };
   for (const auto& c : cases) {
-    std::vector<DriveSpec> drives;
+    std::vector<DriveMapping> drives;
     std::string error;
     EXPECT_FALSE(dos::ParseDriveMap(c.value, drives, error)) << c.value;
     EXPECT_EQ(error.rfind("VELMOR_DRIVES: ", 0), 0u) << error;
@@ -91,7 +91,7 @@ TEST(ParseDriveMap, TakesOnlyTrailingOptionsAndLeavesOtherCommasToTheDirectory) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    std::vector<DriveSpec> drives;
+    std::vector<DriveMapping> drives;
     std::string error;
     ASSERT_TRUE(dos::ParseDriveMap(c.value, drives, error)) << error;
     ASSERT_EQ(drives.size(), 1u);
@@ -100,7 +100,7 @@ TEST(ParseDriveMap, TakesOnlyTrailingOptionsAndLeavesOtherCommasToTheDirectory) 
     EXPECT_EQ(drives[0].stayOnRootFs, c.stayOnRootFs);
   }
   // Two drives with commas, one map.
-  std::vector<DriveSpec> drives;
+  std::vector<DriveMapping> drives;
   std::string error;
   ASSERT_TRUE(dos::ParseDriveMap("C=/x,y,xdev;D=/z,ro", drives, error)) << error;
   ASSERT_EQ(drives.size(), 2u);

@@ -45,7 +45,7 @@ bool IsLeftoverOf(std::string_view name, std::string_view stem);
 class LinuxDos : public Dos {
  public:
   struct Options {
-    std::vector<DriveSpec> drives;
+    std::vector<DriveMapping> drives;
     CodePage codePage = CodePage::k437;
     std::vector<std::string> args;  // the program's arguments, argv[1..]
     std::string programFile = "/proc/self/exe";

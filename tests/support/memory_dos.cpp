@@ -404,15 +404,18 @@ int MemoryDos::SetAttributes(const std::string& path, uint8_t attr) {
   auto existing = parent->children.find(leaf);
   if (existing == parent->children.end()) return kFileNotFound;
   if (readOnly) return kWriteProtected;
-  // The directory and volume bits are not the caller's to change.
-  const uint8_t fixed = kDirectory | kVolume;
+  // As on the host, only a file's read-only mark is the caller's to change:
+  // the other bits follow from the entry's kind and name (hidden for a dot
+  // name, system for a special file), and those of a directory, a volume or
+  // a special file stay as they are.
   Node& node = existing->second;
-  if (!node.IsDir() && node.links > 1) {
+  if (node.attr & (kDirectory | kVolume | kSystem)) return kOk;
+  if (node.links > 1) {
     // Shared with other links: nothing changes on disk.
     node.readOnlyLifted = (node.attr & kReadOnly) && !(attr & kReadOnly);
     return kOk;
   }
-  node.attr = static_cast<uint8_t>((attr & ~fixed) | (node.attr & fixed));
+  node.attr = static_cast<uint8_t>((node.attr & ~kReadOnly) | (attr & kReadOnly));
   return kOk;
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,23 @@ const std::string kNotes = "one\r\ntwo\r\n";
 const std::string kLong = std::string(300, 'a') + "\r\nb\r\n";
 const std::string kCtrlZ = "a\r\nb\r\n\x1A" "c\r\n";
 
+// Text files of every shape, C:\TEXT\SHAPE0.TXT on, and the lines read.
+const struct {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+} kShapes[] = {
+    {"LF alone", "a\nb\n", {"a", "b"}},
+    {"no end on the last line", "a\r\nb", {"a", "b"}},
+    {"empty", "", {}},
+    {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+    {"exactly 255", std::string(255, 'z') + "\r\n", {std::string(255, 'z')}},
+    {"256, the rest skipped", std::string(255, 'z') + "yy\r\nnext\r\n", {std::string(255, 'z'), "next"}},
+    {"Ctrl-Z first", "\x1A" "a\r\n", {}},
+    {"Ctrl-Z inside a line", "ab\x1A" "cd\r\n", {"ab"}},
+    {"CR alone inside a line", "a\rb\r\n", {"a\rb"}},
+};
+
 class MemoryMachine {
  public:
   MemoryMachine() {
@@ -59,8 +77,13 @@ class MemoryMachine {
     dos_.AddFile("C:\\TEXT\\CTRLZ.TXT", kCtrlZ);
     dos_.AddFile("D:\\FILE.TXT", "d");
     dos_.AddDir("D:\\SUB");
+    for (size_t i = 0; i < std::size(kShapes); ++i) {
+      dos_.AddFile("C:\\TEXT\\SHAPE" + std::to_string(i) + ".TXT", kShapes[i].bytes);
+    }
   }
   dos::Dos& Dos() { return dos_; }
+  // Another program writes to C:\DOCS\NOTES.TXT.
+  void GrowNotes() { dos_.WriteToFile("C:\\DOCS\\NOTES.TXT", kNotes + "more\r\n"); }
 
  private:
   dos::MemoryDos dos_;
@@ -86,6 +109,9 @@ class LinuxMachine {
     tree_.WriteFile("c/text/ctrlz.txt", kCtrlZ);
     tree_.MakeDir("d/sub");
     tree_.WriteFile("d/file.txt", "d");
+    for (size_t i = 0; i < std::size(kShapes); ++i) {
+      tree_.WriteFile("c/text/shape" + std::to_string(i) + ".txt", kShapes[i].bytes);
+    }
     EXPECT_EQ(::chdir(tree_.Path("c").c_str()), 0);
     dos::LinuxDos::Options options;
     std::string error;
@@ -100,6 +126,10 @@ class LinuxMachine {
     if (!savedCwd_.empty() && ::chdir(savedCwd_.c_str()) != 0) std::abort();
   }
   dos::Dos& Dos() { return *dos_; }
+  void GrowNotes() {
+    std::ofstream(tree_.Path("c/docs/notes.txt"), std::ios::app | std::ios::binary)
+        << "more\r\n";
+  }
 
  private:
   host_test::HostTree tree_;
@@ -111,6 +141,7 @@ template <typename Machine>
 class DosContractTest : public ::testing::Test {
  protected:
   dos::Dos& D() { return machine_.Dos(); }
+  Machine& M() { return machine_; }
 
   // The entries that a search finds, as "NAME attr size"; end receives the
   // code that ended the search.
@@ -238,6 +269,107 @@ TYPED_TEST(DosContractTest, ErrorCodes) {
   // Nothing of the read-only drive changed.
   EXPECT_EQ(this->Sorted(this->List("D:\\*.*")),
             (std::vector<std::string>{"FILE.TXT 20 1", "SUB 10 0"}));
+}
+
+TYPED_TEST(DosContractTest, EdgesOfPathsAndDrives) {
+  dos::Dos& d = this->D();
+  std::unique_ptr<dos::DirSearch> search;
+  std::unique_ptr<dos::TextWriter> writer;
+  DirEntry entry;
+  uint8_t attr = 0;
+  const struct {
+    const char* call;
+    std::function<int()> run;
+    int code;
+  } cases[] = {
+      {"search below a file", [&] { return d.FindFirst("C:\\DOCS\\NOTES.TXT\\*.*", dos::kAllEntries, search, entry); }, dos::kPathNotFound},
+      {"search on a drive not mapped", [&] { return d.FindFirst("Q:\\*.*", dos::kAllEntries, search, entry); }, dos::kPathNotFound},
+      {"search ending in a backslash", [&] { return d.FindFirst("C:\\DOCS\\", dos::kAllEntries, search, entry); }, dos::kNoMoreFiles},
+      {"attributes of a root", [&] { return d.GetAttributes("C:\\", attr); }, dos::kOk},
+      {"attributes of a root set", [&] { return d.SetAttributes("C:\\", dos::kArchive); }, dos::kAccessDenied},
+      {"change to a file", [&] { return d.ChangeDirectory("C:\\DOCS\\NOTES.TXT"); }, dos::kPathNotFound},
+      {"delete a missing file on a read-only drive", [&] { return d.DeleteFileWiped("D:\\NONE.TXT"); }, dos::kFileNotFound},
+      {"remove a missing directory on a read-only drive", [&] { return d.RemoveDirectory("D:\\NONE"); }, dos::kPathNotFound},
+      {"attributes of a missing file on a read-only drive", [&] { return d.SetAttributes("D:\\NONE.TXT", dos::kArchive); }, dos::kFileNotFound},
+      {"append to a directory", [&] { return d.OpenTextAppend("C:\\DOCS", writer); }, dos::kAccessDenied},
+      {"delete a hidden file", [&] { return d.DeleteFileWiped("C:\\DOCS\\BASH~MUW"); }, dos::kOk},
+      {"delete a root", [&] { return d.DeleteFileWiped("C:\\"); }, dos::kAccessDenied},
+      {"create on a drive not mapped", [&] { return d.CreateFile("Q:\\X.TXT"); }, dos::kPathNotFound},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(row.run(), row.code);
+  }
+  EXPECT_EQ(this->Attr("C:\\"), dos::kDirectory);
+  EXPECT_EQ(d.GetCurrentDirectory('Q'), "Q:\\");
+  // Relative paths are taken from the current directory.
+  ASSERT_EQ(d.ChangeDirectory("DOCS"), dos::kOk);
+  EXPECT_EQ(d.GetCurrentDirectory(0), "C:\\DOCS");
+  EXPECT_EQ(this->Attr("NOTES.TXT"), dos::kArchive);
+  EXPECT_EQ(this->Attr("..\\FULL\\KEEP.TXT"), dos::kArchive);
+  // Wildcards as DOS matches them.
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.", dos::kAllEntries)),
+            (std::vector<std::string>{". 10 0", ".. 10 0", "OLDL~77L 10 0"}));
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.T?T"), (std::vector<std::string>{"NOTES.TXT 20 10"}));
+  EXPECT_EQ(this->List("C:\\*.*", dos::kDirectory).size(), 4u);
+}
+
+TYPED_TEST(DosContractTest, TextLinesOfEveryShape) {
+  for (size_t i = 0; i < std::size(kShapes); ++i) {
+    SCOPED_TRACE(kShapes[i].name);
+    EXPECT_EQ(this->Lines("C:\\TEXT\\SHAPE" + std::to_string(i) + ".TXT"),
+              kShapes[i].lines);
+  }
+}
+
+TYPED_TEST(DosContractTest, NamesThatNoDosNameCanBe) {
+  dos::Dos& d = this->D();
+  std::unique_ptr<dos::TextWriter> writer;
+  const char* names[] = {"C:\\DOCS\\TOOLONGNAME.TXT", "C:\\DOCS\\A*B.TXT",
+                         "C:\\DOCS\\A?.TXT", "C:\\DOCS\\OLD LOGS",
+                         "C:\\DOCS\\A.TEXT", "C:\\DOCS\\A.B.C"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const int created = d.CreateFile(name);
+    const int replaced = d.OpenTextReplace(name, writer);
+    writer.reset();
+    EXPECT_EQ(created, dos::kPathNotFound);
+    EXPECT_EQ(replaced, dos::kPathNotFound);
+  }
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*", 0)).size(), 5u);
+}
+
+TYPED_TEST(DosContractTest, ASearchSkipsWhatWasRemovedDuringIt) {
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(this->D().FindFirst("C:\\FULL\\*.*", 0, search, entry), dos::kOk);
+  EXPECT_EQ(entry.name, "KEEP.TXT");
+  ASSERT_EQ(this->D().FindFirst("C:\\DOCS\\*.*", 0, search, entry), dos::kOk);
+  std::vector<std::string> seen{entry.name};
+  ASSERT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\README.TXT"), dos::kAccessDenied);
+  ASSERT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\REPO~D2D.BAK"), dos::kOk);
+  while (search->Next(entry) == dos::kOk) seen.push_back(entry.name);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"FOO.BAK", "FOO~EQF.BAK", "NOTES.TXT",
+                                            "README.TXT"}));
+}
+
+TYPED_TEST(DosContractTest, AFileWrittenSinceItsListingIsNotDeleted) {
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.TXT").size(), 1u);
+  this->M().GrowNotes();
+  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\NOTES.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"),
+            (std::vector<std::string>{"one", "two", "more"}));
+  // Listed again, as it is now, it goes.
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.TXT"), (std::vector<std::string>{"NOTES.TXT 20 16"}));
+  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\NOTES.TXT"), dos::kOk);
+}
+
+TYPED_TEST(DosContractTest, TheCurrentDirectoryIsInUse) {
+  ASSERT_EQ(this->D().ChangeDirectory("C:\\EMPTY"), dos::kOk);
+  EXPECT_EQ(this->D().RemoveDirectory("C:\\EMPTY"), dos::kAccessDenied);
+  ASSERT_EQ(this->D().ChangeDirectory("C:\\"), dos::kOk);
+  EXPECT_EQ(this->D().RemoveDirectory("C:\\EMPTY"), dos::kOk);
 }
 
 TYPED_TEST(DosContractTest, NamesExactAndAliases) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 
 namespace dos {
@@ -430,6 +431,10 @@ int MemoryDos::WritableLeaf(const std::string& path, Node*& parent,
   if (existing != parent->children.end() &&
       (existing->second.attr & (kDirectory | kVolume | kReadOnly))) {
     return kAccessDenied;
+  }
+  // A new file takes its DOS name as its name: it must be a valid one.
+  if (existing == parent->children.end() && !IsValidDosName(leaf)) {
+    return kPathNotFound;
   }
   return readOnly ? kWriteProtected : kOk;
 }

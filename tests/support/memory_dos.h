@@ -118,8 +118,8 @@ class MemoryDos : public Dos {
 
   Node* Lookup(const std::string& path, int& code);
   // The parent of a file that may be created or written anew at path; 0, or
-  // 5 for a directory, volume or read-only file there, 150 on a read-only
-  // drive, or the lookup's code.
+  // 5 for a directory, volume or read-only file there, 3 for a new name that
+  // is no valid DOS name, 150 on a read-only drive, or the lookup's code.
   int WritableLeaf(const std::string& path, Node*& parent, std::string& leaf);
   Node* LookupParent(const std::string& path, std::string& leaf, bool& readOnly,
                      int& code);

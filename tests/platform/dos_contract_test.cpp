@@ -15,6 +15,7 @@
 //   C:\TEXT\LONG.TXT      a 300-byte line, then "b"
 //   C:\TEXT\CTRLZ.TXT     "a", "b", Ctrl-Z, "c"
 //   D:\FILE.TXT, D:\SUB\  a read-only drive
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ class MemoryMachine {
  public:
   MemoryMachine() {
     dos_.MapDrive('D', /*readOnly=*/true);
+    dos_.MapDrive('E', /*readOnly=*/false, /*ready=*/false);
     dos_.AddFile("C:\\DOCS\\NOTES.TXT", kNotes);
     dos_.AddFile("C:\\DOCS\\README.TXT", "r", dos::kArchive | dos::kReadOnly);
     dos_.AddFile("C:\\DOCS\\BASH~MUW", "", dos::kArchive | dos::kHidden);
@@ -84,6 +86,11 @@ class MemoryMachine {
   dos::Dos& Dos() { return dos_; }
   // Another program writes to C:\DOCS\NOTES.TXT.
   void GrowNotes() { dos_.WriteToFile("C:\\DOCS\\NOTES.TXT", kNotes + "more\r\n"); }
+  // C:\DOCS\README.TXT gets a second name, outside the drive.
+  void LinkReadme() { dos_.SetLinks("C:\\DOCS\\README.TXT", 2); }
+  bool ReadmeReadOnlyOnDisk() {
+    return dos_.Find("C:\\DOCS\\README.TXT")->attr & dos::kReadOnly;
+  }
 
  private:
   dos::MemoryDos dos_;
@@ -116,7 +123,8 @@ class LinuxMachine {
     dos::LinuxDos::Options options;
     std::string error;
     EXPECT_TRUE(dos::ParseDriveMap(
-        "C=" + tree_.Path("c") + ";D=" + tree_.Path("d") + ",ro",
+        "C=" + tree_.Path("c") + ";D=" + tree_.Path("d") + ",ro;E=" +
+            tree_.Path("missing"),
         options.drives, error))
         << error;
     EXPECT_TRUE(dos::LinuxDos::Create(options, dos_, error)) << error;
@@ -129,6 +137,13 @@ class LinuxMachine {
   void GrowNotes() {
     std::ofstream(tree_.Path("c/docs/notes.txt"), std::ios::app | std::ios::binary)
         << "more\r\n";
+  }
+  void LinkReadme() {
+    ASSERT_EQ(::link(tree_.Path("c/docs/readme.txt").c_str(),
+                     tree_.Path("elsewhere").c_str()), 0);
+  }
+  bool ReadmeReadOnlyOnDisk() {
+    return (tree_.Mode("c/docs/readme.txt") & S_IWUSR) == 0;
   }
 
  private:
@@ -370,6 +385,25 @@ TYPED_TEST(DosContractTest, TheCurrentDirectoryIsInUse) {
   EXPECT_EQ(this->D().RemoveDirectory("C:\\EMPTY"), dos::kAccessDenied);
   ASSERT_EQ(this->D().ChangeDirectory("C:\\"), dos::kOk);
   EXPECT_EQ(this->D().RemoveDirectory("C:\\EMPTY"), dos::kOk);
+}
+
+TYPED_TEST(DosContractTest, NoChangeIsSeenThroughAnotherLink) {
+  this->M().LinkReadme();
+  EXPECT_EQ(this->List("C:\\DOCS\\README.TXT"), (std::vector<std::string>{"README.TXT 21 1"}));
+  EXPECT_EQ(this->D().SetAttributes("C:\\DOCS\\README.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), dos::kArchive);
+  EXPECT_TRUE(this->M().ReadmeReadOnlyOnDisk());
+  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\README.TXT"), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), -dos::kFileNotFound);
+}
+
+TYPED_TEST(DosContractTest, ADriveThatIsNotReady) {
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  EXPECT_EQ(this->D().DriveMap('E'), dos::kOk);
+  EXPECT_EQ(this->D().FindFirst("E:\\*.*", dos::kAllEntries, search, entry),
+            dos::kDriveNotReady);
+  EXPECT_EQ(this->D().GetCurrentDirectory('E'), "E:\\");
 }
 
 TYPED_TEST(DosContractTest, NamesExactAndAliases) {

@@ -31,8 +31,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "platform/drive_map.h"
 #include "platform/host_tree.h"
+#include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
 #include "support/memory_dos.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/drive_map.h"
 #include "platform/host_console.h"
 #include "platform/instances.h"
+#include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
 
 namespace dos {

@@ -23,7 +23,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
-#include "platform/drive_map.h"
+#include "platform/linux/drive_map.h"
 
 namespace dos {
 

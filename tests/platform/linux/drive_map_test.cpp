@@ -1,7 +1,7 @@
 // Tests of the host settings: the VELMOR_DRIVES and VELMOR_HEAP parsers,
 // the match of host paths against drive roots, the DOS directory limit and
 // the drive table.
-#include "platform/drive_map.h"
+#include "platform/linux/drive_map.h"
 
 #include <gtest/gtest.h>
 

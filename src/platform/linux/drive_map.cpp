@@ -1,6 +1,6 @@
 // VELMOR_DRIVES and VELMOR_HEAP parsed and checked, the match of host paths
 // against the drive roots, and the drive table with the current directories.
-#include "platform/drive_map.h"
+#include "platform/linux/drive_map.h"
 
 #include <climits>
 #include <cstdlib>

@@ -6,8 +6,10 @@
 // 152, a read-only file refuses deletion with 5, a non-empty directory
 // refuses removal with 5, entries are listed in name order. As on the host,
 // a file is deleted only while it is as the last listing showed it (else
-// 5), and the attributes of a file with other links never change (the
-// call answers 0 and only the entry shows the read-only mark cleared).
+// 5), Set File Attributes changes only a file's read-only mark (and, for a
+// file with other links, nothing: the call answers 0 and only the entry
+// shows the mark cleared), and a new file needs a valid DOS name (else 3).
+// tests/platform/dos_contract_test.cpp holds it to the Linux DOS.
 #pragma once
 
 #include <cstdint>

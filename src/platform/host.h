@@ -1,6 +1,8 @@
-// Starting the host layer on Linux: the settings of the environment
+// Starting the host layer: the settings of the environment
 // (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP), the drive map and current directory, the
 // console backends, the break signals and the terminal restore.
+//
+// Each host implements these in its own folder (src/platform/linux/).
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 
 namespace dos {
 
-// Reads the host settings, builds the Linux Dos and the console and installs
+// Reads the host settings, builds the host's Dos and console and installs
 // them (InstallPlatform), sets the heap budget and installs the signals.
 // On a malformed setting nothing is installed and error names the variable
 // and what is wrong (one line, for standard error).

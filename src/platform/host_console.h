@@ -1,4 +1,4 @@
-// The console of the Linux host: the screen and the keyboard backends
+// The console of the host: the screen and the keyboard backends
 // chosen at start (a terminal when standard output, respectively standard
 // input, is a terminal; otherwise a transcript, respectively a byte stream).
 #pragma once

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/config_test_support.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "config/config_test_support.h"
 #include "output/line_list.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "config/protected_list.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
-#include "platform/memory_console.h"
-#include "platform/memory_dos.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "run/run_state.h"
 

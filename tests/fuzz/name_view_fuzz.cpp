@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "platform/dos_view.h"
+#include "platform/dos_names.h"
 
 namespace {
 

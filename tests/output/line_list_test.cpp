@@ -9,7 +9,7 @@
 
 #include "output/console_helpers.h"
 #include "output/output_fakes.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/run_state.h"

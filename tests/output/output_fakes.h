@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/memory_console.h"
+#include "support/memory_console.h"
 
 namespace output_test {
 

@@ -1,13 +1,13 @@
 // Tests of the fault-injecting Dos: rule matching and counting, calls that
 // fail without reaching the wrapped Dos, listings that break half-way, and
 // writers that behave like a full disk.
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "platform/memory_dos.h"
+#include "support/memory_dos.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the in-memory DOS machine: the semantics of directory search,
 // attributes, changes, current directories, text files, environment and
 // Exec that the unit tests of every module rely on.
-#include "platform/memory_dos.h"
+#include "support/memory_dos.h"
 
 #include <gtest/gtest.h>
 
@@ -297,17 +297,27 @@ TEST_F(MemoryDosTest, CreateFileMakesEmptyOrTruncates) {
   EXPECT_TRUE(disk.Find("C:\\DIR")->IsDir());
 }
 
-TEST_F(MemoryDosTest, AttributesKeepTheDirectoryBit) {
+// As on the host, only a file's read-only mark changes: hidden follows
+// from a dot name, system from a special file, and a directory stays one.
+TEST_F(MemoryDosTest, OnlyAFilesReadOnlyMarkChanges) {
   disk.AddFile("C:\\A.TXT");
+  disk.AddFile("C:\\DOT", "", dos::kArchive | dos::kHidden);
+  disk.AddFile("C:\\FIFO", "", dos::kSystem);
   disk.AddDir("C:\\DIR");
   uint8_t attr = 0;
   ASSERT_EQ(disk.SetAttributes("C:\\A.TXT", dos::kReadOnly | dos::kHidden),
             dos::kOk);
   ASSERT_EQ(disk.GetAttributes("C:\\A.TXT", attr), dos::kOk);
-  EXPECT_EQ(attr, dos::kReadOnly | dos::kHidden);
-  ASSERT_EQ(disk.SetAttributes("C:\\DIR", dos::kArchive), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive | dos::kReadOnly);
+  ASSERT_EQ(disk.SetAttributes("C:\\DOT", dos::kArchive), dos::kOk);
+  ASSERT_EQ(disk.GetAttributes("C:\\DOT", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kArchive | dos::kHidden);
+  ASSERT_EQ(disk.SetAttributes("C:\\FIFO", dos::kReadOnly), dos::kOk);
+  ASSERT_EQ(disk.GetAttributes("C:\\FIFO", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kSystem);
+  ASSERT_EQ(disk.SetAttributes("C:\\DIR", dos::kArchive | dos::kReadOnly), dos::kOk);
   ASSERT_EQ(disk.GetAttributes("C:\\DIR", attr), dos::kOk);
-  EXPECT_EQ(attr, dos::kDirectory | dos::kArchive);
+  EXPECT_EQ(attr, dos::kDirectory);
   EXPECT_EQ(disk.GetAttributes("C:\\NONE", attr), dos::kFileNotFound);
   EXPECT_EQ(disk.GetAttributes("C:\\NODIR\\X", attr), dos::kPathNotFound);
   EXPECT_EQ(disk.SetAttributes("C:\\NONE", 0), dos::kFileNotFound);

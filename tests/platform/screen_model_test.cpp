@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/break_flag.h"
-#include "platform/memory_console.h"
+#include "support/memory_console.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "output/output_fakes.h"
 #include "output/totals.h"
 #include "platform/break_flag.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
 #include "run/run_state.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/break_flag.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_sequence.h"
 #include "support/test_platform.h"

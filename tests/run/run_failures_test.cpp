@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "platform/instances.h"
-#include "platform/memory_console.h"
-#include "platform/memory_dos.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "config/protected_list.h"
 #include "output/line_list.h"
 #include "output/totals.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_state.h"
 #include "scan_test_support.h"
@@ -394,15 +394,16 @@ TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
   EXPECT_EQ(faults().CountCalls(dos::FaultOp::SetAttributes, "C:\\R.$$$"), 1);
 
   // The value set is Archive alone: seen when neither the delete nor the
-  // giving back of the attributes gets through.
-  fs().AddFile("C:\\S.$$$", "hello", dos::kSystem | dos::kHidden);
+  // giving back of the attributes gets through (the read-only mark is the
+  // one that a set changes; the hidden mark of a dot name stays).
+  fs().AddFile("C:\\S.$$$", "hello", dos::kReadOnly | dos::kHidden);
   faults().FailAlways(dos::FaultOp::DeleteFile, dos::kAccessDenied);
   faults().AddRule({.op = dos::FaultOp::SetAttributes,
                     .code = dos::kAccessDenied,
                     .path = "C:\\S.$$$",
                     .after = 1});
   EXPECT_FALSE(Handle("C:\\S.$$$"));
-  EXPECT_EQ(fs().Find("C:\\S.$$$")->attr, dos::kArchive);
+  EXPECT_EQ(fs().Find("C:\\S.$$$")->attr, dos::kHidden);
 }
 
 TEST_F(FoundItemTest, SizesAndByteSumsDoNotWrap) {

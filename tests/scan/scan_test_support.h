@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/memory_console.h"
+#include "support/memory_console.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
 

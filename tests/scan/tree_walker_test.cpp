@@ -10,7 +10,7 @@
 #include "config/protected_list.h"
 #include "output/line_list.h"
 #include "output/text_format.h"
-#include "platform/fault_dos.h"
+#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"

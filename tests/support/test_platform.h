@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_console.h"
-#include "platform/memory_dos.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 
 class PlatformTest : public ::testing::Test {
  protected:

@@ -1,0 +1,45 @@
+// The DOS names of host names, by the rules of the name view: a host name
+// that is a valid DOS name once in the code page and upper-cased keeps it,
+// every other gets an alias made from its own host name alone (such as
+// NOTE~48C.SWP). Host names are UTF-8 byte strings; nothing here asks the
+// host, so every host's layer takes its names from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+
+namespace dos {
+
+// The DOS names of the entries of one directory, one for each host name and
+// in the same order. The result depends only on the set of names: exact
+// names are given first, in the byte order of the host names; then each
+// other name gets the alias of its own name part, extension and stem hash
+// (four characters, "~", three base-36 digits), and where such aliases
+// collide, or one is an exact name, the later host name in byte order takes
+// the next free hash value. Host names are UTF-8.
+std::vector<std::string> AssignDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp);
+// The same for entries joining a directory whose names are taken already:
+// the new names avoid every name of reserved.
+std::vector<std::string> AssignMoreDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp,
+    std::vector<std::string> reserved);
+
+// The host name in the code page and upper-cased as DOS does, before any
+// alias rule: a character that the page lacks, and a byte of invalid UTF-8,
+// becomes a NUL byte, which no DOS name allows.
+std::string HostNameToDos(std::string_view hostName, CodePage cp);
+
+// Is the text a valid DOS name: NAME or NAME.EXT of 1 to 8 and 1 to 3
+// characters that DOS names allow (upper case; no wildcards, no blanks)?
+bool IsValidDosName(std::string_view name);
+
+// Is a directory of this host name the metadata of a version-control
+// system (.git, .hg, .svn, .bzr, _darcs)? Such a directory is shown, as a
+// hidden one, but never listed nor entered: nothing in it is ever changed.
+bool IsVersionControlDir(std::string_view hostName);
+
+}  // namespace dos

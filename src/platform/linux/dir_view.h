@@ -1,0 +1,67 @@
+// The DOS view of one host directory: the unique 8.3 name of every entry
+// and each entry's attribute byte, packed time and size as the host's lstat
+// gives them, kept while the directory is unchanged.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/host_entry.h"
+
+namespace dos {
+
+// The view of one directory, identified by its device and inode and valid
+// while its modification time is unchanged. Entries are in the byte order
+// of their host names; entries that the program creates are appended.
+class DirView {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  DirView(const struct stat& dirStat, std::vector<ViewEntry> entries);
+
+  // Same directory, unchanged since the view was made (or last touched)?
+  bool Matches(const struct stat& dirStat) const;
+  bool SameDirectory(const struct stat& dirStat) const;
+  // Takes the directory's new time after the program's own change.
+  void Touch(const struct stat& dirStat);
+  uint32_t Time() const { return time_; }
+
+  size_t Size() const { return entries_.size(); }
+  ViewEntry& At(size_t index) { return entries_[index]; }
+  const ViewEntry& At(size_t index) const { return entries_[index]; }
+
+  // The entry that is not removed with this DOS name, or kNone.
+  size_t FindDos(std::string_view dosName) const;
+  size_t FindHost(std::string_view hostName) const;
+  // The entries (not removed) whose DOS name has this name part (before the
+  // dot), in listing order.
+  void WithNamePart(std::string_view namePart, std::vector<uint32_t>& out) const;
+
+  // The entry indices in listing order, when entries made by the program
+  // are out of it; false (and order left empty) when index order is it.
+  bool ListingOrder(std::vector<uint32_t>& order) const;
+
+  // An entry made by the program (its DOS name is its host name); it is
+  // appended, so that the indices held by searches stay valid.
+  size_t Add(ViewEntry entry);
+  void Remove(size_t index) { entries_[index].removed = true; }
+
+ private:
+  // The index by DOS name is made at its first use: most directories of a
+  // walk are listed and never looked into by name.
+  void MakeIndex() const;
+
+  uint64_t dev_;
+  uint64_t ino_;
+  struct timespec mtime_;
+  uint32_t time_;
+  std::vector<ViewEntry> entries_;
+  size_t sortedCount_;          // entries_[0, sortedCount_) by host name
+  mutable bool indexed_ = false;
+  mutable std::vector<uint32_t> byDos_;  // entry indices by DOS name
+};
+
+}  // namespace dos

@@ -1,0 +1,92 @@
+// Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
+// VELMOR_HOME and VELMOR_HEAP checked, the Linux Dos built on the host's
+// current directory, the console (with the break signals and the terminal
+// restore) created, and both installed.
+#include "platform/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/host_console.h"
+#include "platform/instances.h"
+#include "platform/linux/drive_map.h"
+#include "platform/linux/linux_dos.h"
+
+namespace dos {
+namespace {
+
+// The installed services live until the process ends.
+LinuxDos* theHostDos = nullptr;
+Console* theHostConsole = nullptr;
+
+// The directory asked to be the program's home: VELMOR_HOME, else
+// $XDG_CONFIG_HOME/velmor, else $HOME/.config/velmor (relative values of
+// the last two are ignored, as the XDG directories say). Empty: none.
+bool AskedHome(std::string& home, std::string& error) {
+  home.clear();
+  const char* asked = std::getenv("VELMOR_HOME");
+  if (asked != nullptr && *asked != '\0') {
+    if (*asked != '/') {
+      error = std::string("VELMOR_HOME: ") + asked + " is not an absolute directory";
+      return false;
+    }
+    home = asked;
+    return true;
+  }
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* user = std::getenv("HOME");
+  if (config != nullptr && *config == '/') {
+    home = std::string(config) + "/velmor";
+  } else if (user != nullptr && *user == '/') {
+    home = std::string(user) + "/.config/velmor";
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
+                     std::string_view helpText, std::string_view versionLine) {
+  if (argc != 2) return false;
+  const std::string_view option = argv[1];
+  std::string_view text;
+  if (option == "--help") {
+    text = helpText;
+  } else if (option == "--version") {
+    text = versionLine;
+  } else {
+    return false;
+  }
+  const std::string shown = CodePageToUtf8(codePage, text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+bool StartHost(int argc, char** argv, CodePage codePage, std::string& error) {
+  LinuxDos::Options options;
+  options.codePage = codePage;
+  for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
+
+  const char* drives = std::getenv("VELMOR_DRIVES");
+  if (!ParseDriveMap(drives ? drives : kDefaultDriveMap, options.drives, error)) {
+    return false;
+  }
+  if (!AskedHome(options.home, error)) return false;
+  size_t heap = HeapBudget::kDefault;
+  const char* heapValue = std::getenv("VELMOR_HEAP");
+  if (heapValue && !ParseHeapBudget(heapValue, heap, error)) return false;
+
+  std::unique_ptr<LinuxDos> dos;
+  if (!LinuxDos::Create(options, dos, error)) return false;
+
+  std::unique_ptr<Console> console = CreateHostConsole(codePage);
+  theHostDos = dos.release();
+  theHostConsole = console.release();
+  TheHeap().Reset(heap);
+  InstallPlatform(theHostDos, theHostConsole);
+  return true;
+}
+
+}  // namespace dos

@@ -1,0 +1,92 @@
+// The Linux console: one screen backend and one keyboard backend joined,
+// chosen at start by what standard output and standard input are.
+#include "platform/linux/linux_console.h"
+
+#include <unistd.h>
+
+#include "platform/break_flag.h"
+#include "platform/host_console.h"
+#include "platform/linux/signals.h"
+
+namespace dos {
+
+HostConsole::HostConsole(std::unique_ptr<HostScreen> screen,
+                         std::unique_ptr<HostKeyboard> keyboard)
+    : screen_(std::move(screen)), keyboard_(std::move(keyboard)) {}
+
+// A break raised by the screen itself (its reader has gone) takes effect
+// right after the write that found it.
+void HostConsole::Write(std::string_view bytes) {
+  CheckBreak();
+  screen_->Write(bytes);
+  CheckBreak();
+}
+
+void HostConsole::DeleteLine() {
+  screen_->DeleteLine();
+  CheckBreak();
+}
+
+void HostConsole::SetCursorColumn(int column) {
+  screen_->SetColumn(column);
+  CheckBreak();
+}
+
+uint8_t HostConsole::ReadKey() {
+  CheckBreak();
+  screen_->BeforeKeyRead();
+  CheckBreak();
+  return keyboard_->ReadKey();
+}
+
+void HostConsole::Suspend() {
+  screen_->Flush();  // a child program writes after what is final
+  CheckBreak();      // and is not started for a reader that has gone
+  keyboard_->Suspend();
+}
+
+void HostConsole::Resume() {
+  keyboard_->Resume();
+  FollowTerminalColumn();
+}
+
+void HostConsole::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  screen_->Finish();
+  keyboard_->Finish();
+}
+
+void HostConsole::FollowTerminalColumn() {
+  if (!screen_->FollowsTerminal() || !keyboard_->IsTerminal()) return;
+  const int column = keyboard_->AskCursorColumn(screen_->OutputFd());
+  if (column > 0) screen_->TakeTerminalColumn(column);
+}
+
+std::unique_ptr<Console> CreateHostConsole(CodePage cp) {
+  InstallBreakSignals();
+  const bool keysFromTerminal = ::isatty(STDIN_FILENO) == 1;
+  const bool screenIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+
+  std::unique_ptr<HostKeyboard> keyboard;
+  if (keysFromTerminal) {
+    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, cp);
+  } else {
+    keyboard = std::make_unique<ByteStreamKeyboard>(STDIN_FILENO);
+  }
+  std::unique_ptr<HostScreen> screen;
+  if (screenIsTerminal) {
+    screen = std::make_unique<TerminalScreen>(STDOUT_FILENO, cp);
+  } else {
+    // The person at the keyboard sees the questions on standard error, when
+    // that is a terminal (a redirected one would mix them into a file).
+    const bool echo = keysFromTerminal && ::isatty(STDERR_FILENO) == 1;
+    screen = std::make_unique<TranscriptScreen>(STDOUT_FILENO, cp,
+                                                echo ? STDERR_FILENO : -1);
+  }
+  auto console = std::make_unique<HostConsole>(std::move(screen), std::move(keyboard));
+  console->FollowTerminalColumn();
+  return console;
+}
+
+}  // namespace dos

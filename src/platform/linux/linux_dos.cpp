@@ -1,0 +1,640 @@
+// The Linux Dos: start-up on the host's current directory, drives and
+// current directories, the resolution of DOS paths through the DOS views
+// (with the directories of open searches and the last view kept), and
+// Find First / Find Next.
+#include "platform/linux/linux_dos.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/dos_path.h"
+#include "platform/linux/host_errno.h"
+
+namespace dos {
+namespace {
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Normal files are always found; hidden, system and directory entries only
+// when their bits are in the search mask.
+bool PassesMask(uint8_t attr, uint8_t mask) {
+  return (attr & (kHidden | kSystem | kDirectory) & ~mask) == 0;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens path below dirFd with every component a real directory and the
+// last one not followed either: one openat2 where the kernel has it, else
+// one openat per component.
+int OpenBeneath(int dirFd, const std::string& path, int flags) {
+#ifdef SYS_openat2
+  struct open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long fd = ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+#endif
+  int at = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  size_t start = 0;
+  while (at >= 0) {
+    const size_t slash = path.find('/', start);
+    const bool last = slash == std::string::npos;
+    const std::string part = path.substr(start, last ? std::string::npos : slash - start);
+    const int next = ::openat(at, part.c_str(),
+                              last ? flags | O_NOFOLLOW | O_CLOEXEC
+                                   : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(at);
+    errno = err;
+    at = next;
+    if (last) break;
+    start = slash + 1;
+  }
+  return at;
+}
+
+// The code of a path that no longer leads where it did.
+int MovedCode(int err) {
+  switch (err) {
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOMEM:
+      return kNotEnoughMemory;
+    default:
+      return kPathNotFound;
+  }
+}
+
+// The code of a directory that cannot be opened on the way down a path.
+int OpenDirCode(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOMEM:
+      return kNotEnoughMemory;
+    default:
+      return kPathNotFound;  // gone, or a link or a file in its place
+  }
+}
+
+// The literal name part of a search pattern ("FOO" of "FOO.*"), so that the
+// view's index can give its entries; false when it holds a wildcard.
+bool LiteralNamePart(std::string_view pattern, std::string& namePart) {
+  std::string_view part = pattern.substr(0, pattern.find('.'));
+  part = part.substr(0, 8);
+  if (part.find_first_of("?*") != std::string_view::npos) return false;
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  if (part.empty()) return false;
+  namePart = UpCaseAscii(part);
+  return true;
+}
+
+}  // namespace
+
+// ---- The search position ----
+
+class LinuxDos::Search : public DirSearch {
+ public:
+  Search(DirRef ref, bool withDots, std::string pattern, uint8_t mask)
+      : dir_(std::move(ref.dir)),
+        view_(std::move(ref.view)),
+        restat_(ref.reused),
+        pattern_(std::move(pattern)),
+        mask_(mask),
+        dotsLeft_(withDots ? 2 : 0),
+        matchAll_(pattern_ == "*.*") {
+    std::string namePart;
+    listed_ = LiteralNamePart(pattern_, namePart);
+    if (listed_) {
+      view_->WithNamePart(namePart, candidates_);
+    } else {
+      listed_ = view_->ListingOrder(candidates_);
+    }
+  }
+
+  int Next(DirEntry& entry) override {
+    while (dotsLeft_ > 0) {
+      const char* name = dotsLeft_-- == 2 ? "." : "..";
+      // "*.*" matches both (no need to ask MatchesPattern).
+      if ((mask_ & kDirectory) && (matchAll_ || MatchesPattern(name, pattern_))) {
+        entry.attr = kDirectory;
+        entry.time = view_->Time();
+        entry.size = 0;
+        entry.name = name;
+        return kOk;
+      }
+    }
+    while (true) {
+      size_t index = 0;
+      if (listed_) {
+        if (pos_ >= candidates_.size()) return kNoMoreFiles;
+        index = candidates_[pos_++];
+      } else {
+        if (pos_ >= view_->Size()) return kNoMoreFiles;
+        index = pos_++;
+      }
+      ViewEntry& found = view_->At(index);
+      if (found.removed) continue;
+      if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
+      if (restat_ && !Refresh(found)) continue;
+      if (!PassesMask(found.attr, mask_)) continue;
+      entry.attr = found.attr;
+      entry.time = found.time;
+      entry.size = found.size;
+      entry.name = found.dosName;
+      return kOk;
+    }
+  }
+
+ private:
+  // A view kept from an earlier listing: the entry as it is now.
+  bool Refresh(ViewEntry& found) {
+    struct stat st;
+    if (::fstatat(dir_->fd, found.hostName.c_str(), &st,
+                  AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+      if (errno == ENOENT) found.removed = true;
+      return errno != ENOENT;
+    }
+    DescribeEntry(st, found.hostName, found);
+    found.shown = IdentityOf(st);  // what a change will be held to
+    return true;
+  }
+
+  std::shared_ptr<OpenDir> dir_;
+  std::shared_ptr<DirView> view_;
+  bool restat_;
+  std::string pattern_;
+  uint8_t mask_;
+  int dotsLeft_;
+  bool matchAll_;  // "*.*": every view name is an 8.3 name it matches
+  bool listed_ = false;  // go through candidates_, not the whole view
+  std::vector<uint32_t> candidates_;
+  size_t pos_ = 0;
+};
+
+// ---- Construction ----
+
+LinuxDos::OpenDir::OpenDir(int fd, std::string dosPath, std::string hostPath)
+    : fd(fd), dosPath(std::move(dosPath)), hostPath(std::move(hostPath)) {}
+
+LinuxDos::OpenDir::~OpenDir() {
+  if (fd >= 0) ::close(fd);
+}
+
+LinuxDos::LinuxDos(const Options& options)
+    : codePage_(options.codePage),
+      drives_(options.drives),
+      args_(options.args),
+      programFile_(options.programFile),
+      mounts_(options.mountInfoFile) {}
+
+LinuxDos::~LinuxDos() = default;
+
+bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
+                      std::string& error) {
+  std::unique_ptr<LinuxDos> made(new LinuxDos(options));
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) {
+    error = "VELMOR_DRIVES: the current directory cannot be read";
+    return false;
+  }
+  std::vector<std::string> rest;
+  Drive* drive = made->drives_.DriveOf(cwd, rest);
+  if (drive == nullptr) {
+    error = std::string("VELMOR_DRIVES: the current directory ") + cwd +
+            " lies on no mapped drive";
+    return false;
+  }
+  std::string dosPath;
+  const int code = made->DosPathOf(cwd, dosPath);
+  if (code != kOk) {
+    error = std::string("VELMOR_DRIVES: the current directory ") + cwd +
+            " cannot be named on drive " + drive->letter + ": (DOS error " +
+            std::to_string(code) + ")";
+    return false;
+  }
+  if (!WithinDirLimit(dosPath)) {
+    error = "VELMOR_DRIVES: the current directory " +
+            CodePageToUtf8(made->codePage_, dosPath) +
+            " is longer than the 67 characters of a DOS directory";
+    return false;
+  }
+  drive->currentDir = dosPath;
+  made->drives_.SetCurrent(drive->letter);
+  made->startupDir_ = dosPath;
+  made->ChooseHome(options.home);
+  made->recentView_.reset();
+  dos = std::move(made);
+  return true;
+}
+
+// ---- Paths ----
+
+std::string LinuxDos::UpCase(const std::string& name) const {
+  std::string upper(name);
+  for (char& c : upper) {
+    c = static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)));
+  }
+  return upper;
+}
+
+int LinuxDos::Parse(const std::string& path, DosPath& parsed) {
+  const std::string full =
+      ExpandPathFrom(path, drives_.Current(), [this](char letter) {
+        return drives_.CurrentDirOf(letter);
+      });
+  if (full.size() < 3) return kPathNotFound;
+  parsed.drive = drives_.Find(full[0]);
+  if (parsed.drive == nullptr) return kPathNotFound;
+  parsed.parts.clear();
+  parsed.parts.reserve(static_cast<size_t>(std::count(full.begin(), full.end(), '\\')));
+  size_t start = 3;
+  while (start < full.size()) {
+    size_t end = full.find('\\', start);
+    if (end == std::string::npos) end = full.size();
+    if (end > start) {
+      // ExpandPathFrom has upper-cased the ASCII letters already.
+      std::string& part = parsed.parts.emplace_back(full, start, end - start);
+      for (char& c : part) {
+        if (static_cast<uint8_t>(c) >= 0x80) {
+          c = static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)));
+        }
+      }
+    }
+    start = end + 1;
+  }
+  parsed.trailing = full.size() > 3 && full.back() == '\\';
+  return kOk;
+}
+
+int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
+                            size_t count, DirRef& ref) {
+  // The key of each leading part of the path is a prefix of one string,
+  // "C:" and then "\PART" for each component; keyEnds_[k] is its length
+  // for k components. The lookups take views of it.
+  std::string& key = keyScratch_;
+  key.assign({drive.letter, ':'});
+  keyEnds_.assign(1, key.size());
+  for (size_t i = 0; i < count; ++i) {
+    key += '\\';
+    key += parts[i];
+    keyEnds_.push_back(key.size());
+  }
+  auto keyOf = [&key, this](size_t k) {
+    return std::string_view(key).substr(0, keyEnds_[k]);
+  };
+
+  std::shared_ptr<OpenDir> dir;
+  size_t done = 0;
+  for (size_t k = count + 1; k-- > 0 && !dir;) {
+    auto open = openDirs_.find(keyOf(k));
+    if (open != openDirs_.end()) dir = open->second.lock();
+    if (dir) done = k;
+  }
+  const bool kept = dir != nullptr;
+  if (!dir) {
+    const int fd = ::open(drive.root.c_str(), kDirFlags);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) return kTooManyOpenFiles;
+      return errno == ENOMEM ? kNotEnoughMemory : kDriveNotReady;
+    }
+    dir = std::make_shared<OpenDir>(fd, std::string(keyOf(0)), drive.root);
+    openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
+    struct stat rootStat;
+    if (::fstat(fd, &rootStat) == 0) drive.rootDev = rootStat.st_dev;
+  }
+
+  ref.drive = &drive;
+  for (size_t i = done; i < count; ++i) {
+    DirRef at{&drive, dir, nullptr, false};
+    const int code = ViewOf(at);
+    if (code != kOk) return code;
+    const size_t index = at.view->FindDos(parts[i]);
+    if (index == DirView::kNone ||
+        at.view->At(index).kind != EntryKind::kDirectory) {
+      return kPathNotFound;
+    }
+    const std::string& host = at.view->At(index).hostName;
+    if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
+    const int fd = ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
+    if (fd < 0) return OpenDirCode(errno);
+    dir = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
+                                    JoinHost(dir->hostPath, host));
+    openDirs_.insert_or_assign(std::string(keyOf(i + 1)), dir);
+  }
+  ref.dir = dir;
+  ref.view.reset();
+  ref.reused = false;
+  ref.kept = kept;
+
+  if (openDirs_.size() > purgeAt_) {
+    std::erase_if(openDirs_, [](const auto& open) { return open.second.expired(); });
+    std::erase_if(views_, [](const auto& view) { return view.second.expired(); });
+    purgeAt_ = 2 * (openDirs_.size() + views_.size()) + 64;
+  }
+  return kOk;
+}
+
+int LinuxDos::ViewOf(DirRef& ref) {
+  struct stat st;
+  if (::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
+  // Checked at every look, as a file system may be mounted here at any time.
+  if (!mounts_.MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
+                       ref.drive->stayOnRootFs)) {
+    return kAccessDenied;
+  }
+  ref.dir->dev = static_cast<uint64_t>(st.st_dev);
+  ref.dir->ino = static_cast<uint64_t>(st.st_ino);
+  const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
+  std::shared_ptr<DirView> known;
+  auto found = views_.find(key);
+  if (found != views_.end()) known = found->second.lock();
+  if (known && known->Matches(st)) {
+    ref.view = known;
+    ref.reused = true;
+    return kOk;
+  }
+  if (known) {
+    // Changed from outside while the program holds its names: updated in
+    // place, so that a name handed out never passes to another entry.
+    const int code =
+        RefreshDirView(ref.dir->fd, st, codePage_, mounts_, *known);
+    ref.dir->read = true;
+    if (code != kOk) return code;
+    ref.view = known;
+    // A listing looks at its entries again, so that what it hands out is
+    // what a change is held to.
+    ref.reused = true;
+    return kOk;
+  }
+  std::shared_ptr<DirView> view;
+  const int code =
+      ReadDirView(ref.dir->fd, st, codePage_, mounts_, view, !ref.dir->read);
+  ref.dir->read = true;
+  if (code != kOk) return code;
+  views_[key] = view;
+  ref.view = view;
+  ref.reused = false;
+  return kOk;
+}
+
+int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
+                            size_t& index, std::string& leaf) {
+  DosPath parsed;
+  int code = Parse(path, parsed);
+  if (code != kOk) return code;
+  leaf = parsed.parts.empty() ? std::string() : parsed.parts.back();
+  const size_t depth = parsed.parts.empty() ? 0 : parsed.parts.size() - 1;
+  code = OpenDirectory(*parsed.drive, parsed.parts, depth, ref);
+  if (code != kOk) return code;
+  code = ViewOf(ref);
+  if (code != kOk) return code;
+  recentView_ = ref.view;
+  index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
+  return kOk;
+}
+
+int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index) {
+  std::string leaf;
+  const int code = ResolveParent(path, ref, index, leaf);
+  if (code != kOk) return code;
+  if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
+  return kOk;
+}
+
+int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
+                              bool pathOnly) {
+  size_t start = drive.root.size();
+  while (start < hostPath.size() && hostPath[start] == '/') ++start;
+  const int flags = pathOnly ? O_PATH | O_CLOEXEC : kDirFlags;
+  const int rootFlags = start >= hostPath.size() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
+  if (hostPath.compare(0, drive.root.size(), drive.root) != 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int root = ::open(drive.root.c_str(), rootFlags);
+  if (root < 0 || start >= hostPath.size()) return root;
+  const int fd = OpenBeneath(root, hostPath.substr(start), flags);
+  const int err = errno;
+  ::close(root);
+  errno = err;
+  return fd;
+}
+
+int LinuxDos::CheckForChange(DirRef& ref, bool syncable) {
+  if (!ref.kept) return kOk;
+  // O_PATH is enough for the *at calls of a change, and cheaper.
+  const int fd = ReopenBelowRoot(*ref.drive, ref.dir->hostPath, !syncable);
+  if (fd < 0) return MovedCode(errno);
+  struct stat now, kept;
+  if (ref.dir->ino == 0) {
+    if (::fstat(ref.dir->fd, &kept) != 0) kept.st_ino = 0;
+  } else {
+    kept.st_dev = static_cast<dev_t>(ref.dir->dev);
+    kept.st_ino = static_cast<ino_t>(ref.dir->ino);
+  }
+  if (::fstat(fd, &now) != 0 || kept.st_ino == 0 || !S_ISDIR(now.st_mode) ||
+      !SameInode(now, kept)) {
+    ::close(fd);
+    return kPathNotFound;
+  }
+  auto fresh = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
+  fresh->read = true;  // never listed: ViewOf is not for this handle
+  fresh->dev = static_cast<uint64_t>(now.st_dev);
+  fresh->ino = static_cast<uint64_t>(now.st_ino);
+  ref.dir = std::move(fresh);
+  ref.kept = false;
+  return kOk;
+}
+
+int LinuxDos::CheckLeadsToEntry(DirRef& ref, size_t index) {
+  struct stat expected;
+  std::string hostPath = ref.dir->hostPath;
+  if (index == DirView::kNone) {
+    if (::fstat(ref.dir->fd, &expected) != 0) return MovedCode(errno);
+  } else {
+    const ViewEntry& entry = ref.view->At(index);
+    hostPath = JoinHost(hostPath, entry.hostName);
+    if (entry.shown.ino != 0) {
+      expected.st_dev = static_cast<dev_t>(entry.shown.dev);
+      expected.st_ino = static_cast<ino_t>(entry.shown.ino);
+    } else if (!Restat(ref, index, expected)) {  // one the program made
+      return MovedCode(errno);
+    }
+  }
+  const int fd = ReopenBelowRoot(*ref.drive, hostPath, true);
+  if (fd < 0) return MovedCode(errno);
+  struct stat now;
+  const bool same = ::fstat(fd, &now) == 0 && SameInode(now, expected);
+  ::close(fd);
+  return same ? kOk : kPathNotFound;
+}
+
+bool LinuxDos::Restat(DirRef& ref, size_t index, struct stat& st) {
+  ViewEntry& entry = ref.view->At(index);
+  if (::fstatat(ref.dir->fd, entry.hostName.c_str(), &st,
+                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    if (errno == ENOENT) entry.removed = true;
+    return false;
+  }
+  DescribeEntry(st, entry.hostName, entry);
+  return true;
+}
+
+void LinuxDos::TouchView(DirRef& ref) {
+  struct stat st;
+  if (::fstat(ref.dir->fd, &st) == 0 && ref.view->SameDirectory(st)) {
+    ref.view->Touch(st);
+  }
+}
+
+void LinuxDos::ForgetOpenDirs(const std::string& dosPath) {
+  std::erase_if(openDirs_, [&dosPath](const auto& open) {
+    const std::string& key = open.first;
+    return key == dosPath || (key.size() > dosPath.size() &&
+                              key.compare(0, dosPath.size(), dosPath) == 0 &&
+                              key[dosPath.size()] == '\\');
+  });
+}
+
+int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {
+  std::vector<std::string> rest;
+  Drive* drive = drives_.DriveOf(hostDir, rest);
+  if (drive == nullptr) return kPathNotFound;
+  DirRef ref;
+  int code = OpenDirectory(*drive, {}, 0, ref);
+  if (code != kOk) return code;
+  std::vector<std::string> parts;
+  for (const std::string& host : rest) {
+    code = ViewOf(ref);
+    if (code != kOk) return code;
+    const size_t index = ref.view->FindHost(host);
+    if (index == DirView::kNone ||
+        ref.view->At(index).kind != EntryKind::kDirectory) {
+      return kPathNotFound;
+    }
+    parts.push_back(ref.view->At(index).dosName);
+    code = OpenDirectory(*drive, parts, parts.size(), ref);
+    if (code != kOk) return code;
+  }
+  dosPath = std::string{drive->letter, ':', '\\'};
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) dosPath += '\\';
+    dosPath += parts[i];
+  }
+  return kOk;
+}
+
+int LinuxDos::HostPathOf(const std::string& dosPath, std::string& hostPath) {
+  DirRef ref;
+  size_t index = DirView::kNone;
+  int code = ResolveEntry(dosPath, ref, index);
+  if (code != kOk) return code;
+  // The path goes to another program: it must lead, now, to what was listed.
+  code = CheckLeadsToEntry(ref, index);
+  if (code != kOk) return code;
+  hostPath = index == DirView::kNone
+                 ? ref.dir->hostPath
+                 : JoinHost(ref.dir->hostPath, ref.view->At(index).hostName);
+  return kOk;
+}
+
+// ---- Drives and current directories ----
+
+int LinuxDos::DriveMap(char letter) {
+  return drives_.Find(letter) ? kOk : kInvalidDrive;
+}
+
+char LinuxDos::CurrentDrive() { return drives_.Current(); }
+
+std::string LinuxDos::GetCurrentDirectory(char drive) {
+  const Drive* found = drives_.Find(drive);
+  struct stat st;
+  if (found && ::stat(found->root.c_str(), &st) != 0) {
+    return std::string{found->letter, ':', '\\'};
+  }
+  return drives_.CurrentDirOf(drive);
+}
+
+int LinuxDos::ChangeDirectory(const std::string& path) {
+  if (path.empty()) return kPathNotFound;
+  DosPath parsed;
+  int code = Parse(path, parsed);
+  if (code != kOk) return code;
+  DirRef ref;
+  code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref);
+  if (code != kOk) return code;
+  std::string dosDir{parsed.drive->letter, ':', '\\'};
+  for (size_t i = 0; i < parsed.parts.size(); ++i) {
+    if (i > 0) dosDir += '\\';
+    dosDir += parsed.parts[i];
+  }
+  if (!WithinDirLimit(dosDir)) return kPathNotFound;
+  if (parsed.drive->letter == drives_.Current() && ::fchdir(ref.dir->fd) != 0) {
+    return DosCodeOf(errno);
+  }
+  parsed.drive->currentDir = dosDir;
+  return kOk;
+}
+
+// ---- Directory search ----
+
+int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
+                        std::unique_ptr<DirSearch>& search, DirEntry& entry) {
+  search.reset();
+  DosPath parsed;
+  int code = Parse(pattern, parsed);
+  if (code != kOk) return code;
+  // A pattern that ends in "\" names no entry: it matches nothing.
+  std::string name;
+  if (!parsed.trailing && !parsed.parts.empty()) {
+    name = parsed.parts.back();
+    parsed.parts.pop_back();
+  }
+  DirRef ref;
+  code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref);
+  if (code != kOk) return code;
+  code = ViewOf(ref);
+  if (code != kOk) return code;
+  recentView_ = ref.view;
+  auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
+                                          name, attrMask);
+  code = started->Next(entry);
+  if (code == kOk) search = std::move(started);
+  return code;
+}
+
+int LinuxDos::GetAttributes(const std::string& path, uint8_t& attr) {
+  DirRef ref;
+  size_t index = DirView::kNone;
+  const int code = ResolveEntry(path, ref, index);
+  if (code != kOk) return code;
+  if (index == DirView::kNone) {
+    attr = kDirectory;  // a drive's root
+    return kOk;
+  }
+  struct stat st;
+  if (!Restat(ref, index, st)) return errno == ENOENT ? kFileNotFound : DosCodeOf(errno);
+  attr = ref.view->At(index).attr;
+  return kOk;
+}
+
+}  // namespace dos

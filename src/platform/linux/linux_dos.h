@@ -1,0 +1,219 @@
+// The DOS services on a Linux host: each drive letter holds a host
+// directory's tree, seen through the DOS view of every directory (8.3 names,
+// attribute bytes, packed times). Paths are resolved from the drive's root
+// one component at a time without following links, and every change is made
+// relative to the directory handle so found. A handle kept from an open
+// search is trusted for a change only once its path has been opened again
+// from the root and found to lead to the same directory; a change acts only
+// on an entry still as the listing showed it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/linux/dir_read.h"
+#include "platform/linux/drive_map.h"
+
+namespace dos {
+
+// Files that nobody sees until they are complete, for the layer's
+// replacements. A hidden name is stem + this process's id + "." + n + ".tmp".
+std::string HiddenName(const std::string& stem, unsigned attempt);
+// Opens a new file in dirFd: unnamed (O_TMPFILE), so that a crash leaves
+// nothing, where the file system allows; else under a hidden name (name).
+int MakeUnseenFile(int dirFd, const std::string& stem, mode_t mode,
+                   std::string& name, int& fd);
+// Puts the file fd (named: its hidden name, empty for an unnamed file) in
+// place of target in dirFd; named is left set to a hidden name that still
+// needs removing after a failure.
+int PutInPlace(int dirFd, int fd, const std::string& stem, std::string& named,
+               const std::string& target);
+// Is name a hidden name of stem left by a process that has ended?
+bool IsLeftoverOf(std::string_view name, std::string_view stem);
+
+class LinuxDos : public Dos {
+ public:
+  struct Options {
+    std::vector<DriveMapping> drives;
+    CodePage codePage = CodePage::k437;
+    std::vector<std::string> args;  // the program's arguments, argv[1..]
+    std::string programFile = "/proc/self/exe";
+    // The host directory asked to be the program's home (VELMOR_HOME or
+    // its default); it need not exist yet. Empty: none.
+    std::string home;
+    std::string mountInfoFile = "/proc/self/mountinfo";
+  };
+
+  // Builds the layer with the host's current directory as the current
+  // drive and directory. False, with a one-line error, when that directory
+  // lies on no mapped drive or has no DOS path within 67 characters.
+  static bool Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
+                     std::string& error);
+  ~LinuxDos() override;
+  LinuxDos(const LinuxDos&) = delete;
+  LinuxDos& operator=(const LinuxDos&) = delete;
+
+  // The DOS path ("C:\" or "C:\A\B") of a host directory, given with its
+  // links resolved; kPathNotFound when it lies on no drive or cannot be
+  // named through the DOS views.
+  int DosPathOf(const std::string& hostDir, std::string& dosPath);
+  // The host path of the entry that a DOS path names (a directory without
+  // a trailing "/").
+  int HostPathOf(const std::string& dosPath, std::string& hostPath);
+
+  int DriveMap(char letter) override;
+  char CurrentDrive() override;
+  std::string GetCurrentDirectory(char drive) override;
+  int ChangeDirectory(const std::string& path) override;
+  int FindFirst(const std::string& pattern, uint8_t attrMask,
+                std::unique_ptr<DirSearch>& search, DirEntry& entry) override;
+  int GetAttributes(const std::string& path, uint8_t& attr) override;
+  int SetAttributes(const std::string& path, uint8_t attr) override;
+  int CreateFile(const std::string& path) override;
+  int DeleteFileWiped(const std::string& path) override;
+  int RemoveDirectory(const std::string& path) override;
+  int OpenTextRead(const std::string& path,
+                   std::unique_ptr<TextReader>& reader) override;
+  int OpenTextAppend(const std::string& path,
+                     std::unique_ptr<TextWriter>& writer) override;
+  int OpenTextReplace(const std::string& path,
+                      std::unique_ptr<TextWriter>& writer) override;
+  std::string GetEnv(const std::string& name) override;
+  std::string CommandTail() override;
+  std::string ExecutablePath() override;
+  int ReadExecutableImage(std::string& image) override;
+  int Exec(const std::string& program, const std::string& tail) override;
+  [[noreturn]] void Terminate(int exitCode) override;
+
+ private:
+  // A directory open on the host (O_RDONLY | O_DIRECTORY), with the DOS
+  // path it was resolved by and its host path.
+  struct OpenDir {
+    int fd = -1;
+    std::string dosPath;   // "C:" for a root, "C:\A\B" below it
+    std::string hostPath;  // the drive's root + "/a/b"
+    bool read = false;     // its entries have been read (not at the start)
+    uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
+    OpenDir(int fd, std::string dosPath, std::string hostPath);
+    ~OpenDir();
+    OpenDir(const OpenDir&) = delete;
+    OpenDir& operator=(const OpenDir&) = delete;
+  };
+  // A resolved directory and its current DOS view.
+  struct DirRef {
+    Drive* drive = nullptr;
+    std::shared_ptr<OpenDir> dir;
+    std::shared_ptr<DirView> view;
+    bool reused = false;  // the view was kept from an earlier listing
+    // dir was kept from an earlier resolution (an open search): the host
+    // may have moved it since.
+    bool kept = false;
+  };
+  // A DOS path taken apart: its drive and its components.
+  struct DosPath {
+    Drive* drive = nullptr;
+    std::vector<std::string> parts;
+    bool trailing = false;  // it ended in "\"
+  };
+  class Search;
+  class Reader;
+  class Appender;
+  class Replacer;
+
+  explicit LinuxDos(const Options& options);
+
+  int Parse(const std::string& path, DosPath& parsed);
+  // Opens the directory of parts[0, count), starting from the longest
+  // prefix that is open already (a directory whose search is open: then
+  // ref.kept, and a change must CheckForChange first).
+  int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
+                    size_t count, DirRef& ref);
+  // The view of ref.dir: kept when it is known and unchanged, else read.
+  int ViewOf(DirRef& ref);
+  // The directory holding the last component of a path, its view, and the
+  // index of that entry (DirView::kNone for a drive's root).
+  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index);
+  // As ResolveEntry, but a missing last component is no error: index is
+  // kNone and leaf is its name (empty for a root).
+  int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
+                    std::string& leaf);
+  // Before a change through ref: a kept handle is trusted only when its
+  // host path, opened again from the drive's root without following links,
+  // leads to that same directory; ref.dir is then that fresh handle (one
+  // for *at calls only, unless the change needs to sync the directory).
+  // 3 when the directory has moved out from under its DOS path.
+  int CheckForChange(DirRef& ref, bool syncable = false);
+  // Opens the host path below the drive's root again, without following
+  // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
+  // failure.
+  int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
+                      bool pathOnly);
+  // Does the host path of the entry (index in ref's view; kNone for the
+  // directory itself) still lead, from the drive's root and through no
+  // link, to the entry that the listing gave? kOk or 3.
+  int CheckLeadsToEntry(DirRef& ref, size_t index);
+  std::string UpCase(const std::string& name) const;
+  // The entry as the host has it now; false (errno set) when it is gone.
+  bool Restat(DirRef& ref, size_t index, struct stat& st);
+  // Takes the directory's time after the program's own change.
+  void TouchView(DirRef& ref);
+  void ForgetOpenDirs(const std::string& dosPath);
+  // Removes the hidden files of a rewrite (stem) that an ended process
+  // left in ref's directory.
+  void RemoveLeftovers(DirRef& ref, const std::string& stem);
+  int RunChild(const std::string& file, const std::vector<std::string>& args,
+               bool searchPath);
+  // The program's home: the first of the asked home, the running program's
+  // directory and the startup directory that has a DOS path within the
+  // limits. The asked home may be made only later (MakeHomeFor).
+  void ChooseHome(const std::string& askedHome);
+  // The DOS path that a host directory has, or will have once it is made
+  // with its missing parents; false when it cannot have one within the
+  // limits. missing: it does not exist yet.
+  bool FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
+                       bool& missing);
+  // Before a file is written: the home that does not exist yet is made
+  // (with its parents) when the path names a file in it.
+  void MakeHomeFor(const std::string& path);
+
+  CodePage codePage_;
+  DriveTable drives_;
+  std::vector<std::string> args_;
+  std::string programFile_;
+  MountTable mounts_;
+  std::string startupDir_;
+  std::string homeDos_;     // the program's home, as a DOS path
+  std::string homeToMake_;  // its host path while it does not exist yet
+
+  // Directories open for a search still in progress (and the views those
+  // searches hold), so that paths through them resolve without the host
+  // being asked again; and the view of the directory listed last.
+  // Looked up by views of one key string (OpenDirectory): no string is
+  // made for a lookup.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>
+      openDirs_;
+  std::string keyScratch_;
+  std::vector<size_t> keyEnds_;
+  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
+  std::shared_ptr<DirView> recentView_;
+  size_t purgeAt_ = 64;
+};
+
+}  // namespace dos

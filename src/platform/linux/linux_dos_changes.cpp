@@ -1,0 +1,354 @@
+// Changes on disk through the Linux Dos: attributes, Create File, the
+// wipe-and-delete of a file and the removal of a directory, each made
+// relative to the directory handle that the path resolved to, and each
+// kept in the directory's cached DOS view.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/host_errno.h"
+#include "platform/linux/linux_dos.h"
+
+namespace dos {
+namespace {
+
+constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Root's new file takes the old one's owner, so that a user's name does not
+// become root's; when that cannot be done the change is not made. A file
+// system that keeps one owner for all (vfat) has given it already.
+int KeepOwner(int fd, const struct stat& old) {
+  if (::geteuid() != 0 || ::fchown(fd, old.st_uid, old.st_gid) == 0) return kOk;
+  const int code = DosCodeOf(errno);
+  struct stat now;
+  if (::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid) {
+    return kOk;
+  }
+  return code;
+}
+
+// Gives the name host of dirFd a new empty file with the mode (and, for
+// root, the owner) of old, which other names still lead to: their data
+// stays whole. On a failure the name is left as it was.
+int ReplaceWithEmptyFile(int dirFd, const std::string& host,
+                         const struct stat& old) {
+  const std::string stem = ".velmor.";
+  std::string temporary;
+  int fd = -1;
+  int code = MakeUnseenFile(dirFd, stem, 0600, temporary, fd);
+  if (code != kOk) return code;
+  code = KeepOwner(fd, old);
+  if (code == kOk && ::fchmod(fd, old.st_mode & 07777) != 0) code = DosCodeOf(errno);
+  if (code == kOk) code = PutInPlace(dirFd, fd, stem, temporary, host);
+  if (::close(fd) != 0 && code == kOk) code = DosCodeOf(errno);
+  if (code != kOk && !temporary.empty()) ::unlinkat(dirFd, temporary.c_str(), 0);
+  return code;
+}
+
+// Does the entry about to change still hold what the listing showed?
+bool AsShown(const ViewEntry& entry, const struct stat& st) {
+  const EntryIdentity& shown = entry.shown;
+  return shown.ino == 0 || shown == IdentityOf(st);
+}
+
+// Cuts the unlinked file to zero; EINTR is tried again.
+int CutToZero(int fd) {
+  while (::ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return DosCodeOf(errno);
+  }
+  return kOk;
+}
+
+// Opens the file, checks that it is the entry looked at (st) and as the
+// listing showed it, removes its name and, only when no other link to it
+// remains, cuts it to zero through the handle: no data that stays reachable
+// is lost. removed tells whether the name went; the code is the first
+// failure.
+int UnlinkAndCut(int dirFd, const ViewEntry& entry, const struct stat& st,
+                 bool& removed) {
+  removed = false;
+  const char* host = entry.hostName.c_str();
+  int fd = ::openat(dirFd, host, kWriteFlags);
+  if (fd < 0 && errno == EACCES && entry.readOnlyLifted) {
+    // Read-only, with other links: only the name goes, nothing is cut.
+    fd = ::openat(dirFd, host, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) return DosCodeOf(errno);
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !SameFile(opened, st) ||
+      !S_ISREG(opened.st_mode) || !AsShown(entry, opened) ||
+      ((opened.st_mode & S_IWUSR) == 0 && !entry.readOnlyLifted)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  if (::unlinkat(dirFd, host, 0) != 0) {
+    const int code = DosCodeOf(errno);
+    ::close(fd);
+    return code;
+  }
+  removed = true;
+  int code = kOk;
+  if (::fstat(fd, &opened) == 0 && opened.st_nlink == 0) code = CutToZero(fd);
+  ::close(fd);
+  return code;
+}
+
+}  // namespace
+
+std::string HiddenName(const std::string& stem, unsigned attempt) {
+  return stem + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";
+}
+
+int MakeUnseenFile(int dirFd, const std::string& stem, mode_t mode,
+                   std::string& name, int& fd) {
+  name.clear();
+  fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) return kOk;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    name = HiddenName(stem, attempt);
+    fd = ::openat(dirFd, name.c_str(), kWriteFlags | O_CREAT | O_EXCL, mode);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+      name.clear();
+      return DosCodeOf(errno);
+    }
+  }
+  return kOk;
+}
+
+namespace {
+
+// Gives the unnamed file fd the name name in dirFd: through the handle
+// itself, or (without the privilege that needs) through /proc.
+bool LinkUnnamed(int fd, int dirFd, const std::string& name) {
+  if (::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+int PutInPlace(int dirFd, int fd, const std::string& stem, std::string& named,
+               const std::string& target) {
+  if (named.empty()) {
+    if (LinkUnnamed(fd, dirFd, target)) return kOk;
+    if (errno != EEXIST) return DosCodeOf(errno);
+    // The target exists: a hidden name for the moment of the rename.
+    for (unsigned attempt = 0; named.empty(); ++attempt) {
+      const std::string name = HiddenName(stem, attempt);
+      if (LinkUnnamed(fd, dirFd, name)) {
+        named = name;
+      } else if (errno != EEXIST || attempt >= 100) {
+        return DosCodeOf(errno);
+      }
+    }
+  }
+  if (::renameat(dirFd, named.c_str(), dirFd, target.c_str()) != 0) {
+    return DosCodeOf(errno);
+  }
+  named.clear();
+  return kOk;
+}
+
+bool IsLeftoverOf(std::string_view name, std::string_view stem) {
+  if (name.size() <= stem.size() + 4 || name.substr(0, stem.size()) != stem ||
+      name.substr(name.size() - 4) != ".tmp") {
+    return false;
+  }
+  std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - 4);
+  const size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i != dot && (rest[i] < '0' || rest[i] > '9')) return false;
+  }
+  if (dot > 9) return false;
+  const long pid = std::stol(std::string(rest.substr(0, dot)));
+  // Its writer is still at work when that process lives.
+  return pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
+  DirRef ref;
+  size_t index = DirView::kNone;
+  int code = ResolveEntry(path, ref, index);
+  if (code != kOk) return code;
+  if (index == DirView::kNone) return kAccessDenied;  // a root has no entry
+  if (ref.drive->readOnly) return kWriteProtected;
+  code = CheckForChange(ref);
+  if (code != kOk) return code;
+  struct stat st;
+  if (!Restat(ref, index, st)) return DosCodeOf(errno);
+  ViewEntry& entry = ref.view->At(index);
+  // Only a regular file's read-only mark is the owner write bit; the hidden
+  // mark of a dot name and the kinds of other entries stay as they are.
+  if (entry.kind != EntryKind::kFile) return kOk;
+  const bool wanted = (attr & kReadOnly) != 0;
+  if (st.st_nlink > 1) {
+    // The mode is shared with every other link, some perhaps outside the
+    // drive: it stays; only this entry shows the mark the program asked for.
+    entry.readOnlyLifted = !wanted && (st.st_mode & S_IWUSR) == 0;
+    DescribeEntry(st, entry.hostName, entry);
+    return kOk;
+  }
+  const bool readOnly = (st.st_mode & S_IWUSR) == 0;
+  if (readOnly == wanted) return kOk;
+  const mode_t mode = wanted ? (st.st_mode & 07777 & ~S_IWUSR)
+                             : ((st.st_mode & 07777) | S_IWUSR);
+  if (::fchmodat(ref.dir->fd, entry.hostName.c_str(), mode,
+                 AT_SYMLINK_NOFOLLOW) != 0) {
+    return DosCodeOf(errno);
+  }
+  entry.attr = static_cast<uint8_t>((entry.attr & ~kReadOnly) |
+                                    (wanted ? kReadOnly : 0));
+  return kOk;
+}
+
+int LinuxDos::CreateFile(const std::string& path) {
+  MakeHomeFor(path);
+  DirRef ref;
+  size_t index = DirView::kNone;
+  std::string leaf;
+  int code = ResolveParent(path, ref, index, leaf);
+  if (code != kOk) return code;
+  if (leaf.empty()) return kAccessDenied;
+  code = CheckForChange(ref);
+  if (code != kOk) return code;
+
+  if (index != DirView::kNone) {
+    // An existing file is cut to zero: only a regular file that is not
+    // read-only, opened without following a link. A file that other names
+    // lead to (hard links) is not cut: this name gets a new empty file.
+    const ViewEntry& entry = ref.view->At(index);
+    if (entry.kind != EntryKind::kFile || (entry.attr & kReadOnly)) {
+      return kAccessDenied;
+    }
+    if (ref.drive->readOnly) return kWriteProtected;
+    const std::string host = entry.hostName;
+    const int fd = ::openat(ref.dir->fd, host.c_str(), kWriteFlags);
+    if (fd < 0) return DosCodeOf(errno);
+    struct stat st;
+    int result = kOk;
+    bool replaced = false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      result = kAccessDenied;
+    } else if (st.st_nlink > 1) {
+      result = ReplaceWithEmptyFile(ref.dir->fd, host, st);
+      replaced = result == kOk;
+    } else if (::ftruncate(fd, 0) != 0) {
+      result = DosCodeOf(errno);
+    }
+    ::close(fd);
+    Restat(ref, index, st);
+    if (replaced) TouchView(ref);
+    return result;
+  }
+
+  // A new file takes its DOS name as its host name.
+  const std::string host = CodePageToUtf8(codePage_, leaf);
+  if (!IsValidDosName(leaf) || HostNameToDos(host, codePage_) != leaf) {
+    return kPathNotFound;
+  }
+  if (ref.drive->readOnly) return kWriteProtected;
+  const int fd = ::openat(ref.dir->fd, host.c_str(),
+                          kWriteFlags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return errno == EEXIST ? kAccessDenied : DosCodeOf(errno);
+  struct stat st;
+  const bool described = ::fstat(fd, &st) == 0;
+  ::close(fd);
+  if (described) {
+    ViewEntry entry;
+    entry.hostName = host;
+    entry.dosName = leaf;
+    DescribeEntry(st, host, entry);
+    ref.view->Add(std::move(entry));
+  }
+  TouchView(ref);
+  return kOk;
+}
+
+int LinuxDos::DeleteFileWiped(const std::string& path) {
+  DirRef ref;
+  size_t index = DirView::kNone;
+  int code = ResolveEntry(path, ref, index);
+  if (code != kOk) return code;
+  if (index == DirView::kNone) return kAccessDenied;
+  code = CheckForChange(ref);
+  if (code != kOk) return code;
+  struct stat st;
+  if (!Restat(ref, index, st)) return DosCodeOf(errno);
+  const ViewEntry& entry = ref.view->At(index);
+  if (entry.kind == EntryKind::kDirectory) return kAccessDenied;
+  // DOS refuses to delete a read-only file.
+  if (entry.attr & kReadOnly) return kAccessDenied;
+  if (ref.drive->readOnly) return kWriteProtected;
+  // Only what the listing showed goes: not a file renamed over the name,
+  // not one that has grown or been written since.
+  if (!AsShown(entry, st)) return kAccessDenied;
+  const int dirFd = ref.dir->fd;
+  const char* host = entry.hostName.c_str();
+
+  if (entry.kind != EntryKind::kFile) {
+    // A link, FIFO, socket or device is never opened: only its name goes.
+    if (::unlinkat(dirFd, host, 0) != 0) return DosCodeOf(errno);
+  } else {
+    bool removed = false;
+    code = UnlinkAndCut(dirFd, entry, st, removed);
+    if (!removed) return code;
+  }
+  // A cut that failed after the name went is still this file's failure:
+  // its data was not destroyed, and the code says so.
+  ref.view->Remove(index);
+  TouchView(ref);
+  return code;
+}
+
+int LinuxDos::RemoveDirectory(const std::string& path) {
+  DirRef ref;
+  size_t index = DirView::kNone;
+  std::string leaf;
+  int code = ResolveParent(path, ref, index, leaf);
+  if (code != kOk) return code;
+  if (leaf.empty()) return kAccessDenied;  // a root cannot be removed
+  if (index == DirView::kNone ||
+      ref.view->At(index).kind != EntryKind::kDirectory) {
+    return kPathNotFound;
+  }
+  const ViewEntry& entry = ref.view->At(index);
+  const std::string dosPath =
+      ref.dir->dosPath + "\\" + entry.dosName;  // "C:\A\B"
+  // A read-only drive refuses every change; the current directory of a
+  // drive is in use.
+  if (ref.drive->readOnly) return kWriteProtected;
+  const std::string& current = ref.drive->currentDir;
+  if (current.size() > 3 && dosPath == current) return kAccessDenied;
+  code = CheckForChange(ref);
+  if (code != kOk) return code;
+  // Only the directory that was listed: not one made in its place since.
+  struct stat st;
+  if (entry.shown.ino != 0 &&
+      ::fstatat(ref.dir->fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(st.st_mode) &&
+      (static_cast<uint64_t>(st.st_ino) != entry.shown.ino ||
+       static_cast<uint64_t>(st.st_dev) != entry.shown.dev)) {
+    return kAccessDenied;
+  }
+  if (::unlinkat(ref.dir->fd, entry.hostName.c_str(), AT_REMOVEDIR) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
+    return DosCodeOf(errno);
+  }
+  ref.view->Remove(index);
+  TouchView(ref);
+  ForgetOpenDirs(dosPath);
+  return kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,309 @@
+// The process side of the Linux Dos: the environment (PATH in DOS form),
+// the command tail, the executable's DOS path and image, the start of a
+// child program, and the end of the program.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/instances.h"
+#include "platform/linux/host_errno.h"
+#include "platform/linux/linux_dos.h"
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+// The words of a command tail, split at blanks and tabs.
+std::vector<std::string> WordsOf(std::string_view tail) {
+  std::vector<std::string> words;
+  size_t pos = 0;
+  while (pos < tail.size()) {
+    const size_t start = tail.find_first_not_of(" \t", pos);
+    if (start == std::string_view::npos) break;
+    size_t end = tail.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = tail.size();
+    words.emplace_back(tail.substr(start, end - start));
+    pos = end;
+  }
+  return words;
+}
+
+// A host argument in the code page: each UTF-8 character that the page has
+// becomes its byte, anything else stays as it is.
+std::string ArgumentInCodePage(std::string_view arg, CodePage cp) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < arg.size()) {
+    const size_t start = pos;
+    char32_t ch = 0;
+    uint8_t byte = 0;
+    if (DecodeUtf8(arg, pos, ch) && UnicodeToCodePage(cp, ch, byte)) {
+      out += static_cast<char>(byte);
+    } else {
+      out.append(arg.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string DirectoryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// An absolute host directory without ".", ".." or a trailing slash.
+std::string NormalDirectory(const std::string& dir) {
+  std::string normal = std::filesystem::path(dir).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+std::string JoinDos(const std::string& dir, const std::string& name) {
+  return dir.back() == '\\' ? dir + name : dir + '\\' + name;
+}
+
+// Makes the directory and its missing parents, private to the user as a
+// configuration directory is. False (errno set) when one cannot be made.
+bool MakeDirectories(const std::string& dir) {
+  size_t pos = 1;
+  while (pos <= dir.size()) {
+    size_t end = dir.find('/', pos);
+    if (end == std::string::npos) end = dir.size();
+    const std::string part = dir.substr(0, end);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    pos = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LinuxDos::FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
+                               bool& missing) {
+  if (hostDir.empty() || hostDir[0] != '/') return false;
+  std::string existing = NormalDirectory(hostDir);
+  std::vector<std::string> toMake;  // innermost first
+  struct stat st;
+  while (::stat(existing.c_str(), &st) != 0) {
+    if (errno != ENOENT || existing == "/") return false;
+    toMake.push_back(LastComponent(existing));
+    existing = DirectoryOf(existing);
+  }
+  char resolved[PATH_MAX];
+  if (!S_ISDIR(st.st_mode) || ::realpath(existing.c_str(), resolved) == nullptr ||
+      DosPathOf(resolved, dosPath) != kOk) {
+    return false;
+  }
+  missing = !toMake.empty();
+  // The first missing directory gets the name that the view of its
+  // existing parent would give it; each one below is alone in its parent.
+  std::vector<std::string> parentNames;
+  if (missing) {
+    const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat dirStat;
+    std::shared_ptr<DirView> view;
+    if (fd >= 0 && ::fstat(fd, &dirStat) == 0 &&
+        ReadDirView(fd, dirStat, codePage_, mounts_, view, true) == kOk) {
+      for (size_t i = 0; i < view->Size(); ++i) parentNames.push_back(view->At(i).hostName);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  for (auto it = toMake.rbegin(); it != toMake.rend(); ++it) {
+    parentNames.push_back(*it);
+    std::vector<std::string_view> names(parentNames.begin(), parentNames.end());
+    dosPath = JoinDos(dosPath, AssignDosNames(names, codePage_).back());
+    parentNames.clear();
+  }
+  return WithinDirLimit(dosPath);
+}
+
+void LinuxDos::ChooseHome(const std::string& askedHome) {
+  bool missing = false;
+  std::string dos;
+  if (FutureDosPathOf(askedHome, dos, missing)) {
+    homeDos_ = dos;
+    if (missing) homeToMake_ = NormalDirectory(askedHome);
+    return;
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(programFile_.c_str(), resolved) != nullptr &&
+      DosPathOf(DirectoryOf(resolved), dos) == kOk && WithinDirLimit(dos)) {
+    homeDos_ = dos;
+    return;
+  }
+  homeDos_ = startupDir_;
+}
+
+void LinuxDos::MakeHomeFor(const std::string& path) {
+  if (homeToMake_.empty()) return;
+  DosPath file, home;
+  if (Parse(path, file) != kOk || file.parts.empty() || Parse(homeDos_, home) != kOk) {
+    return;
+  }
+  file.parts.pop_back();
+  if (file.drive != home.drive || file.parts != home.parts) return;
+  if (file.drive->readOnly) return;  // the write is refused as it is
+  if (MakeDirectories(homeToMake_)) homeToMake_.clear();
+}
+
+std::string LinuxDos::GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (name != "PATH") return value == nullptr ? std::string() : value;
+
+  // Each host directory that exists, lies on a drive and can be named
+  // within the limits, as its DOS path; the program's home last, as a DOS
+  // install puts the program's directory on PATH, so that a VELMOR.CFG
+  // saved there is found from any start directory.
+  std::string dosPath;
+  bool homeOnPath = false;
+  std::string_view rest = value == nullptr ? std::string_view() : value;
+  while (value != nullptr) {
+    const size_t colon = rest.find(':');
+    std::string entry(rest.substr(0, colon));
+    if (entry.empty()) entry.push_back('.');  // the current directory
+    char resolved[PATH_MAX];
+    struct stat st;
+    std::string dir;
+    if (::realpath(entry.c_str(), resolved) != nullptr &&
+        ::stat(resolved, &st) == 0 && S_ISDIR(st.st_mode) &&
+        DosPathOf(resolved, dir) == kOk && WithinDirLimit(dir)) {
+      if (!dosPath.empty()) dosPath += ';';
+      dosPath += dir;
+      homeOnPath = homeOnPath || dir == homeDos_;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  if (!homeOnPath) {
+    if (!dosPath.empty()) dosPath += ';';
+    dosPath += homeDos_;
+  }
+  return dosPath;
+}
+
+std::string LinuxDos::CommandTail() {
+  std::string tail;
+  for (size_t i = 0; i < args_.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += ArgumentInCodePage(args_[i], codePage_);
+  }
+  return tail;
+}
+
+// The program's home stands for the directory of VELMOR.EXE; the image
+// that the integrity check reads is still the running program's file.
+std::string LinuxDos::ExecutablePath() {
+  return JoinDos(homeDos_, "VELMOR.EXE");
+}
+
+int LinuxDos::ReadExecutableImage(std::string& image) {
+  const int fd = ::open(programFile_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DosCodeOf(errno);
+  // Read straight into the image, all of it in one read where the file
+  // allows: no chunk buffer to copy from, one call instead of one per 64 KiB.
+  std::string bytes;
+  struct stat st;
+  size_t expected = 64 * 1024;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    expected = static_cast<size_t>(st.st_size) + 1;  // + 1: the end is seen
+  }
+  size_t used = 0;
+  while (true) {
+    if (used == bytes.size()) bytes.resize(used < expected ? expected : 2 * used);
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = DosCodeOf(errno);
+      ::close(fd);
+      return code;
+    }
+    used += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(used);
+  image = std::move(bytes);
+  return kOk;
+}
+
+int LinuxDos::Exec(const std::string& program, const std::string& tail) {
+  std::vector<std::string> words = WordsOf(tail);
+  if (!program.empty()) {
+    // A host program, with the words of the tail as its arguments.
+    words.insert(words.begin(), program);
+    return RunChild(program, words, program.find('/') == std::string::npos);
+  }
+  // The layer's own interpreter: "/C batch item" runs the batch file's host
+  // file with /bin/sh, the item's host path as its argument.
+  if (words.size() != 3 || UpCase(words[0]) != "/C") return kFileNotFound;
+  std::string batch, item;
+  int code = HostPathOf(words[1], batch);
+  if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
+  // Only a regular file is run: a FIFO would hold the shell, and a link is
+  // never followed.
+  struct stat st;
+  if (::lstat(batch.c_str(), &st) != 0) return kFileNotFound;
+  if (!S_ISREG(st.st_mode)) return kAccessDenied;
+  std::string itemPath = words[2];
+  if (itemPath.size() > 3 && itemPath.back() == '\\') itemPath.pop_back();
+  code = HostPathOf(itemPath, item);
+  if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
+  return RunChild("/bin/sh", {"/bin/sh", batch, item}, false);
+}
+
+int LinuxDos::RunChild(const std::string& file,
+                       const std::vector<std::string>& args, bool searchPath) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  Console& console = TheConsole();
+  console.Flush();
+  console.Suspend();
+  pid_t pid = 0;
+  const int err = searchPath
+                      ? ::posix_spawnp(&pid, file.c_str(), nullptr, nullptr,
+                                       argv.data(), environ)
+                      : ::posix_spawn(&pid, file.c_str(), nullptr, nullptr,
+                                      argv.data(), environ);
+  if (err == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  console.Resume();
+  switch (err) {
+    case 0:
+      return kOk;  // it ran; its own exit status is not looked at
+    case ENOENT:
+    case ENOTDIR:
+      return kFileNotFound;
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+      return kNotEnoughMemory;
+    default:
+      return kAccessDenied;
+  }
+}
+
+void LinuxDos::Terminate(int exitCode) {
+  TheConsole().Finish();
+  std::exit(exitCode);
+}
+
+}  // namespace dos

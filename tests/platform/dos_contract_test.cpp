@@ -1,0 +1,549 @@
+// One contract for every DOS: the same cases, through the Dos interface
+// alone, against the in-memory DOS of the unit tests and the Linux DOS on a
+// temporary host tree. Each machine builds the same small tree; where the two
+// answer differently, one of them is wrong.
+//
+//   C:\DOCS\NOTES.TXT     "one", "two"      notes.txt
+//   C:\DOCS\README.TXT    read-only         readme.txt (mode 0444)
+//   C:\DOCS\BASH~MUW      hidden dot name   .bashrc
+//   C:\DOCS\FOO.BAK                         FOO.BAK
+//   C:\DOCS\FOO~EQF.BAK   alias             foo.bak
+//   C:\DOCS\REPO~D2D.BAK  alias             report_2023.bak
+//   C:\DOCS\OLDL~77L\     alias directory   Old Logs/
+//   C:\EMPTY\                               empty/
+//   C:\FULL\KEEP.TXT                        full/keep.txt
+//   C:\TEXT\LONG.TXT      a 300-byte line, then "b"
+//   C:\TEXT\CTRLZ.TXT     "a", "b", Ctrl-Z, "c"
+//   D:\FILE.TXT, D:\SUB\  a read-only drive
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/host_tree.h"
+#include "platform/linux/drive_map.h"
+#include "platform/linux/linux_dos.h"
+#include "support/memory_dos.h"
+
+namespace {
+
+using dos::DirEntry;
+
+const std::string kNotes = "one\r\ntwo\r\n";
+const std::string kLong = std::string(300, 'a') + "\r\nb\r\n";
+const std::string kCtrlZ = "a\r\nb\r\n\x1A" "c\r\n";
+
+// Text files of every shape, C:\TEXT\SHAPE0.TXT on, and the lines read.
+const struct {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+} kShapes[] = {
+    {"LF alone", "a\nb\n", {"a", "b"}},
+    {"no end on the last line", "a\r\nb", {"a", "b"}},
+    {"empty", "", {}},
+    {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+    {"exactly 255", std::string(255, 'z') + "\r\n", {std::string(255, 'z')}},
+    {"256, the rest skipped", std::string(255, 'z') + "yy\r\nnext\r\n", {std::string(255, 'z'), "next"}},
+    {"Ctrl-Z first", "\x1A" "a\r\n", {}},
+    {"Ctrl-Z inside a line", "ab\x1A" "cd\r\n", {"ab"}},
+    {"CR alone inside a line", "a\rb\r\n", {"a\rb"}},
+};
+
+class MemoryMachine {
+ public:
+  MemoryMachine() {
+    dos_.MapDrive('D', /*readOnly=*/true);
+    dos_.MapDrive('E', /*readOnly=*/false, /*ready=*/false);
+    dos_.AddFile("C:\\DOCS\\NOTES.TXT", kNotes);
+    dos_.AddFile("C:\\DOCS\\README.TXT", "r", dos::kArchive | dos::kReadOnly);
+    dos_.AddFile("C:\\DOCS\\BASH~MUW", "", dos::kArchive | dos::kHidden);
+    dos_.AddFile("C:\\DOCS\\FOO.BAK", "F");
+    dos_.AddFile("C:\\DOCS\\FOO~EQF.BAK", "f");
+    dos_.AddFile("C:\\DOCS\\REPO~D2D.BAK", "b");
+    dos_.AddDir("C:\\DOCS\\OLDL~77L");
+    dos_.AddDir("C:\\EMPTY");
+    dos_.AddFile("C:\\FULL\\KEEP.TXT", "k");
+    dos_.AddFile("C:\\TEXT\\LONG.TXT", kLong);
+    dos_.AddFile("C:\\TEXT\\CTRLZ.TXT", kCtrlZ);
+    dos_.AddFile("D:\\FILE.TXT", "d");
+    dos_.AddDir("D:\\SUB");
+    for (size_t i = 0; i < std::size(kShapes); ++i) {
+      dos_.AddFile("C:\\TEXT\\SHAPE" + std::to_string(i) + ".TXT", kShapes[i].bytes);
+    }
+  }
+  dos::Dos& Dos() { return dos_; }
+  // Another program writes to C:\DOCS\NOTES.TXT.
+  void GrowNotes() { dos_.WriteToFile("C:\\DOCS\\NOTES.TXT", kNotes + "more\r\n"); }
+  // C:\DOCS\README.TXT gets a second name, outside the drive.
+  void LinkReadme() { dos_.SetLinks("C:\\DOCS\\README.TXT", 2); }
+  bool ReadmeReadOnlyOnDisk() {
+    return dos_.Find("C:\\DOCS\\README.TXT")->attr & dos::kReadOnly;
+  }
+
+ private:
+  dos::MemoryDos dos_;
+};
+
+class LinuxMachine {
+ public:
+  LinuxMachine() {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) savedCwd_ = cwd;
+    tree_.MakeDir("c/docs/Old Logs");
+    tree_.WriteFile("c/docs/notes.txt", kNotes);
+    tree_.WriteFile("c/docs/readme.txt", "r", 0444);
+    tree_.WriteFile("c/docs/.bashrc");
+    tree_.WriteFile("c/docs/FOO.BAK", "F");
+    tree_.WriteFile("c/docs/foo.bak", "f");
+    tree_.WriteFile("c/docs/report_2023.bak", "b");
+    tree_.MakeDir("c/empty");
+    tree_.MakeDir("c/full");
+    tree_.WriteFile("c/full/keep.txt", "k");
+    tree_.MakeDir("c/text");
+    tree_.WriteFile("c/text/long.txt", kLong);
+    tree_.WriteFile("c/text/ctrlz.txt", kCtrlZ);
+    tree_.MakeDir("d/sub");
+    tree_.WriteFile("d/file.txt", "d");
+    for (size_t i = 0; i < std::size(kShapes); ++i) {
+      tree_.WriteFile("c/text/shape" + std::to_string(i) + ".txt", kShapes[i].bytes);
+    }
+    EXPECT_EQ(::chdir(tree_.Path("c").c_str()), 0);
+    dos::LinuxDos::Options options;
+    std::string error;
+    EXPECT_TRUE(dos::ParseDriveMap(
+        "C=" + tree_.Path("c") + ";D=" + tree_.Path("d") + ",ro;E=" +
+            tree_.Path("missing"),
+        options.drives, error))
+        << error;
+    EXPECT_TRUE(dos::LinuxDos::Create(options, dos_, error)) << error;
+  }
+  ~LinuxMachine() {
+    dos_.reset();
+    if (!savedCwd_.empty() && ::chdir(savedCwd_.c_str()) != 0) std::abort();
+  }
+  dos::Dos& Dos() { return *dos_; }
+  void GrowNotes() {
+    std::ofstream(tree_.Path("c/docs/notes.txt"), std::ios::app | std::ios::binary)
+        << "more\r\n";
+  }
+  void LinkReadme() {
+    ASSERT_EQ(::link(tree_.Path("c/docs/readme.txt").c_str(),
+                     tree_.Path("elsewhere").c_str()), 0);
+  }
+  bool ReadmeReadOnlyOnDisk() {
+    return (tree_.Mode("c/docs/readme.txt") & S_IWUSR) == 0;
+  }
+
+ private:
+  host_test::HostTree tree_;
+  std::string savedCwd_;
+  std::unique_ptr<dos::LinuxDos> dos_;
+};
+
+template <typename Machine>
+class DosContractTest : public ::testing::Test {
+ protected:
+  dos::Dos& D() { return machine_.Dos(); }
+  Machine& M() { return machine_; }
+
+  // The entries that a search finds, as "NAME attr size"; end receives the
+  // code that ended the search.
+  std::vector<std::string> List(const std::string& pattern,
+                                uint8_t mask = dos::kAllEntries,
+                                int* end = nullptr) {
+    std::vector<std::string> found;
+    std::unique_ptr<dos::DirSearch> search;
+    DirEntry entry;
+    int code = D().FindFirst(pattern, mask, search, entry);
+    while (code == dos::kOk) {
+      char attr[4];
+      std::snprintf(attr, sizeof attr, "%02X", entry.attr);
+      found.push_back(entry.name + " " + attr + " " + std::to_string(entry.size));
+      code = search->Next(entry);
+    }
+    if (end) *end = code;
+    return found;
+  }
+  std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The lines of a text file, or the code that stopped the read.
+  int ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    std::unique_ptr<dos::TextReader> reader;
+    if (const int code = D().OpenTextRead(path, reader); code != dos::kOk) {
+      return code;
+    }
+    std::string line;
+    int code = dos::kOk;
+    while ((code = reader->ReadLine(line)) == dos::kOk) lines.push_back(line);
+    return code == dos::kNoMoreFiles ? dos::kOk : code;
+  }
+  std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(ReadLines(path, lines), dos::kOk) << path;
+    return lines;
+  }
+  int Attr(const std::string& path) {
+    uint8_t attr = 0;
+    const int code = D().GetAttributes(path, attr);
+    return code == dos::kOk ? attr : -code;  // a failure as its negative code
+  }
+  int WriteReplacement(const std::string& path,
+                       const std::vector<std::string>& lines) {
+    std::unique_ptr<dos::TextWriter> writer;
+    if (const int code = D().OpenTextReplace(path, writer); code != dos::kOk) {
+      return code;
+    }
+    for (const std::string& line : lines) {
+      if (const int code = writer->WriteLine(line); code != dos::kOk) return code;
+    }
+    return writer->Close();
+  }
+
+ private:
+  Machine machine_;
+};
+
+using Machines = ::testing::Types<MemoryMachine, LinuxMachine>;
+class MachineNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, MemoryMachine> ? "MemoryDos" : "LinuxDos";
+  }
+};
+TYPED_TEST_SUITE(DosContractTest, Machines, MachineNames);
+
+TYPED_TEST(DosContractTest, ErrorCodes) {
+  dos::Dos& d = this->D();
+  std::unique_ptr<dos::DirSearch> search;
+  std::unique_ptr<dos::TextReader> reader;
+  std::unique_ptr<dos::TextWriter> writer;
+  DirEntry entry;
+  uint8_t attr = 0;
+  const struct {
+    const char* call;
+    std::function<int()> run;
+    int code;
+  } cases[] = {
+      {"attributes of a missing file", [&] { return d.GetAttributes("C:\\DOCS\\NONE.TXT", attr); }, dos::kFileNotFound},
+      {"attributes in a missing path", [&] { return d.GetAttributes("C:\\NONE\\X.TXT", attr); }, dos::kPathNotFound},
+      {"attributes through a file", [&] { return d.GetAttributes("C:\\DOCS\\NOTES.TXT\\X", attr); }, dos::kPathNotFound},
+      {"search in a missing path", [&] { return d.FindFirst("C:\\NONE\\*.*", dos::kAllEntries, search, entry); }, dos::kPathNotFound},
+      {"search that matches nothing", [&] { return d.FindFirst("C:\\DOCS\\*.ZZZ", dos::kAllEntries, search, entry); }, dos::kNoMoreFiles},
+      {"read a missing file", [&] { return d.OpenTextRead("C:\\DOCS\\NONE.TXT", reader); }, dos::kFileNotFound},
+      {"read in a missing path", [&] { return d.OpenTextRead("C:\\NONE\\X.TXT", reader); }, dos::kPathNotFound},
+      {"read a directory", [&] { return d.OpenTextRead("C:\\DOCS", reader); }, dos::kAccessDenied},
+      {"append to a missing file", [&] { return d.OpenTextAppend("C:\\DOCS\\NONE.TXT", writer); }, dos::kFileNotFound},
+      {"append in a missing path", [&] { return d.OpenTextAppend("C:\\NONE\\X.TXT", writer); }, dos::kPathNotFound},
+      {"append to a read-only file", [&] { return d.OpenTextAppend("C:\\DOCS\\README.TXT", writer); }, dos::kAccessDenied},
+      {"replace in a missing path", [&] { return d.OpenTextReplace("C:\\NONE\\X.TXT", writer); }, dos::kPathNotFound},
+      {"replace a directory", [&] { return d.OpenTextReplace("C:\\DOCS", writer); }, dos::kAccessDenied},
+      {"replace a read-only file", [&] { return d.OpenTextReplace("C:\\DOCS\\README.TXT", writer); }, dos::kAccessDenied},
+      {"create in a missing path", [&] { return d.CreateFile("C:\\NONE\\X.TXT"); }, dos::kPathNotFound},
+      {"create over a directory", [&] { return d.CreateFile("C:\\DOCS"); }, dos::kAccessDenied},
+      {"create over a read-only file", [&] { return d.CreateFile("C:\\DOCS\\README.TXT"); }, dos::kAccessDenied},
+      {"delete a missing file", [&] { return d.DeleteFileWiped("C:\\DOCS\\NONE.TXT"); }, dos::kFileNotFound},
+      {"delete in a missing path", [&] { return d.DeleteFileWiped("C:\\NONE\\X.TXT"); }, dos::kPathNotFound},
+      {"delete a read-only file", [&] { return d.DeleteFileWiped("C:\\DOCS\\README.TXT"); }, dos::kAccessDenied},
+      {"delete a directory", [&] { return d.DeleteFileWiped("C:\\EMPTY"); }, dos::kAccessDenied},
+      {"remove a directory that is not empty", [&] { return d.RemoveDirectory("C:\\FULL"); }, dos::kAccessDenied},
+      {"remove a missing directory", [&] { return d.RemoveDirectory("C:\\NONE"); }, dos::kPathNotFound},
+      {"remove a file as a directory", [&] { return d.RemoveDirectory("C:\\DOCS\\NOTES.TXT"); }, dos::kPathNotFound},
+      {"remove a root", [&] { return d.RemoveDirectory("C:\\"); }, dos::kAccessDenied},
+      {"attributes of a missing file set", [&] { return d.SetAttributes("C:\\DOCS\\NONE.TXT", dos::kArchive); }, dos::kFileNotFound},
+      {"attributes in a missing path set", [&] { return d.SetAttributes("C:\\NONE\\X.TXT", dos::kArchive); }, dos::kPathNotFound},
+      {"change to a missing directory", [&] { return d.ChangeDirectory("C:\\NONE"); }, dos::kPathNotFound},
+      {"a drive that is not mapped", [&] { return d.DriveMap('Q'); }, dos::kInvalidDrive},
+      {"a mapped drive", [&] { return d.DriveMap('D'); }, dos::kOk},
+      {"create on a read-only drive", [&] { return d.CreateFile("D:\\NEW.TXT"); }, dos::kWriteProtected},
+      {"delete on a read-only drive", [&] { return d.DeleteFileWiped("D:\\FILE.TXT"); }, dos::kWriteProtected},
+      {"remove on a read-only drive", [&] { return d.RemoveDirectory("D:\\SUB"); }, dos::kWriteProtected},
+      {"attributes on a read-only drive", [&] { return d.SetAttributes("D:\\FILE.TXT", dos::kArchive | dos::kReadOnly); }, dos::kWriteProtected},
+      {"append on a read-only drive", [&] { return d.OpenTextAppend("D:\\FILE.TXT", writer); }, dos::kWriteProtected},
+      {"replace on a read-only drive", [&] { return d.OpenTextReplace("D:\\NEW.TXT", writer); }, dos::kWriteProtected},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(row.run(), row.code);
+  }
+  // Nothing of the read-only drive changed.
+  EXPECT_EQ(this->Sorted(this->List("D:\\*.*")),
+            (std::vector<std::string>{"FILE.TXT 20 1", "SUB 10 0"}));
+}
+
+TYPED_TEST(DosContractTest, EdgesOfPathsAndDrives) {
+  dos::Dos& d = this->D();
+  std::unique_ptr<dos::DirSearch> search;
+  std::unique_ptr<dos::TextWriter> writer;
+  DirEntry entry;
+  uint8_t attr = 0;
+  const struct {
+    const char* call;
+    std::function<int()> run;
+    int code;
+  } cases[] = {
+      {"search below a file", [&] { return d.FindFirst("C:\\DOCS\\NOTES.TXT\\*.*", dos::kAllEntries, search, entry); }, dos::kPathNotFound},
+      {"search on a drive not mapped", [&] { return d.FindFirst("Q:\\*.*", dos::kAllEntries, search, entry); }, dos::kPathNotFound},
+      {"search ending in a backslash", [&] { return d.FindFirst("C:\\DOCS\\", dos::kAllEntries, search, entry); }, dos::kNoMoreFiles},
+      {"attributes of a root", [&] { return d.GetAttributes("C:\\", attr); }, dos::kOk},
+      {"attributes of a root set", [&] { return d.SetAttributes("C:\\", dos::kArchive); }, dos::kAccessDenied},
+      {"change to a file", [&] { return d.ChangeDirectory("C:\\DOCS\\NOTES.TXT"); }, dos::kPathNotFound},
+      {"delete a missing file on a read-only drive", [&] { return d.DeleteFileWiped("D:\\NONE.TXT"); }, dos::kFileNotFound},
+      {"remove a missing directory on a read-only drive", [&] { return d.RemoveDirectory("D:\\NONE"); }, dos::kPathNotFound},
+      {"attributes of a missing file on a read-only drive", [&] { return d.SetAttributes("D:\\NONE.TXT", dos::kArchive); }, dos::kFileNotFound},
+      {"append to a directory", [&] { return d.OpenTextAppend("C:\\DOCS", writer); }, dos::kAccessDenied},
+      {"delete a hidden file", [&] { return d.DeleteFileWiped("C:\\DOCS\\BASH~MUW"); }, dos::kOk},
+      {"delete a root", [&] { return d.DeleteFileWiped("C:\\"); }, dos::kAccessDenied},
+      {"create on a drive not mapped", [&] { return d.CreateFile("Q:\\X.TXT"); }, dos::kPathNotFound},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.call);
+    EXPECT_EQ(row.run(), row.code);
+  }
+  EXPECT_EQ(this->Attr("C:\\"), dos::kDirectory);
+  EXPECT_EQ(d.GetCurrentDirectory('Q'), "Q:\\");
+  // Relative paths are taken from the current directory.
+  ASSERT_EQ(d.ChangeDirectory("DOCS"), dos::kOk);
+  EXPECT_EQ(d.GetCurrentDirectory(0), "C:\\DOCS");
+  EXPECT_EQ(this->Attr("NOTES.TXT"), dos::kArchive);
+  EXPECT_EQ(this->Attr("..\\FULL\\KEEP.TXT"), dos::kArchive);
+  // Wildcards as DOS matches them.
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.", dos::kAllEntries)),
+            (std::vector<std::string>{". 10 0", ".. 10 0", "OLDL~77L 10 0"}));
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.T?T"), (std::vector<std::string>{"NOTES.TXT 20 10"}));
+  EXPECT_EQ(this->List("C:\\*.*", dos::kDirectory).size(), 4u);
+}
+
+TYPED_TEST(DosContractTest, TextLinesOfEveryShape) {
+  for (size_t i = 0; i < std::size(kShapes); ++i) {
+    SCOPED_TRACE(kShapes[i].name);
+    EXPECT_EQ(this->Lines("C:\\TEXT\\SHAPE" + std::to_string(i) + ".TXT"),
+              kShapes[i].lines);
+  }
+}
+
+TYPED_TEST(DosContractTest, NamesThatNoDosNameCanBe) {
+  dos::Dos& d = this->D();
+  std::unique_ptr<dos::TextWriter> writer;
+  const char* names[] = {"C:\\DOCS\\TOOLONGNAME.TXT", "C:\\DOCS\\A*B.TXT",
+                         "C:\\DOCS\\A?.TXT", "C:\\DOCS\\OLD LOGS",
+                         "C:\\DOCS\\A.TEXT", "C:\\DOCS\\A.B.C"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const int created = d.CreateFile(name);
+    const int replaced = d.OpenTextReplace(name, writer);
+    writer.reset();
+    EXPECT_EQ(created, dos::kPathNotFound);
+    EXPECT_EQ(replaced, dos::kPathNotFound);
+  }
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*", 0)).size(), 5u);
+}
+
+TYPED_TEST(DosContractTest, ASearchSkipsWhatWasRemovedDuringIt) {
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  ASSERT_EQ(this->D().FindFirst("C:\\FULL\\*.*", 0, search, entry), dos::kOk);
+  EXPECT_EQ(entry.name, "KEEP.TXT");
+  ASSERT_EQ(this->D().FindFirst("C:\\DOCS\\*.*", 0, search, entry), dos::kOk);
+  std::vector<std::string> seen{entry.name};
+  ASSERT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\README.TXT"), dos::kAccessDenied);
+  ASSERT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\REPO~D2D.BAK"), dos::kOk);
+  while (search->Next(entry) == dos::kOk) seen.push_back(entry.name);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"FOO.BAK", "FOO~EQF.BAK", "NOTES.TXT",
+                                            "README.TXT"}));
+}
+
+TYPED_TEST(DosContractTest, AFileWrittenSinceItsListingIsNotDeleted) {
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.TXT").size(), 1u);
+  this->M().GrowNotes();
+  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\NOTES.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"),
+            (std::vector<std::string>{"one", "two", "more"}));
+  // Listed again, as it is now, it goes.
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.TXT"), (std::vector<std::string>{"NOTES.TXT 20 16"}));
+  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\NOTES.TXT"), dos::kOk);
+}
+
+TYPED_TEST(DosContractTest, TheCurrentDirectoryIsInUse) {
+  ASSERT_EQ(this->D().ChangeDirectory("C:\\EMPTY"), dos::kOk);
+  EXPECT_EQ(this->D().RemoveDirectory("C:\\EMPTY"), dos::kAccessDenied);
+  ASSERT_EQ(this->D().ChangeDirectory("C:\\"), dos::kOk);
+  EXPECT_EQ(this->D().RemoveDirectory("C:\\EMPTY"), dos::kOk);
+}
+
+TYPED_TEST(DosContractTest, NoChangeIsSeenThroughAnotherLink) {
+  this->M().LinkReadme();
+  EXPECT_EQ(this->List("C:\\DOCS\\README.TXT"), (std::vector<std::string>{"README.TXT 21 1"}));
+  EXPECT_EQ(this->D().SetAttributes("C:\\DOCS\\README.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), dos::kArchive);
+  EXPECT_TRUE(this->M().ReadmeReadOnlyOnDisk());
+  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\README.TXT"), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), -dos::kFileNotFound);
+}
+
+TYPED_TEST(DosContractTest, ADriveThatIsNotReady) {
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  EXPECT_EQ(this->D().DriveMap('E'), dos::kOk);
+  EXPECT_EQ(this->D().FindFirst("E:\\*.*", dos::kAllEntries, search, entry),
+            dos::kDriveNotReady);
+  EXPECT_EQ(this->D().GetCurrentDirectory('E'), "E:\\");
+}
+
+TYPED_TEST(DosContractTest, NamesExactAndAliases) {
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*")),
+            (std::vector<std::string>{". 10 0", ".. 10 0", "BASH~MUW 22 0",
+                                      "FOO.BAK 20 1", "FOO~EQF.BAK 20 1",
+                                      "NOTES.TXT 20 10", "OLDL~77L 10 0",
+                                      "README.TXT 21 1", "REPO~D2D.BAK 20 1"}));
+  // A root lists its entries in order, and has no "." or "..".
+  EXPECT_EQ(this->List("C:\\*.*"),
+            (std::vector<std::string>{"DOCS 10 0", "EMPTY 10 0", "FULL 10 0",
+                                      "TEXT 10 0"}));
+  // Patterns match DOS names; paths are upper-cased and resolved through
+  // the aliases.
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\FOO*.BAK")),
+            (std::vector<std::string>{"FOO.BAK 20 1", "FOO~EQF.BAK 20 1"}));
+  EXPECT_EQ(this->List("c:\\docs\\notes.txt"),
+            (std::vector<std::string>{"NOTES.TXT 20 10"}));
+  EXPECT_EQ(this->Lines("C:\\DOCS\\FOO~EQF.BAK"), (std::vector<std::string>{"f"}));
+  EXPECT_EQ(this->Lines("C:\\DOCS\\FOO.BAK"), (std::vector<std::string>{"F"}));
+  EXPECT_EQ(this->Attr("C:\\DOCS\\OLDL~77L"), dos::kDirectory);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\OLD LOGS"), -dos::kFileNotFound);
+  EXPECT_EQ(this->D().ChangeDirectory("C:\\DOCS\\OLDL~77L"), dos::kOk);
+  EXPECT_EQ(this->D().GetCurrentDirectory('C'), "C:\\DOCS\\OLDL~77L");
+  EXPECT_EQ(this->D().GetCurrentDirectory('D'), "D:\\");
+}
+
+TYPED_TEST(DosContractTest, AttributesAndTheSearchMask) {
+  const struct {
+    const char* path;
+    int attr;
+  } cases[] = {
+      {"C:\\DOCS", dos::kDirectory},
+      {"C:\\DOCS\\NOTES.TXT", dos::kArchive},
+      {"C:\\DOCS\\README.TXT", dos::kArchive | dos::kReadOnly},
+      {"C:\\DOCS\\BASH~MUW", dos::kArchive | dos::kHidden},
+      {"D:\\FILE.TXT", dos::kArchive},
+      {"D:\\SUB", dos::kDirectory},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(this->Attr(row.path), row.attr);
+  }
+  // Without hidden and directory bits in the mask, those entries are left out.
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*", 0)),
+            (std::vector<std::string>{"FOO.BAK 20 1", "FOO~EQF.BAK 20 1",
+                                      "NOTES.TXT 20 10", "README.TXT 21 1",
+                                      "REPO~D2D.BAK 20 1"}));
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*", dos::kHidden)),
+            (std::vector<std::string>{"BASH~MUW 22 0", "FOO.BAK 20 1",
+                                      "FOO~EQF.BAK 20 1", "NOTES.TXT 20 10",
+                                      "README.TXT 21 1", "REPO~D2D.BAK 20 1"}));
+}
+
+TYPED_TEST(DosContractTest, TextFiles) {
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"),
+            (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(this->Lines("C:\\TEXT\\LONG.TXT"),
+            (std::vector<std::string>{std::string(255, 'a'), "b"}));
+  EXPECT_EQ(this->Lines("C:\\TEXT\\CTRLZ.TXT"), (std::vector<std::string>{"a", "b"}));
+
+  // Appending adds lines ending in CR LF to what is there.
+  std::unique_ptr<dos::TextWriter> writer;
+  ASSERT_EQ(this->D().OpenTextAppend("C:\\DOCS\\NOTES.TXT", writer), dos::kOk);
+  EXPECT_EQ(writer->WriteLine("three"), dos::kOk);
+  EXPECT_EQ(writer->Close(), dos::kOk);
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"),
+            (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.TXT"),
+            (std::vector<std::string>{"NOTES.TXT 20 17"}));
+
+  // A new file takes its DOS name; its bytes are the lines and CR LF.
+  EXPECT_EQ(this->WriteReplacement("C:\\TEXT\\NEW.TXT", {"x", ""}), dos::kOk);
+  EXPECT_EQ(this->List("C:\\TEXT\\NEW.TXT"), (std::vector<std::string>{"NEW.TXT 20 5"}));
+  EXPECT_EQ(this->Lines("C:\\TEXT\\NEW.TXT"), (std::vector<std::string>{"x", ""}));
+}
+
+TYPED_TEST(DosContractTest, TheReplaceWriterKeepsTheOldFileUntilClose) {
+  {
+    std::unique_ptr<dos::TextWriter> writer;
+    ASSERT_EQ(this->D().OpenTextReplace("C:\\DOCS\\NOTES.TXT", writer), dos::kOk);
+    EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
+    EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"),
+              (std::vector<std::string>{"one", "two"}));
+    // Destroyed without Close: abandoned.
+  }
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*", 0)).size(), 5u);
+
+  std::unique_ptr<dos::TextWriter> writer;
+  ASSERT_EQ(this->D().OpenTextReplace("C:\\DOCS\\NOTES.TXT", writer), dos::kOk);
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
+  EXPECT_EQ(writer->Close(), dos::kOk);
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"), (std::vector<std::string>{"new"}));
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\*.*", 0)).size(), 5u);
+}
+
+TYPED_TEST(DosContractTest, Changes) {
+  dos::Dos& d = this->D();
+  // Create File: a new empty file, and an existing one cut to zero.
+  EXPECT_EQ(d.CreateFile("C:\\DOCS\\MADE.TXT"), dos::kOk);
+  EXPECT_EQ(this->List("C:\\DOCS\\MADE.TXT"), (std::vector<std::string>{"MADE.TXT 20 0"}));
+  EXPECT_EQ(d.CreateFile("C:\\FULL\\KEEP.TXT"), dos::kOk);
+  EXPECT_EQ(this->List("C:\\FULL\\KEEP.TXT"), (std::vector<std::string>{"KEEP.TXT 20 0"}));
+
+  // The wipe-and-delete, of an exact name and of an alias.
+  EXPECT_EQ(this->List("C:\\DOCS\\NOTES.TXT").size(), 1u);
+  EXPECT_EQ(d.DeleteFileWiped("C:\\DOCS\\NOTES.TXT"), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\NOTES.TXT"), -dos::kFileNotFound);
+  EXPECT_EQ(d.DeleteFileWiped("C:\\DOCS\\FOO~EQF.BAK"), dos::kOk);
+  EXPECT_EQ(this->Sorted(this->List("C:\\DOCS\\FOO*.*")),
+            (std::vector<std::string>{"FOO.BAK 20 1"}));
+
+  // A read-only file is removed once its mark is cleared; a file marked
+  // read-only is refused.
+  EXPECT_EQ(d.SetAttributes("C:\\DOCS\\README.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), dos::kArchive);
+  EXPECT_EQ(d.DeleteFileWiped("C:\\DOCS\\README.TXT"), dos::kOk);
+  EXPECT_EQ(d.SetAttributes("C:\\DOCS\\FOO.BAK", dos::kArchive | dos::kReadOnly), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\FOO.BAK"), dos::kArchive | dos::kReadOnly);
+  EXPECT_EQ(d.DeleteFileWiped("C:\\DOCS\\FOO.BAK"), dos::kAccessDenied);
+  // Only the read-only mark is the program's to set: the others follow
+  // from the entry's kind and host name.
+  EXPECT_EQ(d.SetAttributes("C:\\DOCS\\REPO~D2D.BAK", dos::kHidden | dos::kSystem), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\REPO~D2D.BAK"), dos::kArchive);
+  EXPECT_EQ(d.SetAttributes("C:\\DOCS\\OLDL~77L", dos::kReadOnly), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\OLDL~77L"), dos::kDirectory);
+  // The hidden mark of a dot name stays; it does not stop a removal.
+  EXPECT_EQ(d.SetAttributes("C:\\DOCS\\BASH~MUW", dos::kArchive), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\BASH~MUW"), dos::kArchive | dos::kHidden);
+  EXPECT_EQ(d.DeleteFileWiped("C:\\DOCS\\BASH~MUW"), dos::kOk);
+
+  // Directories: an empty one goes, one emptied goes after its last file.
+  EXPECT_EQ(d.RemoveDirectory("C:\\EMPTY"), dos::kOk);
+  EXPECT_EQ(this->Attr("C:\\EMPTY"), -dos::kFileNotFound);
+  EXPECT_EQ(d.DeleteFileWiped("C:\\FULL\\KEEP.TXT"), dos::kOk);
+  EXPECT_EQ(d.RemoveDirectory("C:\\FULL"), dos::kOk);
+  EXPECT_EQ(d.RemoveDirectory("C:\\DOCS\\OLDL~77L"), dos::kOk);
+  EXPECT_EQ(this->List("C:\\*.*"),
+            (std::vector<std::string>{"DOCS 10 0", "TEXT 10 0"}));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Tests of the host settings: the VELMOR_DRIVES and VELMOR_HEAP parsers,
+// the match of host paths against drive roots, the DOS directory limit and
+// the drive table.
+#include "platform/linux/drive_map.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/host_tree.h"
+
+namespace {
+
+using dos::DriveMapping;
+
+TEST(ParseDriveMap, ReadsLettersDirectoriesAndTheReadOnlyMark) {
+  std::vector<DriveMapping> drives;
+  std::string error;
+  ASSERT_TRUE(dos::ParseDriveMap("C=/;D=/srv/data/;A=/media/floppy,ro;;B=/x,RO;",
+                                 drives, error))
+      << error;
+  ASSERT_EQ(drives.size(), 4u);
+  const struct {
+    char letter;
+    const char* root;
+    bool readOnly;
+  } expected[] = {{'C', "/", false},
+                  {'D', "/srv/data", false},
+                  {'A', "/media/floppy", true},
+                  {'B', "/x", true}};
+  for (size_t i = 0; i < drives.size(); ++i) {
+    EXPECT_EQ(drives[i].letter, expected[i].letter);
+    EXPECT_EQ(drives[i].root, expected[i].root);
+    EXPECT_EQ(drives[i].readOnly, expected[i].readOnly);
+  }
+  ASSERT_TRUE(dos::ParseDriveMap(dos::kDefaultDriveMap, drives, error));
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].letter, 'C');
+  EXPECT_EQ(drives[0].root, "/");
+}
+
+TEST(ParseDriveMap, RefusesMalformedMapsWithOneLineNamingTheFault) {
+  const struct {
+    const char* value;
+    const char* mentions;
+  } cases[] = {
+      {"1=/x", "\"1\" is not a drive letter"},
+      {"c=/x", "\"c\" is not a drive letter"},
+      {"CD=/x", "\"CD\" is not a drive letter"},
+      {"=/x", "\"\" is not a drive letter"},
+      {"C", "not of the form"},
+      {"C=relative/dir", "not absolute"},
+      {"C=", "not absolute"},
+      {"C=,ro", "not absolute"},
+      {"C=/a;C=/b", "more than once"},
+      {"C=,xdev,ro", "not absolute"},
+      {"C=ro,/a", "not absolute"},
+      {"", "no drive"},
+      {";;", "no drive"},
+  };
+  for (const auto& c : cases) {
+    std::vector<DriveMapping> drives;
+    std::string error;
+    EXPECT_FALSE(dos::ParseDriveMap(c.value, drives, error)) << c.value;
+    EXPECT_EQ(error.rfind("VELMOR_DRIVES: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.value << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// A comma is part of the directory's name unless it starts one of the
+// options at the end: ",ro" and ",xdev", in either order, each once.
+TEST(ParseDriveMap, TakesOnlyTrailingOptionsAndLeavesOtherCommasToTheDirectory) {
+  const struct {
+    const char* value;
+    const char* root;
+    bool readOnly;
+    bool stayOnRootFs;
+  } cases[] = {
+      {"C=/a,b", "/a,b", false, false},
+      {"C=/a,rw", "/a,rw", false, false},
+      {"C=/a,", "/a,", false, false},
+      {"C=/a,ro", "/a", true, false},
+      {"C=/a,xdev", "/a", false, true},
+      {"C=/a,ro,xdev", "/a", true, true},
+      {"C=/a,XDEV,Ro", "/a", true, true},
+      {"C=/a,ro,ro", "/a,ro", true, false},
+      {"C=/a,xdev,ro,xdev", "/a,xdev", true, true},
+      {"C=/a,ro,b", "/a,ro,b", false, false},
+      {"C=/a,,ro", "/a,", true, false},
+      {"C=/my,dir/,ro", "/my,dir", true, false},
+      {"C=/,xdev", "/", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::vector<DriveMapping> drives;
+    std::string error;
+    ASSERT_TRUE(dos::ParseDriveMap(c.value, drives, error)) << error;
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].root, c.root);
+    EXPECT_EQ(drives[0].readOnly, c.readOnly);
+    EXPECT_EQ(drives[0].stayOnRootFs, c.stayOnRootFs);
+  }
+  // Two drives with commas, one map.
+  std::vector<DriveMapping> drives;
+  std::string error;
+  ASSERT_TRUE(dos::ParseDriveMap("C=/x,y,xdev;D=/z,ro", drives, error)) << error;
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].root, "/x,y");
+  EXPECT_TRUE(drives[0].stayOnRootFs);
+  EXPECT_EQ(drives[1].root, "/z");
+  EXPECT_TRUE(drives[1].readOnly);
+}
+
+TEST(ParseHeapBudget, TakesDecimalBytesOnly) {
+  const struct {
+    const char* value;
+    bool ok;
+    size_t bytes;
+  } cases[] = {
+      {"0", true, 0},
+      {"1048576", true, 1048576},
+      {"18446744073709551615", true, 18446744073709551615u},
+      {"18446744073709551616", false, 0},
+      {"lots", false, 0},
+      {"", false, 0},
+      {"-1", false, 0},
+      {"12k", false, 0},
+      {" 12", false, 0},
+  };
+  for (const auto& c : cases) {
+    size_t bytes = 7;
+    std::string error;
+    EXPECT_EQ(dos::ParseHeapBudget(c.value, bytes, error), c.ok) << c.value;
+    if (c.ok) {
+      EXPECT_EQ(bytes, c.bytes) << c.value;
+    } else {
+      EXPECT_EQ(bytes, 7u) << c.value;
+      EXPECT_EQ(error.rfind("VELMOR_HEAP: ", 0), 0u) << error;
+    }
+  }
+}
+
+TEST(LongestRootOf, MatchesWholeComponentsAndPrefersTheLongestRoot) {
+  const std::vector<std::string> roots = {"/", "/srv/data", "/srv/data/x",
+                                          "/srv/database", "/srv/data/x/"};
+  const struct {
+    const char* path;
+    int index;
+    std::vector<std::string> rest;
+  } cases[] = {
+      {"/srv/data/x/y", 2, {"y"}},  // the first of two equal roots
+      {"/srv/data/xy", 1, {"xy"}},
+      {"/srv/database/a", 3, {"a"}},
+      {"/srv/dat", 0, {"srv", "dat"}},
+      {"/srv/data", 1, {}},
+      {"/", 0, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rest;
+    EXPECT_EQ(dos::LongestRootOf(roots, c.path, rest), c.index) << c.path;
+    EXPECT_EQ(rest, c.rest) << c.path;
+  }
+  std::vector<std::string> rest;
+  EXPECT_EQ(dos::LongestRootOf({"/srv/data"}, "/srv", rest), -1);
+  EXPECT_EQ(dos::LongestRootOf({"/srv/data"}, "/srv/database", rest), -1);
+}
+
+TEST(WithinDirLimit, CountsTheTrailingBackslash) {
+  const std::string deep = "C:\\" + std::string(63, 'A');  // 66 characters
+  EXPECT_TRUE(dos::WithinDirLimit("C:\\"));
+  EXPECT_TRUE(dos::WithinDirLimit(deep));
+  EXPECT_TRUE(dos::WithinDirLimit(deep + "\\"));
+  EXPECT_FALSE(dos::WithinDirLimit(deep + "B"));
+}
+
+TEST(DriveTable, FindsDrivesAndHoldsHostPathsByTheirResolvedRoots) {
+  host_test::HostTree tree;
+  tree.MakeDir("real/sub");
+  tree.Symlink(tree.Path("real"), "link");
+  const dos::DriveTable table({{'C', "/", false}, {'D', tree.Path("link"), true}});
+
+  EXPECT_EQ(table.Current(), 'C');
+  ASSERT_TRUE(table.Find('D'));
+  EXPECT_EQ(table.Find('d'), table.Find('D'));
+  EXPECT_EQ(table.Find(4), table.Find('D'));
+  EXPECT_EQ(table.Find(0), table.Find('C'));
+  EXPECT_FALSE(table.Find('E'));
+  EXPECT_TRUE(table.Find('D')->readOnly);
+  EXPECT_EQ(table.CurrentDirOf('D'), "D:\\");
+  EXPECT_EQ(table.CurrentDirOf('E'), "E:\\");
+
+  dos::DriveTable copy = table;
+  std::vector<std::string> rest;
+  const dos::Drive* drive = copy.DriveOf(tree.Path("real/sub"), rest);
+  ASSERT_TRUE(drive);
+  EXPECT_EQ(drive->letter, 'D');
+  EXPECT_EQ(drive->root, tree.Path("link"));  // still opened by its own path
+  EXPECT_EQ(rest, std::vector<std::string>{"sub"});
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // command line, and loads the enabled protected lists.
 #include "config/config_reader.h"
 
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "config/config_file.h"
 #include "config/config_format.h"
 #include "config/protected_list.h"
@@ -10,8 +12,6 @@
 #include "output/console_helpers.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 

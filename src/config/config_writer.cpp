@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "base/exit_path.h"
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "config/config_file.h"
 #include "config/config_format.h"
 #include "config/config_reader.h"
@@ -15,9 +18,6 @@
 #include "output/line_list.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
-#include "run/exit_handler.h"
-#include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/parser.h"
 
 namespace {

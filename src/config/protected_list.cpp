@@ -11,14 +11,14 @@
 #include <new>
 #include <string>
 
+#include "base/exit_path.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/dos_path.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
-#include "scan/target_match.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
 ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;

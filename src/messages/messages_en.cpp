@@ -3,7 +3,7 @@
 // messages.
 #include "messages/messages.h"
 
-#include "output/text_format.h"
+#include "base/text_format.h"
 
 namespace msg {
 

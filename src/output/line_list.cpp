@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "base/exit_path.h"
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/instances.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
-#include "settings/settings.h"
 
 LineList reportLines, configLines;
 std::string reportFile;
@@ -63,7 +63,7 @@ void FlushLines(const std::string& file, LineList& list,
   if (!AppendAll(file, list)) {
     FreeLines(list);
     // The totals that the exit handler prints go to the console only.
-    settings.reportDeleted = 0;
+    runState.reportClosed = true;
     FatalError(std::string(msg::kCantWrite) + std::string(ext) +
                std::string(msg::kQuoteTail));
   }

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/text_limits.h"
 #include "config/config_file.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
 #include "run/run_state.h"
-#include "run/text_limits.h"
+#include "scan/totals.h"
 #include "settings/settings.h"
 
 namespace {
@@ -81,7 +81,7 @@ void ExitHandler(int exitCode) {
   }
   if (exitCode == kUserBreakCode) {
     StatusLine(msg::kUserBreakConsole, true);
-    if (settings.reportDeleted)
+    if (settings.reportDeleted && !runState.reportClosed)
       AddLine(reportLines, msg::kUserBreakReport, kReportExtension, reportFile);
   }
   FreeLines(configLines);

@@ -4,25 +4,25 @@
 
 #include <string>
 
+#include "base/text_limits.h"
 #include "config/config_reader.h"
 #include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/break_flag.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity.h"
 #include "run/run_state.h"
-#include "run/text_limits.h"
 #include "scan/disk_scan.h"
 #include "scan/found_item.h"
-#include "scan/target_match.h"
+#include "scan/totals.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 #include "settings/target_set.h"
 
 namespace {
@@ -162,7 +162,7 @@ void CreateReport() {
   const std::string& exe = runState.exePath;
   reportFile = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) + ".REP";
   if (dos::TheDos().CreateFile(reportFile) != dos::kOk) {
-    settings.reportDeleted = 0;
+    runState.reportClosed = true;
     FatalError(std::string(msg::kCantWrite) + ".REP" + std::string(msg::kQuoteTail));
   }
   AddLine(reportLines, msg::kReportHeader, ".REP", reportFile);

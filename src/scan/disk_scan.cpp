@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "base/run_state.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
-#include "output/totals.h"
-#include "run/run_state.h"
 #include "scan/found_item.h"
+#include "scan/totals.h"
 #include "scan/tree_walker.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"

@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_state.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/complementary_check.h"
-#include "scan/target_match.h"
+#include "scan/totals.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 bool separatorPending = false;
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/text_limits.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/instances.h"
-#include "run/text_limits.h"
 #include "settings/settings.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "base/exit_path.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/instances.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
 #include "settings/help_screens.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"

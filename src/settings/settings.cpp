@@ -5,10 +5,6 @@
 
 Settings settings;
 
-const std::string_view DefaultParms =
-    " /Q- /N- /L+ /R+ /I+ /W+ /X+ /S- /F+ /D+ /M- /Z+ /E- /A- /O- /U- /Y- "
-    "/V- /T+ /B+ /J+ /K+ /G- /C- /'- /\"- ";
-
 namespace {
 
 struct SwitchField {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/default_parms.h"
+
 struct Settings {
   uint8_t confirmAny;          // /Q
   uint8_t noConfirm;           // /N
@@ -35,8 +37,6 @@ struct Settings {
 };
 
 extern Settings settings;
-
-extern const std::string_view DefaultParms;
 
 // Sets the field of a switch letter (upper case) to value, with the
 // immediate /Q and /N rules; noConfirmSeen is the parser's flag. Returns

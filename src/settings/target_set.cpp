@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "platform/instances.h"
-#include "run/text_limits.h"
-#include "scan/target_match.h"
 #include "settings/help_screens.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 TargetSet targetSet;
 ParserState parserState;

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_limits.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
 #include "platform/memory_console.h"
 #include "platform/memory_dos.h"
 #include "run/exit_handler.h"
 #include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"

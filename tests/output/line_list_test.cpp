@@ -144,7 +144,7 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
         << c.name;
     EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n")
         << c.name;
-    EXPECT_EQ(settings.reportDeleted, 0) << c.name;
+    EXPECT_TRUE(runState.reportClosed) << c.name;
     EXPECT_EQ(reportLines.first, nullptr) << c.name;
     EXPECT_EQ(dos::TheHeap().Used(), 0u) << c.name;
     const std::string content = disk.Content(kReport);
@@ -163,7 +163,7 @@ TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");
-  EXPECT_EQ(settings.reportDeleted, 0);
+  EXPECT_TRUE(runState.reportClosed);
 }
 
 TEST_F(LineListTest, FatalErrorAfterAFailedFlushPrintsTotalsOnlyOnTheConsole) {

@@ -13,12 +13,12 @@
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "output/output_fakes.h"
-#include "output/totals.h"
 #include "platform/break_flag.h"
 #include "platform/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
 #include "run/run_state.h"
+#include "scan/totals.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
 
@@ -146,7 +146,7 @@ TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
-  EXPECT_EQ(settings.reportDeleted, 0);
+  EXPECT_TRUE(runState.reportClosed);
   EXPECT_EQ(reportLines.first, nullptr);
 }
 

@@ -8,9 +8,9 @@
 
 #include "config/protected_list.h"
 #include "messages/messages.h"
-#include "output/totals.h"
 #include "platform/instances.h"
 #include "run/run_state.h"
+#include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
 

@@ -9,10 +9,10 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_state.h"
+#include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "output/text_format.h"
 #include "platform/fault_dos.h"
 #include "platform/instances.h"
 #include "scan_test_support.h"

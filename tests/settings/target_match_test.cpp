@@ -1,11 +1,11 @@
 // Target matching: extension masks against extension texts, and the whole
 // decision for one file.
-#include "scan/target_match.h"
+#include "settings/target_match.h"
 
 #include <string>
 #include <vector>
 
-#include "scan_test_support.h"
+#include "scan/scan_test_support.h"
 #include "support/test_platform.h"
 
 namespace {

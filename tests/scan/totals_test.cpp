@@ -1,6 +1,6 @@
 // The totals block on the console and in the report, with its counts
 // aligned, and the /S and /D variations.
-#include "output/totals.h"
+#include "scan/totals.h"
 
 #include <gtest/gtest.h>
 

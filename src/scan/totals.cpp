@@ -1,16 +1,16 @@
 // The run counters and the totals block: on the console, and in the report
 // when /' is on, with the counts of each pair right-aligned under each other.
-#include "output/totals.h"
+#include "scan/totals.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/settings.h"
 
 ScanTotals scanTotals;
@@ -34,12 +34,15 @@ std::string CountLine(std::string_view label, int64_t count, int countWidth,
          FormatCount(bytes, bytesWidth, bytesLength) + std::string(msg::kBytes);
 }
 
+// The report takes the totals unless a write to a file failed before.
+bool ReportKept() { return settings.reportDeleted && !runState.reportClosed; }
+
 // One line of the block: on the console with a line end, and into the
 // report when it is kept.
 void TotalsLine(const std::string& line) {
   WriteText(line);
   WriteLineEnd();
-  if (settings.reportDeleted)
+  if (ReportKept())
     AddLine(reportLines, line, kReportExtension, reportFile);
 }
 
@@ -57,7 +60,7 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
                 totals.bytesFound, 0, &bytesWidth);
   WriteText(files);
   WriteLineEnd();
-  if (settings.reportDeleted) {
+  if (ReportKept()) {
     AddLine(reportLines, "", kReportExtension, reportFile);
     AddLine(reportLines, heading, kReportExtension, reportFile);
     AddLine(reportLines, "", kReportExtension, reportFile);

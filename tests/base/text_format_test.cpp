@@ -1,5 +1,5 @@
 // Path shortening, grouped counts and two-digit fields.
-#include "output/text_format.h"
+#include "base/text_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Target matching: whether an extension mask accepts an extension text, and
 // whether a file is a target (a named file, a mask's extension, an empty
 // file) and needs the complementary check.
-#include "scan/target_match.h"
+#include "settings/target_match.h"
 
 #include <string>
 

@@ -101,7 +101,8 @@ int RemoveEmptyDir(const std::string& path) {
   dos::Dos& dos = dos::TheDos();
   const bool leave = path == runState.startupDir;
   if (leave) {
-    dos.ChangeDirectory("..");
+    // A refused change shows as the removal's own failure below.
+    (void)dos.ChangeDirectory("..");
     runState.startupDir = dos.GetCurrentDirectory(0);
   }
   const int code = dos.RemoveDirectory(path);
@@ -124,8 +125,10 @@ int Remove(const Item& item) {
     if (code != dos::kOk) return code;
   }
   const int code = dos.DeleteFileWiped(item.fullPath);
+  // The attributes go back as well as they can; the deletion's code is the
+  // one that counts.
   if (code != dos::kOk && clearAttributes)
-    dos.SetAttributes(item.fullPath,
+    (void)dos.SetAttributes(item.fullPath,
                       static_cast<uint8_t>(item.attr & kChangeableAttributes));
   return code;
 }

@@ -64,7 +64,9 @@ constexpr uint32_t PackedTime(unsigned year, unsigned month, unsigned day,
 inline dos::DirEntry EntryOf(dos::Dos& dos, const std::string& path) {
   std::unique_ptr<dos::DirSearch> search;
   dos::DirEntry entry;
-  dos.FindFirst(path, dos::kAllEntries, search, entry);
+  // A missing entry gives an empty one, which the caller's expectations
+  // then reject.
+  (void)dos.FindFirst(path, dos::kAllEntries, search, entry);
   return entry;
 }
 

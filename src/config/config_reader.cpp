@@ -73,7 +73,7 @@ void AddElement(Section section, std::string_view line) {
   const uint8_t nonEmpty =
       section == Section::DontRemoveFiles && !element.emptyFile ? 1 : 0;
   AddEntry(SectionList(section), element.path,
-           element.permanent ? Permanent : Found, nonEmpty);
+           element.permanent ? ListState::Permanent : ListState::Found, nonEmpty);
 }
 
 // The list pass: every element line of an enabled section goes into its

@@ -165,8 +165,8 @@ void WriteListSection(ProtectedList& list, std::string_view header) {
   SeparateFromAbove();
   AddConfigLine(header);
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
-    if (entry->state == NotFound) continue;  // so they are removed
-    std::string text(entry->state == Permanent ? kPermanentPrefix
+    if (entry->state == ListState::NotFound) continue;  // so they are removed
+    std::string text(entry->state == ListState::Permanent ? kPermanentPrefix
                                                : kPlainPrefix);
     text += PathOf(*entry);
     if (entry->nonEmpty == 0) text += kEmptyFileSuffix;

@@ -7,6 +7,7 @@
 #include "base/text_limits.h"
 #include "config/config_reader.h"
 #include "config/config_writer.h"
+#include "config/list_review.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
@@ -32,7 +33,7 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// Steps 1 to 10: the state, the exit path, the banner, the startup
+// The start: the state, the exit path, the banner, the startup
 // directory, the executable, the self-check and the configuration.
 void PrepareRun() {
   ResetProgramState();
@@ -50,7 +51,7 @@ void PrepareRun() {
   ReadConfig();
 }
 
-// Steps 11 to 13: the drive list and the scope line.
+// The drive list and the scope line.
 void AnnounceScope() {
   if (targetSet.driveCount == 0 || settings.currentDirOnly) {
     targetSet.driveCount = 1;
@@ -73,7 +74,7 @@ bool StartupDirInDontScan() {
          IsListed(DontScan, runState.startupDirSlash, "");
 }
 
-// Step 15: VELMOR.BAT for /E, searched in the current directory and on PATH.
+// VELMOR.BAT for /E, searched in the current directory and on PATH.
 void FindBatchFile() {
   if (!settings.runBatch) return;
   std::string found = dos::FileSearch("VELMOR.BAT", dos::TheDos().GetEnv("PATH"));
@@ -87,7 +88,7 @@ void FindBatchFile() {
   settings.scanOnly = 1;
 }
 
-// Step 17: mask 1 accepts every extension and is not guarded by /!.
+// The first mask accepts every extension and is not guarded by /!.
 bool AllFilesTargeted() {
   return targetSet.maskCount > 0 && MaskAccepts(".???", 1) &&
          !targetSet.masks[0].complementary && !settings.confirmAny &&
@@ -101,7 +102,7 @@ std::string MaskFragment(const ExtMask& mask) {
   return fragment + ", ";
 }
 
-// Step 18: what will go without a query, built in lines of 70 columns.
+// What will go without a query, built in lines of 70 columns.
 void BuildConfirmation(std::string& confirmText) {
   confirmText = std::string(msg::kSentenceAll);
   for (int i = 0; i < targetSet.maskCount; ++i) {
@@ -131,7 +132,7 @@ void BuildConfirmation(std::string& confirmText) {
     AppendToSentence(confirmText, piece);
 }
 
-// Steps 14 to 20: the warnings, the sentence and "Continue?".
+// The warnings, the sentence and "Continue?".
 void WarnAndConfirm() {
   if (StartupDirInDontScan()) {
     WriteText(msg::kCurrentDirInDontScan);
@@ -156,7 +157,7 @@ void WarnAndConfirm() {
   if (StartupDirInDontScan()) settings.useDontScanList = 0;
 }
 
-// Step 22: the report beside the executable, with its four header lines.
+// The report beside the executable, with its four header lines.
 void CreateReport() {
   if (!settings.reportDeleted) return;
   const std::string& exe = runState.exePath;
@@ -173,7 +174,7 @@ void CreateReport() {
   FlushLines(reportFile, reportLines, ".REP");
 }
 
-// Step 24: each drive from its root, or from its current directory.
+// Each drive from its root, or from its current directory.
 void ScanDrives() {
   for (uint16_t i = 1; i <= targetSet.driveCount; ++i) {
     char letter = targetSet.drives[i - 1];

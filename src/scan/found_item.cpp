@@ -185,9 +185,9 @@ void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
 void AddDeclined(const Item& item) {
   if (!settings.addNewElements || !settings.useDontRemoveLists) return;
   if (item.isDir)
-    AddEntry(DontRemoveDirs, item.fullPath, New, 0);
+    AddEntry(DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
-    AddEntry(DontRemoveFiles, item.fullPath, New, item.size == 0 ? 0 : 1);
+    AddEntry(DontRemoveFiles, item.fullPath, ListState::New, item.size == 0 ? 0 : 1);
 }
 
 // Steps common to files and directories, once the item is counted as found.

@@ -43,5 +43,7 @@ extern Settings settings;
 // false when the letter names no field.
 bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen);
 
-// The five rules, each once, in their order.
+// Makes the switches consistent, each adjustment once and in this order:
+// /" sets /'; /Q clears /N; /S sets /N and clears /B and /J; no /W clears
+// /X; /N clears /Q, /L, /R, /I and /W.
 void NormaliseSettings();

@@ -4,6 +4,7 @@
 // file beside the executable that was not read), and the failures that
 // must leave the old file as it was.
 #include "config/config_writer.h"
+#include "config/list_review.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class ConfigWriterTest : public configtest::ConfigTest {
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,
                      uint8_t nonEmpty = 0) {
-    AddEntry(list, path, New, nonEmpty);
+    AddEntry(list, path, ListState::New, nonEmpty);
   }
 };
 
@@ -112,7 +113,7 @@ TEST_F(ConfigWriterTest, TheRewriteKeepsCommentsAndTurnsUnknownLinesIntoThem) {
                          "   C:\\UTIL\\ 0",
                      }));
   ASSERT_EQ(Read(), -1);
-  DontRemoveFiles.first->state = NotFound;  // C:\WORK\GONE.BAK
+  DontRemoveFiles.first->state = ListState::NotFound;  // C:\WORK\GONE.BAK
   AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
   AddNew(DontRemoveDirs, "C:\\OLD\\");
 
@@ -153,7 +154,7 @@ TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
     disk.AddFile(kCfg, old);
     ASSERT_EQ(Read(c.tail), -1) << c.tail;
     AddNew(DontRemoveDirs, "C:\\NEW\\");
-    AddEntry(DontScan, "C:\\GONE\\", NotFound, 0);
+    AddEntry(DontScan, "C:\\GONE\\", ListState::NotFound, 0);
     // No keys: any question would end the run.
     ASSERT_EQ(Review(), -1) << c.tail;
     EXPECT_FALSE(Shown("elements?")) << c.tail;
@@ -189,7 +190,7 @@ TEST_F(ConfigWriterTest, TheQuestionNamesWhatIsToBeDecided) {
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read("/X-"), -1);
     if (c.withNew) AddNew(DontScan, "C:\\NEW\\");
-    if (c.withNotFound) DontScan.first->state = NotFound;
+    if (c.withNotFound) DontScan.first->state = ListState::NotFound;
     ASSERT_EQ(Review("n"), -1);
     EXPECT_EQ(console.CurrentLine(), c.question);
     EXPECT_FALSE(Shown("New and not founded elements of list"));
@@ -231,7 +232,7 @@ TEST_F(ConfigWriterTest, TheListingShortensLongPathsTo60Characters) {
   const std::string dir = "C:\\" + std::string(30, 'A') + "\\" +
                           std::string(30, 'B') + "\\";
   AddNew(DontRemoveDirs, dir);
-  DontRemoveDirs.first->state = NotFound;
+  DontRemoveDirs.first->state = ListState::NotFound;
   ASSERT_EQ(Review("y"), -1);
   EXPECT_TRUE(Shown("  C:\\..." + dir.substr(dir.size() - 54) + "  (New)\n"));
   EXPECT_TRUE(Shown("  C:\\TEMP\\  (Not found)\n"));
@@ -247,7 +248,7 @@ TEST_F(ConfigWriterTest, ADeclinedReviewLeavesItsSectionAsItWas) {
                          "   C:\\WORK\\A.BAK",
                      }));
   ASSERT_EQ(Read(), -1);
-  DontScan.first->state = NotFound;
+  DontScan.first->state = ListState::NotFound;
   AddNew(DontScan, "C:\\NEW\\");
   AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
 

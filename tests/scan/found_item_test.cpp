@@ -366,13 +366,13 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
 TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   fs().AddFile("C:\\README.TXT", "hello");
   fs().AddFile("C:\\KEEP.$$$", "hello");
-  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", NotFound, 1);
+  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound, 1);
   EXPECT_FALSE(Handle("C:\\README.TXT"));
   EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
   EXPECT_EQ(screen().Transcript(), "");
   EXPECT_EQ(scanTotals.filesFound, 0u);
   EXPECT_TRUE(fs().Exists("C:\\KEEP.$$$"));
-  EXPECT_EQ(DontRemoveFilesCopy.first->state, Found);
+  EXPECT_EQ(DontRemoveFilesCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   settings.useDontRemoveLists = 0;
@@ -427,7 +427,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   const ListEntry* file = DontRemoveFiles.first;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->dir + file->name + file->ext, "C:\\FOO.BAK");
-  EXPECT_EQ(file->state, New);
+  EXPECT_EQ(file->state, ListState::New);
   EXPECT_EQ(file->nonEmpty, 1);
   const ListEntry* empty = file->next;
   ASSERT_NE(empty, nullptr);
@@ -437,7 +437,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   ASSERT_NE(dir, nullptr);
   EXPECT_EQ(dir->dir, "C:\\OLD\\");
   EXPECT_EQ(dir->name + dir->ext, "");
-  EXPECT_EQ(dir->state, New);
+  EXPECT_EQ(dir->state, ListState::New);
   EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);  // the main lists only
 }
 

@@ -118,29 +118,29 @@ TEST_F(TreeWalkerTest, EmptyDirectoriesAreNotHandedOverWithoutReportEmptyDirs) {
 TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
   disk.AddFile("C:\\P\\SKIP\\X.BAK", "x");
   disk.AddFile("C:\\P\\Y.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", NotFound, 0);
+  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", ListState::NotFound, 0);
   removable = {"Y.BAK", "C:\\P\\"};
   Walk("C:\\");
   // SKIP still counts for P, so P is not empty.
   EXPECT_EQ(calls, (Lines{"C:\\P\\|Y.BAK"}));
   EXPECT_EQ(Shown(),
             (Lines{"Current directory: C:\\", "Current directory: C:\\P\\"}));
-  EXPECT_EQ(DontScanCopy.first->state, Found);
+  EXPECT_EQ(DontScanCopy.first->state, ListState::Found);
 }
 
 TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
   disk.AddFile("C:\\SKIP\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\SKIP\\", NotFound, 0);
+  AddEntry(DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
   settings.useDontScanList = 0;
   removable = {"X.BAK"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\SKIP\\|X.BAK", "C:\\SKIP\\ <dir>"}));
-  EXPECT_EQ(DontScanCopy.first->state, NotFound);
+  EXPECT_EQ(DontScanCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
   disk.AddFile("C:\\S\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\S\\", NotFound, 0);
+  AddEntry(DontScanCopy, "C:\\S\\", ListState::NotFound, 0);
   Walk("C:\\S\\");
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(log.statusLines.empty());
@@ -149,19 +149,19 @@ TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
 
 TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
   disk.AddFile("C:\\KEEP\\X.BAK", "x");
-  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", NotFound, 0);
+  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound, 0);
   removable = {"X.BAK", "C:\\KEEP\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, Found);
+  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   calls.clear();
-  DontRemoveDirsCopy.first->state = NotFound;
+  DontRemoveDirsCopy.first->state = ListState::NotFound;
   settings.useDontRemoveLists = 0;
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK", "C:\\KEEP\\ <dir>"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, NotFound);
+  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, ListingThatFailsHalfWayKeepsTheDirectory) {
@@ -276,7 +276,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     calls.clear();
     FreeLines(reportLines);
     FreeList(DontScanCopy);
-    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, NotFound, 0);
+    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
     settings.reportDeleted = c.report;
     WalkTree(deepest + "*.*", Record, c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);

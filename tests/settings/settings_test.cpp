@@ -122,8 +122,9 @@ TEST_F(SettingsTest, SwitchRulesAndNormalisation) {
 }
 
 TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
-  // Rule 4 runs before rule 5: a noConfirm that appears now clears warnings
-  // but leaves extendedWarnings for the next normalisation.
+  // "No /W clears /X" comes before "/N clears /W": a noConfirm that appears
+  // now clears warnings but leaves extendedWarnings for the next
+  // normalisation.
   settings = Settings{};
   settings.noConfirm = 1;
   settings.warnings = 1;
@@ -134,7 +135,8 @@ TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
   NormaliseSettings();
   EXPECT_EQ(settings.extendedWarnings, 0);
 
-  // Rule 2 before rule 3: /S still switches /Q off through rule 5.
+  // "/Q clears /N" comes before "/S sets /N": /S still switches /Q off
+  // through "/N clears /Q".
   settings = Settings{};
   settings.confirmAny = 1;
   settings.scanOnly = 1;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr std::string_view kReportExtension = ".REP";
 constexpr std::string_view kPermanentPrefix = " * ";
 constexpr std::string_view kPlainPrefix = "   ";
 constexpr std::string_view kEmptyFileSuffix = " 0";
@@ -176,7 +175,7 @@ void WriteListSection(ProtectedList& list, std::string_view header) {
 }
 
 void RewriteConfig() {
-  FlushLines(reportFile, reportLines, kReportExtension);
+  report.Flush();
 
   // A file beside the executable that was not found at start-up was not
   // read either: its parms and elements are kept like those of unloaded

@@ -26,7 +26,6 @@ ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
 namespace {
 
 // The extension under which pending report lines are flushed.
-constexpr std::string_view kReportExtension = ".REP";
 constexpr size_t kFirstSlotCount = 64;
 
 std::string PathOf(const ListEntry& entry) {
@@ -187,7 +186,7 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
 void* AllocateEntry() {
   void* block = TryAlloc(sizeof(ListEntry));
   if (block) return block;
-  FlushLines(reportFile, reportLines, kReportExtension);
+  report.Flush();
   block = TryAlloc(sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;

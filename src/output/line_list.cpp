@@ -13,8 +13,8 @@
 #include "output/console_helpers.h"
 #include "platform/instances.h"
 
-LineList reportLines, configLines;
-std::string reportFile;
+PendingFile report(kReportExtension);
+LineList configLines;
 
 namespace {
 
@@ -83,8 +83,38 @@ void FreeLines(LineList& list) {
   list.last = nullptr;
 }
 
-void ReplaceLastLine(std::string_view text) {
-  if (reportLines.last) reportLines.last->text = Cut(text, kMaxText);
+LineList::LineList(LineList&& other) noexcept
+    : first(other.first), last(other.last) {
+  other.first = nullptr;
+  other.last = nullptr;
+}
+
+LineList& LineList::operator=(LineList&& other) noexcept {
+  if (this != &other) {
+    FreeLines(*this);
+    first = other.first;
+    last = other.last;
+    other.first = nullptr;
+    other.last = nullptr;
+  }
+  return *this;
+}
+
+LineList::~LineList() { FreeLines(*this); }
+
+void PendingFile::Add(std::string_view text) {
+  AddLine(lines, text, extension, path);
+}
+
+void PendingFile::Flush() { FlushLines(path, lines, extension); }
+
+void PendingFile::ReplaceLast(std::string_view text) {
+  if (lines.last) lines.last->text = Cut(text, kMaxText);
+}
+
+void PendingFile::Clear() {
+  FreeLines(lines);
+  path.clear();
 }
 
 const std::string* LastLine(const LineList& list) {

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kUserBreakCode = 255;
-constexpr std::string_view kReportExtension = ".REP";
 
 bool handlerStarted = false;
 bool breakEchoed = false;
@@ -82,7 +81,7 @@ void ExitHandler(int exitCode) {
   if (exitCode == kUserBreakCode) {
     StatusLine(msg::kUserBreakConsole, true);
     if (settings.reportDeleted && !runState.reportClosed)
-      AddLine(reportLines, msg::kUserBreakReport, kReportExtension, reportFile);
+      report.Add(msg::kUserBreakReport);
   }
   FreeLines(configLines);
   FreeList(DontRemoveDirs);

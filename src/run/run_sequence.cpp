@@ -161,17 +161,18 @@ void WarnAndConfirm() {
 void CreateReport() {
   if (!settings.reportDeleted) return;
   const std::string& exe = runState.exePath;
-  reportFile = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) + ".REP";
-  if (dos::TheDos().CreateFile(reportFile) != dos::kOk) {
+  report.path = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) +
+                std::string(report.extension);
+  if (dos::TheDos().CreateFile(report.path) != dos::kOk) {
     runState.reportClosed = true;
-    FatalError(std::string(msg::kCantWrite) + ".REP" + std::string(msg::kQuoteTail));
+    FatalError(std::string(msg::kCantWrite) + std::string(report.extension) +
+               std::string(msg::kQuoteTail));
   }
-  AddLine(reportLines, msg::kReportHeader, ".REP", reportFile);
-  AddLine(reportLines, "", ".REP", reportFile);
-  AddLine(reportLines, std::string(msg::kWillBeScan) + runState.scopeText, ".REP",
-          reportFile);
-  AddLine(reportLines, "", ".REP", reportFile);
-  FlushLines(reportFile, reportLines, ".REP");
+  report.Add(msg::kReportHeader);
+  report.Add("");
+  report.Add(std::string(msg::kWillBeScan) + runState.scopeText);
+  report.Add("");
+  report.Flush();
 }
 
 // Each drive from its root, or from its current directory.

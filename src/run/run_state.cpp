@@ -25,9 +25,8 @@ void ResetProgramState() {
                               &DontScanCopy, &DontRemoveFilesCopy,
                               &DontRemoveDirsCopy})
     FreeList(*list);
-  FreeLines(reportLines);
+  report.Clear();
   FreeLines(configLines);
-  reportFile.clear();
   scanTotals = ScanTotals{};
   separatorPending = false;
   parmsLine.clear();

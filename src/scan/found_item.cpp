@@ -22,7 +22,6 @@ bool separatorPending = false;
 
 namespace {
 
-constexpr std::string_view kReportExt = ".REP";
 // The attribute bits that Set File Attributes takes.
 constexpr uint8_t kChangeableAttributes =
     dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
@@ -46,7 +45,7 @@ struct Item {
 };
 
 void AddReportLine(std::string_view text) {
-  AddLine(reportLines, text, kReportExt, reportFile);
+  report.Add(text);
 }
 
 // Runs the batch file for one item through the command interpreter (Exec
@@ -66,7 +65,7 @@ bool ListOnly(const Item& item, const std::string& itemText) {
   if (item.Protected() && !settings.ignoreAttributes) return false;
   int code = RunBatch(runState.batchPath, item.fullPath);
   if (code == dos::kNotEnoughMemory) {
-    FlushLines(reportFile, reportLines, kReportExt);
+    report.Flush();
     code = RunBatch(runState.batchPath, item.fullPath);
   }
   if (code != dos::kOk) {
@@ -138,7 +137,7 @@ bool Removed(const Item& item, const std::string& itemText, bool asked) {
   const std::string reportLine =
       msg::RemovedReportLine(text, item.isDir, item.fullPath, item.sizeText);
   if (settings.reportFound)
-    ReplaceLastLine(reportLine);
+    report.ReplaceLast(reportLine);
   else if (settings.reportDeleted)
     AddReportLine(reportLine);
   StatusLine(msg::RemovedConsoleLine(text, item.isDir,
@@ -172,7 +171,7 @@ void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
   const std::string reportLine = msg::CantRemoveReportLine(
       itemText, item.isDir, item.fullPath, item.sizeText);
   if (settings.reportFound)
-    ReplaceLastLine(reportLine);
+    report.ReplaceLast(reportLine);
   else if (settings.reportDeleted)
     AddReportLine(reportLine);
   StatusLine(asked ? msg::CantRemoveAfterQuery(item.isDir)

@@ -17,7 +17,6 @@ ScanTotals scanTotals;
 
 namespace {
 
-constexpr std::string_view kReportExtension = ".REP";
 
 // Counts are unsigned; the formatter takes signed values, so a count past
 // the signed range shows as its largest value rather than wrapping.
@@ -43,7 +42,7 @@ void TotalsLine(const std::string& line) {
   WriteText(line);
   WriteLineEnd();
   if (ReportKept())
-    AddLine(reportLines, line, kReportExtension, reportFile);
+    report.Add(line);
 }
 
 }  // namespace
@@ -61,10 +60,10 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
   WriteText(files);
   WriteLineEnd();
   if (ReportKept()) {
-    AddLine(reportLines, "", kReportExtension, reportFile);
-    AddLine(reportLines, heading, kReportExtension, reportFile);
-    AddLine(reportLines, "", kReportExtension, reportFile);
-    AddLine(reportLines, files, kReportExtension, reportFile);
+    report.Add("");
+    report.Add(heading);
+    report.Add("");
+    report.Add(files);
   }
   if (!settings.scanOnly)
     TotalsLine(CountLine(msg::kRemovedLabel, Signed(totals.filesRemoved),
@@ -82,6 +81,6 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
     TotalsLine("");
   }
 
-  FlushLines(reportFile, reportLines, kReportExtension);
+  report.Flush();
   runState.scanStarted = true;
 }

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::string_view kAllFiles = "*.*";
-constexpr std::string_view kReportExt = ".REP";
 
 struct Walk {
   ItemHandler handler;
@@ -47,8 +46,7 @@ bool Listable(const std::string& directory, size_t patternLength) {
 void WarnNotScanned(const std::string& directory) {
   StatusLine(msg::PathTooLongWarning(directory), true);
   if (settings.reportDeleted)
-    AddLine(reportLines, msg::PathTooLongReport(directory), kReportExt,
-            reportFile);
+    report.Add(msg::PathTooLongReport(directory));
 }
 
 // Whether the walk goes into a subdirectory: not into one that the

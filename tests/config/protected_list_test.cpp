@@ -215,16 +215,16 @@ TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
 }
 
 TEST_F(ProtectedListTest, AShortHeapFirstWritesOutThePendingReportLines) {
-  const std::string report = "C:\\VELMOR\\VELMOR.REP";
-  disk.AddFile(report);
-  reportFile = report;
+  const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
+  disk.AddFile(reportPath);
+  report.path = reportPath;
   dos::TheHeap().Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   for (const char* text : {"one", "two", "three"})
-    AddLine(reportLines, text, ".REP", reportFile);
+    report.Add(text);
 
   AddEntry(list, "C:\\KEEP\\", ListState::Found, 0);
-  EXPECT_EQ(disk.Content(report), "one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_EQ(disk.Content(reportPath), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(report.lines.first, nullptr);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\KEEP\\=1/0"});
 }
 

@@ -41,7 +41,7 @@ class ExitHandlerTest : public PlatformTest {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
     dos::InstallPlatform(&faults, &recorder);
-    reportFile = kReport;
+    report.path = kReport;
     scanTotals.filesFound = 3;
     scanTotals.bytesFound = 300;
     scanTotals.filesRemoved = 1;
@@ -75,7 +75,7 @@ TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   StartScan(" on C: D:");
   settings.reportDeleted = 1;
-  AddLine(reportLines, "File \"C:\\A.BAK\" removed.", ".REP", reportFile);
+  report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
   EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
   EXPECT_EQ(recorder.Transcript(), "Erase? ^C\n\n * User break *\n\n" +
@@ -147,7 +147,7 @@ TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
   EXPECT_TRUE(runState.reportClosed);
-  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_EQ(report.lines.first, nullptr);
 }
 
 TEST_F(ExitHandlerTest, HandlerRunsOnce) {

@@ -44,8 +44,8 @@ class FoundItemTest : public PlatformTest {
     scantest::ApplyDefaultSwitches();
     scantest::ApplyDefaultTargets();
     runState.startupDir = "C:\\";
-    reportFile = "C:\\VELMOR\\VELMOR.REP";
-    fs().AddFile(reportFile);
+    report.path = "C:\\VELMOR\\VELMOR.REP";
+    fs().AddFile(report.path);
   }
 
   dos::MemoryDos& fs() { return *dos_; }
@@ -66,7 +66,7 @@ class FoundItemTest : public PlatformTest {
 
   std::vector<std::string> ReportLines() const {
     std::vector<std::string> lines;
-    for (const LineNode* node = reportLines.first; node; node = node->next)
+    for (const LineNode* node = report.lines.first; node; node = node->next)
       lines.push_back(node->text);
     return lines;
   }
@@ -693,8 +693,8 @@ TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
   fs().SetExecResults({dos::kNotEnoughMemory, dos::kOk});
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_EQ(Tails().size(), 2u);
-  EXPECT_EQ(reportLines.first, nullptr);
-  EXPECT_EQ(fs().Content(reportFile),
+  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(fs().Content(report.path),
             "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
   EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n");
 }

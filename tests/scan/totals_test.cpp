@@ -28,7 +28,7 @@ class TotalsTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    reportFile = kReport;
+    report.path = kReport;
     runState.scanStarted = true;
   }
   // The example run: 1,234 files of 1,048,576 bytes found, 12 of 2,048
@@ -77,7 +77,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
                 report ? "\r\n" + kTitle + "\r\n\r\n" + Joined(c.lines, "\r\n")
                        : "")
           << c.name << (report ? " with report" : "");
-      EXPECT_EQ(reportLines.first, nullptr);
+      EXPECT_EQ(::report.lines.first, nullptr);
       EXPECT_TRUE(runState.scanStarted);
     }
   }
@@ -85,7 +85,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
 
 TEST_F(TotalsTest, ReportKeepsPendingLinesBeforeTheBlock) {
   settings.reportDeleted = 1;
-  AddLine(reportLines, "File \"C:\\A.BAK\" removed.", ".REP", reportFile);
+  report.Add("File \"C:\\A.BAK\" removed.");
   PrintTotals(kTitle, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport),
             "File \"C:\\A.BAK\" removed.\r\n\r\n" + kTitle +

@@ -236,7 +236,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
 
 std::vector<std::string> ReportTexts() {
   std::vector<std::string> texts;
-  for (const LineNode* node = reportLines.first; node; node = node->next)
+  for (const LineNode* node = report.lines.first; node; node = node->next)
     texts.push_back(node->text);
   return texts;
 }
@@ -274,7 +274,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     SCOPED_TRACE(c.name);
     log.statusLines.clear();
     calls.clear();
-    FreeLines(reportLines);
+    FreeLines(report.lines);
     FreeList(DontScanCopy);
     if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
     settings.reportDeleted = c.report;
@@ -283,7 +283,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     EXPECT_EQ(ReportTexts(), c.inReport);
     EXPECT_TRUE(calls.empty());  // the start is never handed over
   }
-  FreeLines(reportLines);
+  FreeLines(report.lines);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ struct RunState {
   // Set when a pending list could not be written to its file: the totals
   // at the end then go to the console only.
   bool reportClosed = false;
+  // Set when the drive of the walk turned out write-protected: the rest of
+  // that walk only lists what it finds, as /S does. Cleared after the walk.
+  bool listOnly = false;
 };
 
 extern RunState runState;

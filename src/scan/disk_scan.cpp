@@ -52,10 +52,9 @@ void ScanDisk() {
   bool done;
   do {
     done = true;
-    const uint8_t scanOnly = settings.scanOnly;
     WalkTree(runState.startDir + "*.*", HandleFoundItem, settings.scanSubdirs,
              settings.deleteEmptyDirs);
-    settings.scanOnly = scanOnly;
+    runState.listOnly = false;
     if (settings.multipleFloppies && (letter == 'A' || letter == 'B')) {
       const std::string title = std::string(msg::kOnDisk) + letter +
                                 std::string(msg::kFoundColon) +

@@ -163,7 +163,7 @@ void WriteProtected(const Item& item) {
   StatusLine(msg::WriteProtectedWarning(drive), true);
   if (settings.reportDeleted) AddReportLine(msg::WriteProtectedReport(drive));
   PressAnyKey();
-  settings.scanOnly = 1;
+  runState.listOnly = true;
 }
 
 void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
@@ -198,7 +198,7 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
   item.system = entry.attr & dos::kSystem;
-  if (settings.scanOnly) return ListOnly(item, itemText);
+  if (settings.scanOnly || runState.listOnly) return ListOnly(item, itemText);
 
   const bool query = QueryWanted(item);
   const bool warn = settings.warnings &&

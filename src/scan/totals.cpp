@@ -65,7 +65,8 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
     report.Add("");
     report.Add(files);
   }
-  if (!settings.scanOnly)
+  const bool removing = !settings.scanOnly && !runState.listOnly;
+  if (removing)
     TotalsLine(CountLine(msg::kRemovedLabel, Signed(totals.filesRemoved),
                          filesWidth, nullptr, totals.bytesRemoved, bytesWidth,
                          nullptr));
@@ -75,7 +76,7 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
     int dirsWidth = 0;
     TotalsLine(std::string(msg::kEmptyDirsLabel) +
                FormatCount(Signed(totals.emptyDirsFound), 0, &dirsWidth));
-    if (!settings.scanOnly)
+    if (removing)
       TotalsLine(std::string(msg::kRemovedDirsLabel) +
                  FormatCount(Signed(totals.emptyDirsRemoved), dirsWidth));
     TotalsLine("");

@@ -146,6 +146,7 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
        Title('B'), " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
        "Scan another disk? No"});
   EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_FALSE(runState.listOnly);
   EXPECT_FALSE(disk.Exists("B:\\X.$$$"));
 }
 
@@ -156,6 +157,7 @@ TEST_F(DiskScanTest, ScanOnlyIsPutBackAfterAWriteProtectedDrive) {
   screen.AddKeys(" ");
   ScanDisk();
   EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_FALSE(runState.listOnly);
   EXPECT_TRUE(disk.Exists("D:\\X.$$$"));
 }
 

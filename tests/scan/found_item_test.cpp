@@ -559,7 +559,8 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
   settings.reportDeleted = 1;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\X.$$$"));
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(runState.listOnly);
+  EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_FALSE(Handle("A:\\Y.$$$"));
   EXPECT_EQ(screen().Transcript(),
             "Found file \"A:\\X.$$$\" (5 bytes).\n"
@@ -584,12 +585,12 @@ TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {
   settings.confirmEmptyDir = 0;
   screen().AddKeys("y ");
   EXPECT_FALSE(Handle("A:\\R.$$$"));  // the attribute change fails first
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(runState.listOnly);
   EXPECT_EQ(fs().Find("A:\\R.$$$")->attr, kRO);
-  settings.scanOnly = 0;
+  runState.listOnly = false;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\OLD\\"));  // and so does the directory removal
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(runState.listOnly);
   EXPECT_TRUE(fs().Exists("A:\\OLD"));
 }
 

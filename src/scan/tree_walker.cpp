@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kAllFiles = "*.*";
 
 struct Walk {
-  ItemHandler handler;
+  const ItemHandler& handler;
   bool descend;
   bool reportEmptyDirs;
 };
@@ -107,7 +107,7 @@ std::string DirectoryOf(std::string_view pattern) {
 
 }  // namespace
 
-void WalkTree(std::string_view pattern, ItemHandler handler, bool descend,
+void WalkTree(std::string_view pattern, const ItemHandler& handler, bool descend,
               bool reportEmptyDirs) {
   const std::string startPattern(pattern);
   const std::string start = DirectoryOf(startPattern);

@@ -17,32 +17,29 @@
 
 namespace {
 
-// What the recording handler saw, and which items it says it removed.
-std::vector<std::string> calls;
-std::set<std::string> removable;
-
-// Records "DIR|NAME" for a file and "DIR" + " <dir>" for a directory, and
-// "removes" what is in removable (by file name or directory path).
-bool Record(const std::string& directory, const dos::DirEntry& entry,
-            bool isDirectory) {
-  calls.push_back(isDirectory ? directory + " <dir>"
-                              : directory + "|" + entry.name);
-  return removable.count(isDirectory ? directory : entry.name) > 0;
-}
-
 class TreeWalkerTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
     dos::InstallPlatform(&faults, &log);
     scantest::ApplyDefaultSwitches();
-    calls.clear();
-    removable.clear();
+  }
+
+  // A handler that records "DIR|NAME" for a file and "DIR" + " <dir>" for a
+  // directory, and "removes" what is in removable (by file name or
+  // directory path).
+  ItemHandler Recorder() {
+    return [this](const std::string& directory, const dos::DirEntry& entry,
+                  bool isDirectory) {
+      calls.push_back(isDirectory ? directory + " <dir>"
+                                  : directory + "|" + entry.name);
+      return removable.count(isDirectory ? directory : entry.name) > 0;
+    };
   }
 
   void Walk(const std::string& start, bool descend = true,
             bool reportEmptyDirs = true) {
-    WalkTree(start + "*.*", Record, descend, reportEmptyDirs);
+    WalkTree(start + "*.*", Recorder(), descend, reportEmptyDirs);
   }
   std::vector<std::string> Shown() const {
     return log.StatusTexts("Current directory: ");
@@ -50,6 +47,9 @@ class TreeWalkerTest : public PlatformTest {
 
   dos::FaultDos faults{disk};
   scantest::LoggingConsole log;
+  // What the recording handler saw, and which items it says it removed.
+  std::vector<std::string> calls;
+  std::set<std::string> removable;
 };
 
 using Lines = std::vector<std::string>;
@@ -278,7 +278,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     FreeList(DontScanCopy);
     if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
     settings.reportDeleted = c.report;
-    WalkTree(deepest + "*.*", Record, c.descend, true);
+    WalkTree(deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
     EXPECT_EQ(ReportTexts(), c.inReport);
     EXPECT_TRUE(calls.empty());  // the start is never handed over

@@ -12,7 +12,7 @@ struct RunState {
   std::string scopeText;        // max 255
   bool pendingWarning = false;
   bool scanStarted = false;
-  uint16_t driveIndex = 0;      // 1-based position in TargetSet.drives
+  int driveIndex = -1;          // in TargetSet.drives; -1 before the first
   std::string startDir;         // max 79, always ending in "\"
   std::string batchPath;        // max 79; empty when VELMOR.BAT was not found
   // Set when a pending list could not be written to its file: the totals

@@ -90,7 +90,7 @@ void FindBatchFile() {
 
 // The first mask accepts every extension and is not guarded by /!.
 bool AllFilesTargeted() {
-  return targetSet.maskCount > 0 && MaskAccepts(".???", 1) &&
+  return targetSet.maskCount > 0 && MaskAccepts(".???", 0) &&
          !targetSet.masks[0].complementary && !settings.confirmAny &&
          !settings.scanOnly;
 }
@@ -177,8 +177,8 @@ void CreateReport() {
 
 // Each drive from its root, or from its current directory.
 void ScanDrives() {
-  for (uint16_t i = 1; i <= targetSet.driveCount; ++i) {
-    char letter = targetSet.drives[i - 1];
+  for (int i = 0; i < targetSet.driveCount; ++i) {
+    char letter = targetSet.drives[i];
     runState.driveIndex = i;
     if (settings.scanSubdirs && !settings.currentDirOnly)
       runState.startDir = std::string(1, letter) + ":";

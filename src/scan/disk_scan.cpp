@@ -18,9 +18,9 @@
 namespace {
 
 char DriveLetter() {
-  const uint16_t index = runState.driveIndex;
-  if (index >= 1 && index <= targetSet.driveCount)
-    return targetSet.drives[index - 1];
+  const int index = runState.driveIndex;
+  if (index >= 0 && index < targetSet.driveCount)
+    return targetSet.drives[index];
   return runState.startDir.empty() ? '?' : runState.startDir[0];
 }
 

@@ -74,16 +74,16 @@ void ApplySwitchWord(const std::string& word) {
   if (word.size() < 2) QuotedError(msg::kIllegalParameter, word);
   const char letter = static_cast<char>(msg::EditionUpCase(Byte(word[1])));
   // In the merge pass the suffixes act only on the mask that stands last.
-  const bool suffixApplies = !ps.mergePass || t.currentMask == t.maskCount;
+  const bool suffixApplies = !ps.mergePass || t.currentMask == t.maskCount - 1;
   switch (letter) {
     case '!':
       if (suffixApplies && !(value == 1 && ps.noConfirmSeen) &&
-          t.currentMask > 0)
-        t.masks[t.currentMask - 1].complementary = value;
+          t.currentMask >= 0)
+        t.masks[t.currentMask].complementary = value;
       return;
     case '-':
-      if (suffixApplies && t.currentMask > 0)
-        t.masks[t.currentMask - 1].exclude = value;
+      if (suffixApplies && t.currentMask >= 0)
+        t.masks[t.currentMask].exclude = value;
       return;
     case 'H':
       ShowUsage();

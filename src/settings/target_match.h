@@ -12,7 +12,8 @@ struct TargetMatch {
   bool checkSiblings = false;
 };
 
-// i is a mask number from 1.
+// Whether mask i (an index into TargetSet.masks) accepts the extension text
+// (its dot and up to three bytes).
 bool MaskAccepts(std::string_view text, int i);
 TargetMatch MatchTarget(std::string_view name, std::string_view extension,
                         int64_t size);

@@ -47,13 +47,13 @@ std::string_view MaskText(const ExtMask& mask) {
   return std::string_view(mask.text, mask.length);
 }
 
-// Mask a (a number from 1) accepts the stored text of mask b.
+// Mask a accepts the stored text of mask b.
 bool Covers(int a, int b) {
-  return MaskAccepts(MaskText(targetSet.masks[b - 1]), a);
+  return MaskAccepts(MaskText(targetSet.masks[b]), a);
 }
 
 void RemoveMask(int i) {
-  for (int k = i; k < targetSet.maskCount; ++k)
+  for (int k = i + 1; k < targetSet.maskCount; ++k)
     targetSet.masks[k - 1] = targetSet.masks[k];
   --targetSet.maskCount;
 }
@@ -94,21 +94,21 @@ void AddExtMask(std::string_view text, std::string_view word) {
   u.length = static_cast<uint8_t>(text.size());
   for (size_t p = 0; p < text.size(); ++p) u.text[p] = UpCase(text[p]);
 
-  int k = t.maskCount + 1;
-  for (int i = 1; i <= t.maskCount; ++i) {
-    if (SameText(t.masks[i - 1], u)) {
+  int k = t.maskCount;
+  for (int i = 0; i < t.maskCount; ++i) {
+    if (SameText(t.masks[i], u)) {
       k = i;
       break;
     }
   }
-  t.currentMask = static_cast<uint16_t>(k);
-  if (k == t.maskCount + 1)
-    t.maskCount = static_cast<uint16_t>(k);
+  t.currentMask = static_cast<int16_t>(k);
+  if (k == t.maskCount)
+    t.maskCount = static_cast<uint16_t>(k + 1);
   else if (parserState.mergePass)
     return;  // the merge pass keeps an existing mask with its flags
 
   // A mask given again outside the merge pass starts afresh, without flags.
-  ExtMask& mask = t.masks[k - 1];
+  ExtMask& mask = t.masks[k];
   mask = u;
   for (int p = 0; p < 4; ++p) mask.mustMatch[p] = 1;
   for (size_t p = 1; p < text.size(); ++p) {
@@ -151,15 +151,15 @@ void AddFileName(std::string_view word) {
 
 void MergeMasks() {
   TargetSet& t = targetSet;
-  for (int i = t.maskCount; i >= 1; --i) {
-    for (int j = 1; j <= t.maskCount; ++j) {
+  for (int i = t.maskCount - 1; i >= 0; --i) {
+    for (int j = 0; j < t.maskCount; ++j) {
       if (j == i) continue;
       if (Covers(j, i)) {
         RemoveMask(i);
         break;
       }
       if (Covers(i, j)) {
-        t.masks[j - 1] = t.masks[i - 1];
+        t.masks[j] = t.masks[i];
         RemoveMask(i);
         break;
       }

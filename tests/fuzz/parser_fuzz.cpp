@@ -41,7 +41,7 @@ void CheckWords(std::string_view text) {
 void CheckState(bool returned) {
   const TargetSet& t = targetSet;
   Check(t.driveCount <= 26 && t.maskCount <= 20 && t.nameCount <= 20);
-  Check(t.currentMask <= 20);
+  Check(t.currentMask >= -1 && t.currentMask < 20);
   for (int i = 0; i < t.driveCount; ++i) {
     Check(t.drives[i] >= 'A' && t.drives[i] <= 'Z');
     for (int j = 0; j < i; ++j) Check(t.drives[i] != t.drives[j]);

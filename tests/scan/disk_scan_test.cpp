@@ -29,7 +29,7 @@ class DiskScanTest : public PlatformTest {
   void ChooseDrive(char letter) {
     targetSet.drives[0] = letter;
     targetSet.driveCount = 1;
-    runState.driveIndex = 1;
+    runState.driveIndex = 0;
     runState.startDir = std::string{letter, ':', '\\'};
   }
 

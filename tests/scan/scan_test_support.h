@@ -38,7 +38,7 @@ inline void ApplyDefaultSwitches() {
 inline void AddMask(const std::string& word, bool complementary = false,
                     bool exclude = false) {
   AddExtMask(word == "." ? "" : "." + word, word);
-  ExtMask& mask = targetSet.masks[targetSet.currentMask - 1];
+  ExtMask& mask = targetSet.masks[targetSet.currentMask];
   mask.complementary = complementary;
   mask.exclude = exclude;
 }

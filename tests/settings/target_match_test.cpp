@@ -45,7 +45,7 @@ TEST_F(TargetMatchTest, MaskAcceptsExtensionTexts) {
     targetSet = TargetSet{};
     parserState = ParserState{};
     AddMask(c.mask);
-    EXPECT_EQ(MaskAccepts(c.extension, 1), c.accepted)
+    EXPECT_EQ(MaskAccepts(c.extension, 0), c.accepted)
         << "mask " << c.mask << " extension '" << c.extension << "'";
   }
 }

@@ -18,7 +18,7 @@ void AddMasks(const std::string& words) {
   while (in >> word) {
     const std::string base = word.substr(0, word.find('/'));
     AddExtMask(base == "." ? "" : "." + base, base);
-    ExtMask& mask = targetSet.masks[targetSet.currentMask - 1];
+    ExtMask& mask = targetSet.masks[targetSet.currentMask];
     if (word.find("/!") != std::string::npos) mask.complementary = 1;
     if (word.find("/-") != std::string::npos) mask.exclude = 1;
   }
@@ -60,14 +60,14 @@ TEST_F(TargetSetTest, AMaskGivenAgainIsFoundFoldedAndStartsAfresh) {
   AddMasks("BAK/-/! TMP");
   AddExtMask(".bak", "bak");
   EXPECT_EQ(targetSet.maskCount, 2);
-  EXPECT_EQ(targetSet.currentMask, 1);
+  EXPECT_EQ(targetSet.currentMask, 0);
   EXPECT_EQ(Masks(), "BAK TMP");
 
   // In the merge pass an existing mask keeps its flags.
   AddMasks("BAK/-");
   parserState.mergePass = true;
   AddExtMask(".BAK", "BAK");
-  EXPECT_EQ(targetSet.currentMask, 1);
+  EXPECT_EQ(targetSet.currentMask, 0);
   EXPECT_EQ(Masks(), "BAK/- TMP");
 }
 

@@ -14,7 +14,6 @@
 #include "platform/instances.h"
 
 PendingFile report(kReportExtension);
-LineList configLines;
 
 namespace {
 

@@ -49,7 +49,6 @@ struct PendingFile {
 inline constexpr std::string_view kReportExtension = ".REP";
 
 extern PendingFile report;  // the report beside the executable
-extern LineList configLines;
 
 // Appends a node holding text (cut to 255) at the end of list; false, with
 // nothing changed, when the heap has no block for it.

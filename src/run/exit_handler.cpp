@@ -7,6 +7,7 @@
 
 #include "base/text_limits.h"
 #include "config/config_file.h"
+#include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
@@ -83,7 +84,7 @@ void ExitHandler(int exitCode) {
     if (settings.reportDeleted && !runState.reportClosed)
       report.Add(msg::kUserBreakReport);
   }
-  FreeLines(configLines);
+  newConfig.Clear();
   FreeList(DontRemoveDirs);
   FreeList(DontRemoveFiles);
   FreeList(DontScan);

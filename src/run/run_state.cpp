@@ -3,6 +3,7 @@
 
 #include "config/config_file.h"
 #include "config/config_reader.h"
+#include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
 #include "run/exit_handler.h"
@@ -26,7 +27,7 @@ void ResetProgramState() {
                               &DontRemoveDirsCopy})
     FreeList(*list);
   report.Clear();
-  FreeLines(configLines);
+  newConfig.Clear();
   scanTotals = ScanTotals{};
   separatorPending = false;
   parmsLine.clear();

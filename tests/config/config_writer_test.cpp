@@ -48,7 +48,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
-  EXPECT_EQ(configLines.first, nullptr);
+  EXPECT_EQ(newConfig.lines.first, nullptr);
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
@@ -405,7 +405,7 @@ TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
   ASSERT_EQ(Review(), -1);  // the run goes on to its end
   EXPECT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
   EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-  EXPECT_EQ(configLines.first, nullptr);
+  EXPECT_EQ(newConfig.lines.first, nullptr);
 }
 
 TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
@@ -429,7 +429,7 @@ TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
     dos::InstallPlatform(&disk, &console);
     EXPECT_EQ(disk.Content(kCfg), old);
     EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-    EXPECT_EQ(configLines.first, nullptr);
+    EXPECT_EQ(newConfig.lines.first, nullptr);
   }
 }
 

@@ -157,9 +157,10 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
 
 TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
-  AddLine(configLines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
-  EXPECT_EQ(RunToEnd([] {
-              FlushLines("C:\\VELMOR.CFG", configLines, ".CFG");
+  LineList lines;
+  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  EXPECT_EQ(RunToEnd([&lines] {
+              FlushLines("C:\\VELMOR.CFG", lines, ".CFG");
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");

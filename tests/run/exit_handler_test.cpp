@@ -9,6 +9,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "config/config_writer.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
@@ -63,12 +64,12 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 }
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
-  AddLine(configLines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  AddLine(newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
   WriteText("All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
-  EXPECT_EQ(configLines.first, nullptr);
+  EXPECT_EQ(newConfig.lines.first, nullptr);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
 }
 

@@ -150,16 +150,17 @@ TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
   } cases[] = {{"/V", true}, {"/N", true}, {"/S", false}, {"/S /V", false}};
   const std::string old = Lines(configtest::ExampleFile());
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
     Restart();
     disk.AddFile(kCfg, old);
-    ASSERT_EQ(Read(c.tail), -1) << c.tail;
+    ASSERT_EQ(Read(c.tail), -1);
     AddNew(DontRemoveDirs, "C:\\NEW\\");
     AddEntry(DontScan, "C:\\GONE\\", ListState::NotFound, 0);
     // No keys: any question would end the run.
-    ASSERT_EQ(Review(), -1) << c.tail;
-    EXPECT_FALSE(Shown("elements?")) << c.tail;
+    ASSERT_EQ(Review(), -1);
+    EXPECT_FALSE(Shown("elements?"));
     const std::string content = disk.Content(kCfg);
-    EXPECT_EQ(content != old, c.saved) << c.tail;
+    EXPECT_EQ(content != old, c.saved);
     EXPECT_EQ(content.find("   C:\\NEW\\ 0\r\n") != std::string::npos,
               c.saved);
     EXPECT_EQ(content.find("GONE"), std::string::npos);
@@ -204,6 +205,7 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
     bool pause;
   } cases[] = {{21, false}, {22, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.elements);
     Restart();
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(), -1);
@@ -211,8 +213,8 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
       AddNew(DontRemoveFiles, "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
     // The first key goes to the pause when there is one; otherwise it is a
     // wrong answer to the question.
-    ASSERT_EQ(Review("xn"), -1) << c.elements;
-    EXPECT_EQ(Shown("Please type"), !c.pause) << c.elements;
+    ASSERT_EQ(Review("xn"), -1);
+    EXPECT_EQ(Shown("Please type"), !c.pause);
     const std::string transcript = console.Transcript();
     const std::string newest =
         "  C:\\F" + std::to_string(100 + c.elements) + ".BAK  (New)";

@@ -70,11 +70,12 @@ TEST_F(ProtectedListTest, AddEntryExpandsAndSplitsThePath) {
       {"C:\\VERYLONGNAME.TEXT", "C:\\", "VERYLONG", ".TEX"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     AddEntry(list, c.path, ListState::Found, 1);
     ASSERT_NE(list.last, nullptr);
-    EXPECT_EQ(list.last->dir, c.dir) << c.path;
-    EXPECT_EQ(list.last->name, c.name) << c.path;
-    EXPECT_EQ(list.last->ext, c.ext) << c.path;
+    EXPECT_EQ(list.last->dir, c.dir);
+    EXPECT_EQ(list.last->name, c.name);
+    EXPECT_EQ(list.last->ext, c.ext);
   }
   EXPECT_EQ(Elements(list).size(), std::size(cases));
 }
@@ -130,10 +131,11 @@ TEST_F(ProtectedListTest, IsListedTellsWhetherTheDirectoryHasAnyElement) {
       {"C:\\", "ABCDEFGH.IJKLMN", true, false},  // its first 12 count
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
     bool noEntryInDir = !c.noEntryInDir;
     EXPECT_EQ(IsListed(list, c.dir, c.nameExt, noEntryInDir), c.listed)
-        << c.dir << c.nameExt;
-    EXPECT_EQ(noEntryInDir, c.noEntryInDir) << c.dir << c.nameExt;
+        << c.nameExt;
+    EXPECT_EQ(noEntryInDir, c.noEntryInDir) << c.nameExt;
   }
 }
 

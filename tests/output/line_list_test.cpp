@@ -129,6 +129,7 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
       {"close fails", dos::FaultOp::Close, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     disk.AddFile(kReport);  // empty again
     faults.ClearRules();
     settings.reportDeleted = 1;
@@ -140,17 +141,15 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
     Add("item 2");
     recorder.Clear();
     ResetExitHandler();
-    EXPECT_EQ(RunToEnd([&] { report.Flush(); }), 0)
-        << c.name;
-    EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n")
-        << c.name;
-    EXPECT_TRUE(runState.reportClosed) << c.name;
-    EXPECT_EQ(report.lines.first, nullptr) << c.name;
-    EXPECT_EQ(dos::TheHeap().Used(), 0u) << c.name;
+    EXPECT_EQ(RunToEnd([&] { report.Flush(); }), 0);
+    EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n");
+    EXPECT_TRUE(runState.reportClosed);
+    EXPECT_EQ(report.lines.first, nullptr);
+    EXPECT_EQ(dos::TheHeap().Used(), 0u);
     const std::string content = disk.Content(kReport);
-    EXPECT_EQ(content.substr(0, 8), "header\r\n") << c.name;
+    EXPECT_EQ(content.substr(0, 8), "header\r\n");
     if (c.op != dos::FaultOp::Close) {
-      EXPECT_EQ(content.find("item 2"), std::string::npos) << c.name;
+      EXPECT_EQ(content.find("item 2"), std::string::npos);
     }
   }
 }

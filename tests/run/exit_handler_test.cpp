@@ -190,20 +190,20 @@ TEST_F(ExitHandlerTest, RunTimeFailuresShowTheirNumberAndLocation) {
        "\nINTERNAL ERROR: 216 4660-22136" + tail},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ResetProgramState();
     recorder.Clear();
     StartScan(" on C:");
     settings.reportDeleted = 1;
     WriteText("Current directory: C:\\WORK\\");
-    EXPECT_EQ(RunToEnd(c.end), c.code) << c.name;
+    EXPECT_EQ(RunToEnd(c.end), c.code);
     // Nothing else: no totals, no report.
     if (!c.transcript.empty()) {
-      EXPECT_EQ(recorder.Transcript(), c.transcript) << c.name;
+      EXPECT_EQ(recorder.Transcript(), c.transcript);
     } else {
-      EXPECT_EQ(recorder.Transcript().rfind("\nINTERNAL ERROR: 204 ", 0), 0u)
-          << c.name;
+      EXPECT_EQ(recorder.Transcript().rfind("\nINTERNAL ERROR: 204 ", 0), 0u);
     }
-    EXPECT_EQ(disk.Content(kReport), "") << c.name;
+    EXPECT_EQ(disk.Content(kReport), "");
   }
 }
 

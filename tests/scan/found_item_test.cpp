@@ -330,6 +330,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
            "Found file \"C:\\FOO.BAK\" (5 bytes).\n"},
   };
   for (const HandlerCase& c : cases) {
+    SCOPED_TRACE(c.what);
     Fresh();
     for (const File& f : c.files) {
       if (f.path.back() == '\\')
@@ -341,25 +342,23 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
     screen().AddKeys(c.keys);
     const dos::MemoryDos::Node before = *fs().Find(c.item);
 
-    EXPECT_EQ(Handle(c.item), c.removed) << c.what;
-    EXPECT_EQ(screen().Transcript(), c.transcript) << c.what;
-    EXPECT_FALSE(screen().KeyPending()) << c.what;
+    EXPECT_EQ(Handle(c.item), c.removed);
+    EXPECT_EQ(screen().Transcript(), c.transcript);
+    EXPECT_FALSE(screen().KeyPending());
     const dos::MemoryDos::Node* after = fs().Find(c.item);
     if (c.removed) {
-      EXPECT_EQ(after, nullptr) << c.what;
+      EXPECT_EQ(after, nullptr);
     } else {
-      ASSERT_NE(after, nullptr) << c.what;
-      EXPECT_EQ(after->attr, before.attr) << c.what;
-      EXPECT_EQ(after->content, before.content) << c.what;
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->attr, before.attr);
+      EXPECT_EQ(after->content, before.content);
     }
     const bool isDir = c.item.back() == '\\';
-    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u) << c.what;
-    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u) << c.what;
+    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u);
+    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u);
     EXPECT_EQ(scanTotals.filesRemoved + scanTotals.emptyDirsRemoved,
-              c.removed ? 1u : 0u)
-        << c.what;
-    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u)
-        << c.what;
+              c.removed ? 1u : 0u);
+    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u);
   }
 }
 
@@ -541,6 +540,7 @@ TEST_F(FoundItemTest, ReportLines) {
        {"Error: Can't remove file \"C:\\R.$$$\" (5 bytes)"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Fresh();
     settings.reportDeleted = 1;
     settings.reportFound = c.found;
@@ -548,7 +548,7 @@ TEST_F(FoundItemTest, ReportLines) {
     fs().AddFile(c.file.path, c.file.content, c.file.attr, c.file.time);
     screen().AddKeys(c.keys);
     Handle(c.file.path);
-    EXPECT_EQ(ReportLines(), c.lines) << c.what;
+    EXPECT_EQ(ReportLines(), c.lines);
   }
 }
 

@@ -63,6 +63,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
       {"scan only, empty dirs", true, true, {files, "", dirs, ""}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     for (bool report : {false, true}) {
       disk.AddFile(kReport);
       console.Clear();
@@ -72,11 +73,11 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
       PrintTotals(kTitle, Example());
       EXPECT_EQ(console.Transcript(),
                 "\n" + kTitle + "\n\n\n" + Joined(c.lines, "\n"))
-          << c.name << (report ? " with report" : "");
+          << (report ? " with report" : "");
       EXPECT_EQ(disk.Content(kReport),
                 report ? "\r\n" + kTitle + "\r\n\r\n" + Joined(c.lines, "\r\n")
                        : "")
-          << c.name << (report ? " with report" : "");
+          << (report ? " with report" : "");
       EXPECT_EQ(::report.lines.first, nullptr);
       EXPECT_TRUE(runState.scanStarted);
     }

@@ -42,11 +42,12 @@ TEST_F(TargetMatchTest, MaskAcceptsExtensionTexts) {
       {"?", ".???", false},
   };
   for (const AcceptCase& c : cases) {
+    SCOPED_TRACE(c.mask);
     targetSet = TargetSet{};
     parserState = ParserState{};
     AddMask(c.mask);
     EXPECT_EQ(MaskAccepts(c.extension, 0), c.accepted)
-        << "mask " << c.mask << " extension '" << c.extension << "'";
+        << "mask " << " extension '" << c.extension << "'";
   }
 }
 
@@ -209,6 +210,7 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
        false},
   };
   for (const MatchCase& c : cases) {
+    SCOPED_TRACE(c.what);
     targetSet = TargetSet{};
     parserState = ParserState{};
     settings.deleteEmptyFiles = c.emptyFiles;
@@ -221,8 +223,8 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
     for (const std::string& n : c.names)
       targetSet.names[targetSet.nameCount++] = n;
     const TargetMatch match = MatchTarget(c.name, c.extension, c.size);
-    EXPECT_EQ(match.kind, c.kind) << c.what;
-    EXPECT_EQ(match.checkSiblings, c.checkSiblings) << c.what;
+    EXPECT_EQ(match.kind, c.kind);
+    EXPECT_EQ(match.checkSiblings, c.checkSiblings);
   }
 }
 

@@ -30,7 +30,7 @@ std::string KeyedParms(std::string_view parms) {
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
 void ParseWithoutFile() {
-  ParseParms();
+  AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
   if (joinedCommandLine.find('/') != std::string::npos)
     offerSettingsSave = true;
   parmsLine = KeyedParms(joinedCommandLine);
@@ -134,7 +134,7 @@ void ReadConfig() {
     openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
-    ParseParms();
+    AdoptParms(ParseParms(parmsText, dos.CommandTail()));
     return;
   }
   std::string firstLine;
@@ -144,7 +144,7 @@ void ReadConfig() {
   if (!hasParmsLine) AskAboutFirstLine(firstLine);
 
   parmsText = Cut(parmsText + parmsLine, kMaxText);
-  ParseParms();
+  AdoptParms(ParseParms(parmsText, dos.CommandTail()));
 
   if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists();
 }

@@ -90,7 +90,7 @@ void FindBatchFile() {
 
 // The first mask accepts every extension and is not guarded by /!.
 bool AllFilesTargeted() {
-  return targetSet.maskCount > 0 && MaskAccepts(".???", 0) &&
+  return targetSet.maskCount > 0 && MaskAccepts(targetSet, ".???", 0) &&
          !targetSet.masks[0].complementary && !settings.confirmAny &&
          !settings.scanOnly;
 }

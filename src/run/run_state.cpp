@@ -19,7 +19,6 @@ void ResetProgramState() {
   runState = RunState{};
   settings = Settings{};
   targetSet = TargetSet{};
-  parserState = ParserState{};
   parmsText.clear();
   joinedCommandLine.clear();
   for (ProtectedList* list : {&DontScan, &DontRemoveFiles, &DontRemoveDirs,

@@ -30,7 +30,8 @@ constexpr SwitchField kSwitchFields[] = {
 
 }  // namespace
 
-bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen) {
+bool SetSwitch(Settings& settings, char letter, uint8_t value,
+               bool& noConfirmSeen) {
   switch (letter) {
     case 'Q':
       settings.confirmAny = value;
@@ -60,7 +61,7 @@ bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen) {
   return false;
 }
 
-void NormaliseSettings() {
+void NormaliseSettings(Settings& settings) {
   if (settings.reportFound) settings.reportDeleted = 1;
   if (settings.confirmAny) settings.noConfirm = 0;
   if (settings.scanOnly) {

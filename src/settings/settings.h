@@ -41,9 +41,10 @@ extern Settings settings;
 // Sets the field of a switch letter (upper case) to value, with the
 // immediate /Q and /N rules; noConfirmSeen is the parser's flag. Returns
 // false when the letter names no field.
-bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen);
+bool SetSwitch(Settings& settings, char letter, uint8_t value,
+               bool& noConfirmSeen);
 
 // Makes the switches consistent, each adjustment once and in this order:
 // /" sets /'; /Q clears /N; /S sets /N and clears /B and /J; no /W clears
 // /X; /N clears /Q, /L, /R, /I and /W.
-void NormaliseSettings();
+void NormaliseSettings(Settings& settings);

@@ -17,8 +17,8 @@ char ByteAt(std::string_view text, size_t p) {
 
 }  // namespace
 
-bool MaskAccepts(std::string_view text, int i) {
-  const ExtMask& mask = targetSet.masks[i];
+bool MaskAccepts(const TargetSet& targets, std::string_view text, int i) {
+  const ExtMask& mask = targets.masks[i];
   const std::string_view maskText(mask.text, mask.length);
   for (size_t p = 3; p >= 1; --p) {
     if (mask.mustMatch[p] && ByteAt(text, p) != ByteAt(maskText, p))
@@ -39,7 +39,7 @@ TargetMatch MatchTarget(std::string_view name, std::string_view extension,
     }
   }
   for (int i = 0; i < targetSet.maskCount; ++i) {
-    if (!MaskAccepts(extension, i)) continue;
+    if (!MaskAccepts(targetSet, extension, i)) continue;
     const ExtMask& mask = targetSet.masks[i];
     if (mask.exclude) return match;
     match.kind = MatchKind::Mask;

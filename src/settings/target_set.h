@@ -40,11 +40,18 @@ struct ParserState {
   bool noConfirmSeen = false;
 };
 
-extern ParserState parserState;
+struct Settings;
 
-void AddDrive(char letter);
+// The operations of the parser's words on the targets t, under the pass
+// flags of the parse (which they update) and its switches.
+void AddDrive(TargetSet& t, ParserState& parserState, char letter);
 bool DrivePresent(char letter);
-void AddExtMask(std::string_view text, std::string_view word);
-void AddFileName(std::string_view word);
-void MergeMasks();
-bool NothingToSearch();
+void AddExtMask(TargetSet& t, ParserState& parserState,
+                const Settings& settings, std::string_view text,
+                std::string_view word);
+void AddFileName(TargetSet& t, ParserState& parserState,
+                 const Settings& settings, std::string_view word);
+// Drops every mask that another one covers.
+void MergeMasks(TargetSet& t);
+// No file name and no mask that is not an exclusion.
+bool NothingToSearch(const TargetSet& t);

@@ -44,7 +44,10 @@ class ProtectedListTest : public PlatformTest {
   // The switches of the default parms with the targets of the parms line.
   void UseParms(const std::string& parms) {
     parmsText = std::string(DefaultParms) + "Parms: " + parms;
-    ASSERT_EQ(RunToEnd([] { ParseParms(); }), -1);
+    ASSERT_EQ(RunToEnd([] {
+                AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
+              }),
+              -1);
   }
 
   ProtectedList list;

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    ParseParms();
+    AdoptParms(ParseParms(parmsText, tail));
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }

@@ -211,7 +211,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        {{"C:\\FOO.BAK"}},
        [] {
          settings.noConfirm = 1;
-         NormaliseSettings();
+         NormaliseSettings(settings);
        },
        "y",
        "C:\\FOO.BAK",
@@ -221,7 +221,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        {{"C:\\E.TXT", ""}},
        [] {
          settings.noConfirm = 1;
-         NormaliseSettings();
+         NormaliseSettings(settings);
        },
        "",
        "C:\\E.TXT",
@@ -231,7 +231,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        {{"C:\\R.$$$", "hello", kRO}},
        [] {
          settings.noConfirm = 1;
-         NormaliseSettings();
+         NormaliseSettings(settings);
        },
        "",
        "C:\\R.$$$",
@@ -384,7 +384,7 @@ TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
   fs().AddFile("C:\\P.$$$", "hello");
   settings.ignoreAttributes = 1;
   settings.noConfirm = 1;
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_TRUE(Handle("C:\\H.$$$"));
   EXPECT_TRUE(Handle("C:\\R.$$$"));
   EXPECT_TRUE(Handle("C:\\P.$$$"));
@@ -655,7 +655,7 @@ class BatchTest : public FoundItemTest {
   void Batch() {
     settings.runBatch = 1;
     settings.scanOnly = 1;
-    NormaliseSettings();
+    NormaliseSettings(settings);
     runState.batchPath = "C:\\BAT\\VELMOR.BAT";
     fs().SetEnv("COMSPEC", "C:\\COMMAND.COM");
   }

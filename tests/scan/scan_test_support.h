@@ -34,10 +34,14 @@ inline void ApplyDefaultSwitches() {
   settings.addNewElements = 1;
 }
 
-// Adds one extension mask as the parser would ("BAK" gives .BAK).
+// Adds one extension mask as the parser would ("BAK" gives .BAK), after
+// the masks already there.
 inline void AddMask(const std::string& word, bool complementary = false,
                     bool exclude = false) {
-  AddExtMask(word == "." ? "" : "." + word, word);
+  ParserState appending;
+  appending.masksStarted = true;
+  AddExtMask(targetSet, appending, settings, word == "." ? "" : "." + word,
+             word);
   ExtMask& mask = targetSet.masks[targetSet.currentMask];
   mask.complementary = complementary;
   mask.exclude = exclude;

@@ -129,10 +129,10 @@ TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
   settings.noConfirm = 1;
   settings.warnings = 1;
   settings.extendedWarnings = 1;
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_EQ(settings.warnings, 0);
   EXPECT_EQ(settings.extendedWarnings, 1);
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_EQ(settings.extendedWarnings, 0);
 
   // "/Q clears /N" comes before "/S sets /N": /S still switches /Q off
@@ -142,7 +142,7 @@ TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
   settings.scanOnly = 1;
   settings.useDontRemoveLists = 1;
   settings.useDontScanList = 1;
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_EQ(settings.noConfirm, 1);
   EXPECT_EQ(settings.confirmAny, 0);
   EXPECT_EQ(settings.useDontRemoveLists, 0);
@@ -152,17 +152,17 @@ TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
 TEST_F(SettingsTest, SetSwitchRefusesLettersThatNameNoField) {
   bool seen = false;
   for (char letter : std::string("HP?!-:1[\x84")) {
-    EXPECT_FALSE(SetSwitch(letter, 1, seen)) << letter;
+    EXPECT_FALSE(SetSwitch(settings, letter, 1, seen)) << letter;
   }
-  EXPECT_TRUE(SetSwitch('N', 1, seen));
+  EXPECT_TRUE(SetSwitch(settings, 'N', 1, seen));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(SetSwitch('N', 0, seen));
+  EXPECT_TRUE(SetSwitch(settings, 'N', 0, seen));
   EXPECT_FALSE(seen);
-  SetSwitch('N', 1, seen);
-  EXPECT_TRUE(SetSwitch('Q', 1, seen));
+  SetSwitch(settings, 'N', 1, seen);
+  EXPECT_TRUE(SetSwitch(settings, 'Q', 1, seen));
   EXPECT_FALSE(seen);
-  SetSwitch('N', 1, seen);
-  EXPECT_TRUE(SetSwitch('Q', 0, seen));
+  SetSwitch(settings, 'N', 1, seen);
+  EXPECT_TRUE(SetSwitch(settings, 'Q', 0, seen));
   EXPECT_TRUE(seen);  // /Q- clears only confirmAny
 }
 

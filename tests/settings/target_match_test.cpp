@@ -44,10 +44,9 @@ TEST_F(TargetMatchTest, MaskAcceptsExtensionTexts) {
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(c.mask);
     targetSet = TargetSet{};
-    parserState = ParserState{};
     AddMask(c.mask);
-    EXPECT_EQ(MaskAccepts(c.extension, 0), c.accepted)
-        << "mask " << " extension '" << c.extension << "'";
+    EXPECT_EQ(MaskAccepts(targetSet, c.extension, 0), c.accepted)
+        << "extension '" << c.extension << "'";
   }
 }
 
@@ -212,7 +211,6 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.what);
     targetSet = TargetSet{};
-    parserState = ParserState{};
     settings.deleteEmptyFiles = c.emptyFiles;
     for (std::string mask : c.masks) {
       const bool complementary = mask.ends_with("/!");

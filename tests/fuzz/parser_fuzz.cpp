@@ -53,7 +53,7 @@ void CheckState(bool returned) {
   for (size_t i = 0; i < sizeof(Settings); ++i) Check(flags[i] <= 1);
   Check(parmsText.size() <= kMaxText && joinedCommandLine.size() <= kMaxText);
   if (returned) {
-    Check(!NothingToSearch());
+    Check(!NothingToSearch(targetSet));
     Check(!(settings.noConfirm && settings.confirmAny));
   }
 }

@@ -3,6 +3,8 @@
 // command line, and loads the enabled protected lists.
 #include "config/config_reader.h"
 
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "config/config_file.h"
 #include "config/config_format.h"
 #include "config/protected_list.h"
@@ -10,8 +12,6 @@
 #include "output/console_helpers.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 
@@ -30,7 +30,7 @@ std::string KeyedParms(std::string_view parms) {
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
 void ParseWithoutFile() {
-  ParseParms();
+  AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
   if (joinedCommandLine.find('/') != std::string::npos)
     offerSettingsSave = true;
   parmsLine = KeyedParms(joinedCommandLine);
@@ -73,7 +73,7 @@ void AddElement(Section section, std::string_view line) {
   const uint8_t nonEmpty =
       section == Section::DontRemoveFiles && !element.emptyFile ? 1 : 0;
   AddEntry(SectionList(section), element.path,
-           element.permanent ? Permanent : Found, nonEmpty);
+           element.permanent ? ListState::Permanent : ListState::Found, nonEmpty);
 }
 
 // The list pass: every element line of an enabled section goes into its
@@ -134,7 +134,7 @@ void ReadConfig() {
     openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
-    ParseParms();
+    AdoptParms(ParseParms(parmsText, dos.CommandTail()));
     return;
   }
   std::string firstLine;
@@ -144,7 +144,7 @@ void ReadConfig() {
   if (!hasParmsLine) AskAboutFirstLine(firstLine);
 
   parmsText = Cut(parmsText + parmsLine, kMaxText);
-  ParseParms();
+  AdoptParms(ParseParms(parmsText, dos.CommandTail()));
 
   if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists();
 }

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "base/exit_path.h"
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "config/config_file.h"
 #include "config/config_format.h"
 #include "config/config_reader.h"
@@ -15,27 +18,13 @@
 #include "output/line_list.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
-#include "run/exit_handler.h"
-#include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/parser.h"
 
 namespace {
 
-constexpr std::string_view kReportExtension = ".REP";
 constexpr std::string_view kPermanentPrefix = " * ";
 constexpr std::string_view kPlainPrefix = "   ";
 constexpr std::string_view kEmptyFileSuffix = " 0";
-
-// What has gone into the new file so far. The lines wait in configLines;
-// a flush (on a heap shortage, and at the end) moves them into the
-// replacement, never into the old file.
-struct NewContent {
-  bool anyLine = false;
-  std::string lastLine;
-  bool failed = false;  // a write failed: the replacement is abandoned
-};
-NewContent newContent;
 
 std::string PathOf(const ListEntry& entry) {
   return entry.dir + entry.name + entry.ext;
@@ -43,33 +32,33 @@ std::string PathOf(const ListEntry& entry) {
 
 void FlushNewContent() {
   dos::TextWriter* writer = openConfig.writer.get();
-  if (!writer || !configLines.first) return;
-  StatusLine(std::string(msg::kWriting) + std::string(kConfigExtension) +
+  if (!writer || !newConfig.lines.first) return;
+  StatusLine(std::string(msg::kWriting) + std::string(newConfig.extension) +
                  std::string(msg::kWritingTail),
              false);
-  for (const LineNode* node = configLines.first; node; node = node->next) {
-    if (newContent.failed) break;
-    if (writer->WriteLine(node->text) != dos::kOk) newContent.failed = true;
+  for (const LineNode* node = newConfig.lines.first; node; node = node->next) {
+    if (newConfig.failed) break;
+    if (writer->WriteLine(node->text) != dos::kOk) newConfig.failed = true;
   }
-  FreeLines(configLines);
+  FreeLines(newConfig.lines);
   StatusLine("", false);
 }
 
-// Appends a line to configLines; on a heap shortage the waiting lines are
+// Appends a line to newConfig.lines; on a heap shortage the waiting lines are
 // written into the replacement first.
 void AddConfigLine(std::string_view text) {
-  if (!AppendLine(configLines, text)) {
+  if (!AppendLine(newConfig.lines, text)) {
     FlushNewContent();
-    if (!AppendLine(configLines, text)) FatalError(msg::kNotEnoughMemory);
+    if (!AppendLine(newConfig.lines, text)) FatalError(msg::kNotEnoughMemory);
   }
-  newContent.anyLine = true;
-  newContent.lastLine = configLines.last->text;
+  newConfig.anyLine = true;
+  newConfig.lastLine = newConfig.lines.last->text;
 }
 
 // An empty line goes in front of a parms line or a section unless the new
 // content is empty or already ends in an empty line.
 void SeparateFromAbove() {
-  if (newContent.anyLine && ExtractWord(newContent.lastLine, 1) != kNoWord)
+  if (newConfig.anyLine && ExtractWord(newConfig.lastLine, 1) != kNoWord)
     AddConfigLine("");
 }
 
@@ -155,18 +144,27 @@ bool CopyOldFile(Rewrite& rewrite) {
 
 void FailRewrite() {
   CloseConfigFile();
-  FreeLines(configLines);
+  FreeLines(newConfig.lines);
   StatusLine(msg::kCantWriteConfig, true);
 }
 
 }  // namespace
 
+NewConfig newConfig;
+
+void NewConfig::Clear() {
+  FreeLines(lines);
+  anyLine = false;
+  lastLine.clear();
+  failed = false;
+}
+
 void WriteListSection(ProtectedList& list, std::string_view header) {
   SeparateFromAbove();
   AddConfigLine(header);
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
-    if (entry->state == NotFound) continue;  // so they are removed
-    std::string text(entry->state == Permanent ? kPermanentPrefix
+    if (entry->state == ListState::NotFound) continue;  // so they are removed
+    std::string text(entry->state == ListState::Permanent ? kPermanentPrefix
                                                : kPlainPrefix);
     text += PathOf(*entry);
     if (entry->nonEmpty == 0) text += kEmptyFileSuffix;
@@ -176,7 +174,7 @@ void WriteListSection(ProtectedList& list, std::string_view header) {
 }
 
 void RewriteConfig() {
-  FlushLines(reportFile, reportLines, kReportExtension);
+  report.Flush();
 
   // A file beside the executable that was not found at start-up was not
   // read either: its parms and elements are kept like those of unloaded
@@ -192,7 +190,8 @@ void RewriteConfig() {
     rewrite.carryOver[s] = !SectionList(static_cast<Section>(s)).fromFile;
 
   ConfigFileScope scope;
-  newContent = NewContent{};
+  newConfig.Clear();
+  newConfig.path = configFile;
   dos::Dos& dos = dos::TheDos();
   const int readCode = dos.OpenTextRead(configFile, openConfig.reader);
   if (readCode != dos::kOk) openConfig.reader.reset();
@@ -200,7 +199,7 @@ void RewriteConfig() {
   const bool oldFileMissing =
       readCode == dos::kFileNotFound || readCode == dos::kPathNotFound;
   if ((readCode != dos::kOk && !oldFileMissing) ||
-      dos.OpenTextReplace(configFile, openConfig.writer) != dos::kOk ||
+      dos.OpenTextReplace(newConfig.path, openConfig.writer) != dos::kOk ||
       !openConfig.writer) {
     FailRewrite();
     return;
@@ -221,9 +220,9 @@ void RewriteConfig() {
   }
 
   FlushNewContent();
-  if (newContent.failed || openConfig.writer->Close() != dos::kOk) {
+  if (newConfig.failed || openConfig.writer->Close() != dos::kOk) {
     FailRewrite();
     return;
   }
-  newContent = NewContent{};
+  newConfig.Clear();
 }

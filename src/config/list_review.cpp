@@ -1,11 +1,12 @@
 // The end-of-run review: the offer to save the settings and the review of
 // each protected list's new and vanished elements, which decide whether
 // VELMOR.CFG is rewritten.
-#include "config/config_writer.h"
+#include "config/list_review.h"
 
 #include <string>
 
 #include "config/config_format.h"
+#include "config/config_writer.h"
 #include "config/config_reader.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
@@ -55,8 +56,8 @@ bool ReviewList(ProtectedList& list, std::string_view title) {
   unsigned lineCount = 0;
   bool firstShown = true, anyNew = false, anyNotFound = false;
   for (const ListEntry* entry = list.last; entry; entry = entry->prev) {
-    const bool notFound = entry->state == NotFound;
-    if (!notFound && entry->state <= Permanent) continue;
+    const bool notFound = entry->state == ListState::NotFound;
+    if (!notFound && entry->state <= ListState::Permanent) continue;
     if (settings.autosaveLists || settings.noConfirm) return true;
     (notFound ? anyNotFound : anyNew) = true;
     if (listing) {

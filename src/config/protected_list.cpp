@@ -11,14 +11,14 @@
 #include <new>
 #include <string>
 
+#include "base/exit_path.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/dos_path.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
-#include "scan/target_match.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
 ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
@@ -26,7 +26,6 @@ ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
 namespace {
 
 // The extension under which pending report lines are flushed.
-constexpr std::string_view kReportExtension = ".REP";
 constexpr size_t kFirstSlotCount = 64;
 
 std::string PathOf(const ListEntry& entry) {
@@ -187,7 +186,7 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
 void* AllocateEntry() {
   void* block = TryAlloc(sizeof(ListEntry));
   if (block) return block;
-  FlushLines(reportFile, reportLines, kReportExtension);
+  report.Flush();
   block = TryAlloc(sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;
@@ -214,7 +213,7 @@ ListEntry* FirstWithPath(const ProtectedList& list, const ListEntry& w) {
 
 }  // namespace
 
-void AddEntry(ProtectedList& list, std::string_view path, uint8_t state,
+void AddEntry(ProtectedList& list, std::string_view path, ListState state,
               uint8_t nonEmpty) {
   dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
@@ -253,7 +252,7 @@ bool IsListed(ProtectedList& list, std::string_view directory,
     entry = LastListed(list, directory, name, ext, noEntryInDir);
   }
   if (!entry) return false;
-  if (entry->state != Permanent) entry->state = Found;
+  if (entry->state != ListState::Permanent) entry->state = ListState::Found;
   return true;
 }
 
@@ -265,7 +264,7 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
     const std::string_view dir = entry->dir;
     if (!dir.starts_with(startDirectory)) continue;
     if (!scanSubdirs && dir.size() != startDirectory.size()) continue;
-    AddEntry(copy, PathOf(*entry), NotFound, entry->nonEmpty);
+    AddEntry(copy, PathOf(*entry), ListState::NotFound, entry->nonEmpty);
   }
   return copy;
 }
@@ -273,8 +272,8 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
 void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy) {
   for (const ListEntry* w = diskCopy.first; w; w = w->next) {
     ListEntry* m = FirstWithPath(list, *w);
-    if (!m || m->state == Permanent) continue;
-    uint8_t state = Found;
+    if (!m || m->state == ListState::Permanent) continue;
+    ListState state = ListState::Found;
     // With /T an element that the scan could have met takes its result.
     if (settings.dropMissingElements &&
         (m->name.empty() ||

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-enum ListState : uint8_t {
+// What the run knows of an element: not met on the disk, met there, kept
+// whatever the scan finds, or added during this run.
+enum class ListState : uint8_t {
   NotFound = 0,
   Found = 1,
   Permanent = 16,
@@ -18,7 +20,7 @@ struct ListEntry {
   std::string ext;   // with its dot, at most 4
   ListEntry* next = nullptr;
   ListEntry* prev = nullptr;
-  uint8_t state = NotFound;
+  ListState state = ListState::NotFound;
   uint8_t nonEmpty = 0;
   uint32_t pathHash = 0;  // of dir, name and ext, for the path table
   // The list's index. Only the first element of each path is chained into
@@ -56,7 +58,7 @@ extern ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
 // The disk copies, rebuilt for each ScanDisk.
 extern ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
 
-void AddEntry(ProtectedList& list, std::string_view path, uint8_t state,
+void AddEntry(ProtectedList& list, std::string_view path, ListState state,
               uint8_t nonEmpty);
 bool IsListed(ProtectedList& list, std::string_view directory,
               std::string_view nameExt, bool& noEntryInDir);

@@ -30,7 +30,7 @@ uint8_t EditionUpCase(uint8_t c);
 extern const Text kGnuName;
 extern const Text kGnuHelp;
 
-// --- Run sequence (1.1) ----------------------------------------------------
+// --- Run sequence ----------------------------------------------------------
 extern const Text kBanner;        // product, version, date; ends in "\n"
 extern const Text kReportHeader;  // the report's first line
 extern const Text kIntegrityWarning;  // ends in "\n"
@@ -50,7 +50,7 @@ extern const Text kSentenceWithout;
 extern const Text kSentenceQuery;
 extern const Text kContinue;
 
-// --- Exit, break and fatal errors (1.2) --------------------------------------
+// --- Exit, break and fatal errors --------------------------------------------
 extern const Text kErrorPrefix;         // "\aERROR: "
 extern const Text kHeapOverflow;        // "\aERROR: Heap overflow error."
 extern const Text kInternalError;       // "INTERNAL \aERROR: "
@@ -62,7 +62,7 @@ extern const Text kAllFound;            // "══ All found"
 extern const Text kAllFoundTail;        // " ══"
 extern const Text kBreakEcho;           // "^C"
 
-// --- Settings, targets, parser (2.1 to 2.3) --------------------------------
+// --- Settings, targets, parser ---------------------------------------------
 extern const Text kTooManyDrives;
 extern const Text kTooManyExtensions;
 extern const Text kInvalidExtension;  // head, followed by the word and kQuoteTail
@@ -73,14 +73,14 @@ extern const Text kInvalidDriveName;
 extern const Text kQuoteTail;  // "\"."
 extern const Text kNothingToSearch;
 
-// --- Help screens (2.4) ------------------------------------------------------
+// --- Help screens ------------------------------------------------------------
 // Each line is written and followed by a line end.
 const std::vector<std::string>& UsageLines();
 const std::vector<std::string>& ParmsLines();
 // The parms screen pauses after this many lines (after the action options).
 extern const size_t kParmsPauseAfter;
 
-// --- Protected lists, configuration (3.1 to 3.3) ----------------------------
+// --- Protected lists, configuration -----------------------------------------
 extern const Text kInvalidListName;   // "Invalid file or dir name in \"VELMOR.CFG\"."
 extern const Text kNotEnoughMemory;   // "Not enough memory."
 extern const Text kReadConfiguration; // "Read configuration...\r"
@@ -104,7 +104,7 @@ extern const Text kTitleDontScan;          // "\"Don't scan\""
 extern const Text kTitleDontRemoveFiles;   // "\"Don't remove files\""
 extern const Text kTitleDontRemoveDirs;    // "\"Don't remove dirs\""
 
-// --- Drive loop, walker (4.1, 4.2) -------------------------------------------
+// --- Drive loop, walker ------------------------------------------------------
 extern const Text kOnDisk;            // "── On disk "
 extern const Text kFoundColon;        // ": found:"
 extern const Text kOnDiskTail;        // " ──"
@@ -116,7 +116,7 @@ extern const Text kCurrentDirectory;  // "Current directory: "
 std::string PathTooLongWarning(std::string_view dirPath);
 std::string PathTooLongReport(std::string_view dirPath);
 
-// --- Found-item handler and complementary check (4.4, 4.5) -------------------
+// --- Found-item handler and complementary check -------------------------------
 // The editions assemble these differently (gender, path widths), so they are
 // functions of their values. isDir chooses the kind word.
 std::string ItemText(bool isDir, bool empty);   // "Found empty file \""
@@ -167,7 +167,7 @@ std::string CantRemoveLine(std::string_view text, bool isDir,
                            std::string_view sizeText);
 std::string BatchError(int code, std::string_view batchPath);
 
-// --- Console helpers (5.1) ---------------------------------------------------
+// --- Console helpers ---------------------------------------------------------
 // The Yes/No keys after EditionUpCase, and the answer words.
 bool IsYesKey(uint8_t upcased);
 bool IsNoKey(uint8_t upcased);
@@ -176,7 +176,7 @@ extern const Text kNo;
 extern const Text kTypeYesOrNo;  // "\rPlease type \"Y\" or \"N\" : "
 extern const Text kPressAnyKey;  // "Press any key to continue..."
 
-// --- Report and totals (5.2) ---------------------------------------------------
+// --- Report and totals -------------------------------------------------------
 extern const Text kWriting;        // "Writing \"VELMOR"
 extern const Text kWritingTail;    // "\"...\r"
 extern const Text kCantWrite;      // "Can't write \"VELMOR"

@@ -1,9 +1,9 @@
-// The English catalogue: code page 437, the texts of every Part as the
-// English edition stores them, and its ways of assembling the found-item
+// The English catalogue: code page 437, every text of the program as the
+// English edition stores it, and its ways of assembling the found-item
 // messages.
 #include "messages/messages.h"
 
-#include "output/text_format.h"
+#include "base/text_format.h"
 
 namespace msg {
 

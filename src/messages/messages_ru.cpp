@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "base/default_parms.h"
+#include "base/text_format.h"
 #include "messages/messages.h"
-#include "output/text_format.h"
-#include "settings/settings.h"
 
 namespace msg {
 

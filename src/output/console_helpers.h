@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/text_format.h"
+#include "base/text_format.h"
 
 // Plain writes at the cursor.
 void WriteText(std::string_view text);

@@ -6,15 +6,14 @@
 #include <memory>
 #include <new>
 
+#include "base/exit_path.h"
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/instances.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
-#include "settings/settings.h"
 
-LineList reportLines, configLines;
-std::string reportFile;
+PendingFile report(kReportExtension);
 
 namespace {
 
@@ -63,7 +62,7 @@ void FlushLines(const std::string& file, LineList& list,
   if (!AppendAll(file, list)) {
     FreeLines(list);
     // The totals that the exit handler prints go to the console only.
-    settings.reportDeleted = 0;
+    runState.reportClosed = true;
     FatalError(std::string(msg::kCantWrite) + std::string(ext) +
                std::string(msg::kQuoteTail));
   }
@@ -83,8 +82,38 @@ void FreeLines(LineList& list) {
   list.last = nullptr;
 }
 
-void ReplaceLastLine(std::string_view text) {
-  if (reportLines.last) reportLines.last->text = Cut(text, kMaxText);
+LineList::LineList(LineList&& other) noexcept
+    : first(other.first), last(other.last) {
+  other.first = nullptr;
+  other.last = nullptr;
+}
+
+LineList& LineList::operator=(LineList&& other) noexcept {
+  if (this != &other) {
+    FreeLines(*this);
+    first = other.first;
+    last = other.last;
+    other.first = nullptr;
+    other.last = nullptr;
+  }
+  return *this;
+}
+
+LineList::~LineList() { FreeLines(*this); }
+
+void PendingFile::Add(std::string_view text) {
+  AddLine(lines, text, extension, path);
+}
+
+void PendingFile::Flush() { FlushLines(path, lines, extension); }
+
+void PendingFile::ReplaceLast(std::string_view text) {
+  if (lines.last) lines.last->text = Cut(text, kMaxText);
+}
+
+void PendingFile::Clear() {
+  FreeLines(lines);
+  path.clear();
 }
 
 const std::string* LastLine(const LineList& list) {

@@ -11,13 +11,44 @@ struct LineNode {
   LineNode* prev = nullptr;
 };
 
+// The waiting lines. Each node is a block charged to the heap budget; the
+// list owns its nodes and gives them back when it is cleared or goes, so it
+// can be moved but not copied.
 struct LineList {
   LineNode* first = nullptr;
   LineNode* last = nullptr;
+
+  LineList() = default;
+  LineList(const LineList&) = delete;
+  LineList& operator=(const LineList&) = delete;
+  LineList(LineList&& other) noexcept;
+  LineList& operator=(LineList&& other) noexcept;
+  ~LineList();
 };
 
-extern LineList reportLines, configLines;
-extern std::string reportFile;  // the report's DOS path
+// A file that takes lines in batches: its waiting lines, its DOS path and
+// the extension that its messages name (".REP" for "Writing .REP ...").
+struct PendingFile {
+  explicit PendingFile(std::string_view ext) : extension(ext) {}
+
+  // Appends the line (cut to 255); on a heap shortage the waiting lines are
+  // written first, and a second shortage is the fatal "Not enough memory.".
+  void Add(std::string_view text);
+  // Appends the waiting lines to the file; a failure is fatal.
+  void Flush();
+  // Replaces the text of the last waiting line, if there is one.
+  void ReplaceLast(std::string_view text);
+  // Drops the waiting lines and forgets the path.
+  void Clear();
+
+  LineList lines;
+  std::string path;
+  const std::string_view extension;
+};
+
+inline constexpr std::string_view kReportExtension = ".REP";
+
+extern PendingFile report;  // the report beside the executable
 
 // Appends a node holding text (cut to 255) at the end of list; false, with
 // nothing changed, when the heap has no block for it.
@@ -29,6 +60,5 @@ void AddLine(LineList& list, std::string_view text, std::string_view extension,
 void FlushLines(const std::string& file, LineList& list,
                 std::string_view extension);
 void FreeLines(LineList& list);
-void ReplaceLastLine(std::string_view text);
 // The last line of a list ("" when empty), for the writer's empty-line test.
 const std::string* LastLine(const LineList& list);

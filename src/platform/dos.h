@@ -52,7 +52,7 @@ class DirSearch {
  public:
   virtual ~DirSearch() = default;
   // Fills entry with the next match; kNoMoreFiles (or another code) ends it.
-  virtual int Next(DirEntry& entry) = 0;
+  [[nodiscard]] virtual int Next(DirEntry& entry) = 0;
 };
 
 // A text file open for reading: lines end in CR LF, each is read up to 255
@@ -61,7 +61,7 @@ class TextReader {
  public:
   virtual ~TextReader() = default;
   // kOk with the line, kNoMoreFiles at the end, another code on a failure.
-  virtual int ReadLine(std::string& line) = 0;
+  [[nodiscard]] virtual int ReadLine(std::string& line) = 0;
 };
 
 // A text file open for writing. WriteLine writes the bytes and CR LF.
@@ -70,8 +70,8 @@ class TextReader {
 class TextWriter {
  public:
   virtual ~TextWriter() = default;
-  virtual int WriteLine(std::string_view text) = 0;
-  virtual int Close() = 0;
+  [[nodiscard]] virtual int WriteLine(std::string_view text) = 0;
+  [[nodiscard]] virtual int Close() = 0;
 };
 
 class Dos {
@@ -79,54 +79,54 @@ class Dos {
   virtual ~Dos() = default;
 
   // Drives and current directories. Drive letters are upper case.
-  virtual int DriveMap(char letter) = 0;  // kInvalidDrive when absent
-  virtual char CurrentDrive() = 0;
+  [[nodiscard]] virtual int DriveMap(char letter) = 0;  // kInvalidDrive when absent
+  [[nodiscard]] virtual char CurrentDrive() = 0;
   // drive 0 is the current drive. Gives "C:\" or "C:\WORK" (no trailing
   // "\" except at a root); the root form when the drive cannot be read.
-  virtual std::string GetCurrentDirectory(char drive) = 0;
-  virtual int ChangeDirectory(const std::string& path) = 0;
+  [[nodiscard]] virtual std::string GetCurrentDirectory(char drive) = 0;
+  [[nodiscard]] virtual int ChangeDirectory(const std::string& path) = 0;
 
   // Find First with a pattern such as C:\DOC\*.* or C:\DOC\FOO.*; the
   // search object keeps the position for Next. Entries come in the order of
   // the directory (the byte order of the host names).
-  virtual int FindFirst(const std::string& pattern, uint8_t attrMask,
+  [[nodiscard]] virtual int FindFirst(const std::string& pattern, uint8_t attrMask,
                         std::unique_ptr<DirSearch>& search,
                         DirEntry& entry) = 0;
 
-  virtual int GetAttributes(const std::string& path, uint8_t& attr) = 0;
-  virtual int SetAttributes(const std::string& path, uint8_t attr) = 0;
+  [[nodiscard]] virtual int GetAttributes(const std::string& path, uint8_t& attr) = 0;
+  [[nodiscard]] virtual int SetAttributes(const std::string& path, uint8_t attr) = 0;
   // Create File: an empty file, an existing one cut to zero; then closed.
-  virtual int CreateFile(const std::string& path) = 0;
+  [[nodiscard]] virtual int CreateFile(const std::string& path) = 0;
   // Create File, Close File, Delete File, done so that no data that stays
   // reachable through another link is destroyed; on a failure the file is
   // left as it was and the first failing step's code is returned.
-  virtual int DeleteFileWiped(const std::string& path) = 0;
-  virtual int RemoveDirectory(const std::string& path) = 0;
+  [[nodiscard]] virtual int DeleteFileWiped(const std::string& path) = 0;
+  [[nodiscard]] virtual int RemoveDirectory(const std::string& path) = 0;
 
-  virtual int OpenTextRead(const std::string& path,
+  [[nodiscard]] virtual int OpenTextRead(const std::string& path,
                            std::unique_ptr<TextReader>& reader) = 0;
   // Appends to an existing file (kFileNotFound when there is none).
-  virtual int OpenTextAppend(const std::string& path,
+  [[nodiscard]] virtual int OpenTextAppend(const std::string& path,
                              std::unique_ptr<TextWriter>& writer) = 0;
   // Writes a new file beside path; Close puts it in place of path only when
   // all of it reached the disk. Until then, and on any failure, an old file
   // of that name stays exactly as it was.
-  virtual int OpenTextReplace(const std::string& path,
+  [[nodiscard]] virtual int OpenTextReplace(const std::string& path,
                               std::unique_ptr<TextWriter>& writer) = 0;
 
   // Environment: the host's variables; PATH in DOS form.
-  virtual std::string GetEnv(const std::string& name) = 0;
+  [[nodiscard]] virtual std::string GetEnv(const std::string& name) = 0;
   // The DOS command tail: the arguments joined by single blanks.
-  virtual std::string CommandTail() = 0;
+  [[nodiscard]] virtual std::string CommandTail() = 0;
   // The DOS path of the running program: its directory + "\VELMOR.EXE".
-  virtual std::string ExecutablePath() = 0;
+  [[nodiscard]] virtual std::string ExecutablePath() = 0;
   // The bytes of the running program's own file, for the integrity check.
-  virtual int ReadExecutableImage(std::string& image) = 0;
+  [[nodiscard]] virtual int ReadExecutableImage(std::string& image) = 0;
   // Exec of the command interpreter. program is the value of COMSPEC (empty
   // when it is not set: the layer's own interpreter runs the batch file);
   // tail is "/C " + batch path + " " + item path. 0 when it ran, 2 when not
   // found, 8 when there was no memory to start it.
-  virtual int Exec(const std::string& program, const std::string& tail) = 0;
+  [[nodiscard]] virtual int Exec(const std::string& program, const std::string& tail) = 0;
 
   // Ends the process with the exit code; the exit handler has already run.
   [[noreturn]] virtual void Terminate(int exitCode) = 0;

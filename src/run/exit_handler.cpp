@@ -5,22 +5,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/text_limits.h"
 #include "config/config_file.h"
+#include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
 #include "run/run_state.h"
-#include "run/text_limits.h"
+#include "scan/totals.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr int kUserBreakCode = 255;
-constexpr std::string_view kReportExtension = ".REP";
 
 bool handlerStarted = false;
 bool breakEchoed = false;
@@ -81,10 +81,10 @@ void ExitHandler(int exitCode) {
   }
   if (exitCode == kUserBreakCode) {
     StatusLine(msg::kUserBreakConsole, true);
-    if (settings.reportDeleted)
-      AddLine(reportLines, msg::kUserBreakReport, kReportExtension, reportFile);
+    if (settings.reportDeleted && !runState.reportClosed)
+      report.Add(msg::kUserBreakReport);
   }
-  FreeLines(configLines);
+  newConfig.Clear();
   FreeList(DontRemoveDirs);
   FreeList(DontRemoveFiles);
   FreeList(DontScan);

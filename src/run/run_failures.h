@@ -7,9 +7,8 @@
 #include <exception>
 #include <string_view>
 
-constexpr int kFailureHeapOverflow = 203;  // std::bad_alloc
-constexpr int kFailureException = 204;     // any other exception
-constexpr int kFailureTerminate = 207;     // std::terminate without one
+#include "base/exit_path.h"
+
 
 // Ends the run with the failure of the exception: 203 for std::bad_alloc,
 // 204 otherwise, located by a hash of the exception's type name.

@@ -4,25 +4,26 @@
 
 #include <string>
 
+#include "base/text_limits.h"
 #include "config/config_reader.h"
 #include "config/config_writer.h"
+#include "config/list_review.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/break_flag.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity.h"
 #include "run/run_state.h"
-#include "run/text_limits.h"
 #include "scan/disk_scan.h"
 #include "scan/found_item.h"
-#include "scan/target_match.h"
+#include "scan/totals.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 #include "settings/target_set.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// Steps 1 to 10: the state, the exit path, the banner, the startup
+// The start: the state, the exit path, the banner, the startup
 // directory, the executable, the self-check and the configuration.
 void PrepareRun() {
   ResetProgramState();
@@ -50,7 +51,7 @@ void PrepareRun() {
   ReadConfig();
 }
 
-// Steps 11 to 13: the drive list and the scope line.
+// The drive list and the scope line.
 void AnnounceScope() {
   if (targetSet.driveCount == 0 || settings.currentDirOnly) {
     targetSet.driveCount = 1;
@@ -73,7 +74,7 @@ bool StartupDirInDontScan() {
          IsListed(DontScan, runState.startupDirSlash, "");
 }
 
-// Step 15: VELMOR.BAT for /E, searched in the current directory and on PATH.
+// VELMOR.BAT for /E, searched in the current directory and on PATH.
 void FindBatchFile() {
   if (!settings.runBatch) return;
   std::string found = dos::FileSearch("VELMOR.BAT", dos::TheDos().GetEnv("PATH"));
@@ -87,9 +88,9 @@ void FindBatchFile() {
   settings.scanOnly = 1;
 }
 
-// Step 17: mask 1 accepts every extension and is not guarded by /!.
+// The first mask accepts every extension and is not guarded by /!.
 bool AllFilesTargeted() {
-  return targetSet.maskCount > 0 && MaskAccepts(".???", 1) &&
+  return targetSet.maskCount > 0 && MaskAccepts(targetSet, ".???", 0) &&
          !targetSet.masks[0].complementary && !settings.confirmAny &&
          !settings.scanOnly;
 }
@@ -101,7 +102,7 @@ std::string MaskFragment(const ExtMask& mask) {
   return fragment + ", ";
 }
 
-// Step 18: what will go without a query, built in lines of 70 columns.
+// What will go without a query, built in lines of 70 columns.
 void BuildConfirmation(std::string& confirmText) {
   confirmText = std::string(msg::kSentenceAll);
   for (int i = 0; i < targetSet.maskCount; ++i) {
@@ -131,7 +132,7 @@ void BuildConfirmation(std::string& confirmText) {
     AppendToSentence(confirmText, piece);
 }
 
-// Steps 14 to 20: the warnings, the sentence and "Continue?".
+// The warnings, the sentence and "Continue?".
 void WarnAndConfirm() {
   if (StartupDirInDontScan()) {
     WriteText(msg::kCurrentDirInDontScan);
@@ -156,27 +157,28 @@ void WarnAndConfirm() {
   if (StartupDirInDontScan()) settings.useDontScanList = 0;
 }
 
-// Step 22: the report beside the executable, with its four header lines.
+// The report beside the executable, with its four header lines.
 void CreateReport() {
   if (!settings.reportDeleted) return;
   const std::string& exe = runState.exePath;
-  reportFile = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) + ".REP";
-  if (dos::TheDos().CreateFile(reportFile) != dos::kOk) {
-    settings.reportDeleted = 0;
-    FatalError(std::string(msg::kCantWrite) + ".REP" + std::string(msg::kQuoteTail));
+  report.path = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) +
+                std::string(report.extension);
+  if (dos::TheDos().CreateFile(report.path) != dos::kOk) {
+    runState.reportClosed = true;
+    FatalError(std::string(msg::kCantWrite) + std::string(report.extension) +
+               std::string(msg::kQuoteTail));
   }
-  AddLine(reportLines, msg::kReportHeader, ".REP", reportFile);
-  AddLine(reportLines, "", ".REP", reportFile);
-  AddLine(reportLines, std::string(msg::kWillBeScan) + runState.scopeText, ".REP",
-          reportFile);
-  AddLine(reportLines, "", ".REP", reportFile);
-  FlushLines(reportFile, reportLines, ".REP");
+  report.Add(msg::kReportHeader);
+  report.Add("");
+  report.Add(std::string(msg::kWillBeScan) + runState.scopeText);
+  report.Add("");
+  report.Flush();
 }
 
-// Step 24: each drive from its root, or from its current directory.
+// Each drive from its root, or from its current directory.
 void ScanDrives() {
-  for (uint16_t i = 1; i <= targetSet.driveCount; ++i) {
-    char letter = targetSet.drives[i - 1];
+  for (int i = 0; i < targetSet.driveCount; ++i) {
+    char letter = targetSet.drives[i];
     runState.driveIndex = i;
     if (settings.scanSubdirs && !settings.currentDirOnly)
       runState.startDir = std::string(1, letter) + ":";

@@ -1,5 +1,5 @@
 // The start-up sequence, the confirmation and the drive loop.
 #pragma once
 
-// Runs the program from step 1 to the end; never returns.
+// Runs the program from its start to its end; never returns.
 [[noreturn]] void RunProgram();

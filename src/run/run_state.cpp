@@ -3,11 +3,12 @@
 
 #include "config/config_file.h"
 #include "config/config_reader.h"
+#include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "run/exit_handler.h"
 #include "scan/found_item.h"
+#include "scan/totals.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -18,16 +19,14 @@ void ResetProgramState() {
   runState = RunState{};
   settings = Settings{};
   targetSet = TargetSet{};
-  parserState = ParserState{};
   parmsText.clear();
   joinedCommandLine.clear();
   for (ProtectedList* list : {&DontScan, &DontRemoveFiles, &DontRemoveDirs,
                               &DontScanCopy, &DontRemoveFilesCopy,
                               &DontRemoveDirsCopy})
     FreeList(*list);
-  FreeLines(reportLines);
-  FreeLines(configLines);
-  reportFile.clear();
+  report.Clear();
+  newConfig.Clear();
   scanTotals = ScanTotals{};
   separatorPending = false;
   parmsLine.clear();

@@ -12,8 +12,8 @@
 #include "platform/dos_path.h"
 #include "platform/instances.h"
 #include "scan/found_item.h"
-#include "scan/target_match.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 namespace {
 

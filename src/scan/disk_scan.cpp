@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "base/run_state.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
-#include "output/totals.h"
-#include "run/run_state.h"
 #include "scan/found_item.h"
+#include "scan/totals.h"
 #include "scan/tree_walker.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -18,9 +18,9 @@
 namespace {
 
 char DriveLetter() {
-  const uint16_t index = runState.driveIndex;
-  if (index >= 1 && index <= targetSet.driveCount)
-    return targetSet.drives[index - 1];
+  const int index = runState.driveIndex;
+  if (index >= 0 && index < targetSet.driveCount)
+    return targetSet.drives[index];
   return runState.startDir.empty() ? '?' : runState.startDir[0];
 }
 
@@ -52,10 +52,9 @@ void ScanDisk() {
   bool done;
   do {
     done = true;
-    const uint8_t scanOnly = settings.scanOnly;
     WalkTree(runState.startDir + "*.*", HandleFoundItem, settings.scanSubdirs,
              settings.deleteEmptyDirs);
-    settings.scanOnly = scanOnly;
+    runState.listOnly = false;
     if (settings.multipleFloppies && (letter == 'A' || letter == 'B')) {
       const std::string title = std::string(msg::kOnDisk) + letter +
                                 std::string(msg::kFoundColon) +

@@ -6,23 +6,22 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_state.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "output/totals.h"
 #include "platform/dos_path.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/complementary_check.h"
-#include "scan/target_match.h"
+#include "scan/totals.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 bool separatorPending = false;
 
 namespace {
 
-constexpr std::string_view kReportExt = ".REP";
 // The attribute bits that Set File Attributes takes.
 constexpr uint8_t kChangeableAttributes =
     dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
@@ -46,7 +45,7 @@ struct Item {
 };
 
 void AddReportLine(std::string_view text) {
-  AddLine(reportLines, text, kReportExt, reportFile);
+  report.Add(text);
 }
 
 // Runs the batch file for one item through the command interpreter (Exec
@@ -66,7 +65,7 @@ bool ListOnly(const Item& item, const std::string& itemText) {
   if (item.Protected() && !settings.ignoreAttributes) return false;
   int code = RunBatch(runState.batchPath, item.fullPath);
   if (code == dos::kNotEnoughMemory) {
-    FlushLines(reportFile, reportLines, kReportExt);
+    report.Flush();
     code = RunBatch(runState.batchPath, item.fullPath);
   }
   if (code != dos::kOk) {
@@ -101,7 +100,8 @@ int RemoveEmptyDir(const std::string& path) {
   dos::Dos& dos = dos::TheDos();
   const bool leave = path == runState.startupDir;
   if (leave) {
-    dos.ChangeDirectory("..");
+    // A refused change shows as the removal's own failure below.
+    (void)dos.ChangeDirectory("..");
     runState.startupDir = dos.GetCurrentDirectory(0);
   }
   const int code = dos.RemoveDirectory(path);
@@ -124,8 +124,10 @@ int Remove(const Item& item) {
     if (code != dos::kOk) return code;
   }
   const int code = dos.DeleteFileWiped(item.fullPath);
+  // The attributes go back as well as they can; the deletion's code is the
+  // one that counts.
   if (code != dos::kOk && clearAttributes)
-    dos.SetAttributes(item.fullPath,
+    (void)dos.SetAttributes(item.fullPath,
                       static_cast<uint8_t>(item.attr & kChangeableAttributes));
   return code;
 }
@@ -135,7 +137,7 @@ bool Removed(const Item& item, const std::string& itemText, bool asked) {
   const std::string reportLine =
       msg::RemovedReportLine(text, item.isDir, item.fullPath, item.sizeText);
   if (settings.reportFound)
-    ReplaceLastLine(reportLine);
+    report.ReplaceLast(reportLine);
   else if (settings.reportDeleted)
     AddReportLine(reportLine);
   StatusLine(msg::RemovedConsoleLine(text, item.isDir,
@@ -161,7 +163,7 @@ void WriteProtected(const Item& item) {
   StatusLine(msg::WriteProtectedWarning(drive), true);
   if (settings.reportDeleted) AddReportLine(msg::WriteProtectedReport(drive));
   PressAnyKey();
-  settings.scanOnly = 1;
+  runState.listOnly = true;
 }
 
 void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
@@ -169,7 +171,7 @@ void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
   const std::string reportLine = msg::CantRemoveReportLine(
       itemText, item.isDir, item.fullPath, item.sizeText);
   if (settings.reportFound)
-    ReplaceLastLine(reportLine);
+    report.ReplaceLast(reportLine);
   else if (settings.reportDeleted)
     AddReportLine(reportLine);
   StatusLine(asked ? msg::CantRemoveAfterQuery(item.isDir)
@@ -182,9 +184,9 @@ void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
 void AddDeclined(const Item& item) {
   if (!settings.addNewElements || !settings.useDontRemoveLists) return;
   if (item.isDir)
-    AddEntry(DontRemoveDirs, item.fullPath, New, 0);
+    AddEntry(DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
-    AddEntry(DontRemoveFiles, item.fullPath, New, item.size == 0 ? 0 : 1);
+    AddEntry(DontRemoveFiles, item.fullPath, ListState::New, item.size == 0 ? 0 : 1);
 }
 
 // Steps common to files and directories, once the item is counted as found.
@@ -196,7 +198,7 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
   item.system = entry.attr & dos::kSystem;
-  if (settings.scanOnly) return ListOnly(item, itemText);
+  if (settings.scanOnly || runState.listOnly) return ListOnly(item, itemText);
 
   const bool query = QueryWanted(item);
   const bool warn = settings.warnings &&

@@ -7,21 +7,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/text_limits.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/instances.h"
-#include "run/text_limits.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr std::string_view kAllFiles = "*.*";
-constexpr std::string_view kReportExt = ".REP";
 
 struct Walk {
-  ItemHandler handler;
+  const ItemHandler& handler;
   bool descend;
   bool reportEmptyDirs;
 };
@@ -47,8 +46,7 @@ bool Listable(const std::string& directory, size_t patternLength) {
 void WarnNotScanned(const std::string& directory) {
   StatusLine(msg::PathTooLongWarning(directory), true);
   if (settings.reportDeleted)
-    AddLine(reportLines, msg::PathTooLongReport(directory), kReportExt,
-            reportFile);
+    report.Add(msg::PathTooLongReport(directory));
 }
 
 // Whether the walk goes into a subdirectory: not into one that the
@@ -109,7 +107,7 @@ std::string DirectoryOf(std::string_view pattern) {
 
 }  // namespace
 
-void WalkTree(std::string_view pattern, ItemHandler handler, bool descend,
+void WalkTree(std::string_view pattern, const ItemHandler& handler, bool descend,
               bool reportEmptyDirs) {
   const std::string startPattern(pattern);
   const std::string start = DirectoryOf(startPattern);

@@ -1,6 +1,7 @@
 // The directory tree walker.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,8 @@
 // Called for each file (directory: its directory, with "\") and each empty
 // subdirectory (its own path with "\", isDirectory true); true when it
 // removed the item.
-using ItemHandler = bool (*)(const std::string& directory,
-                             const dos::DirEntry& entry, bool isDirectory);
+using ItemHandler = std::function<bool(
+    const std::string& directory, const dos::DirEntry& entry, bool isDirectory)>;
 
-void WalkTree(std::string_view pattern, ItemHandler handler, bool descend,
+void WalkTree(std::string_view pattern, const ItemHandler& handler, bool descend,
               bool reportEmptyDirs);

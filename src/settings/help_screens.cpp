@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/exit_path.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
 
 namespace {
 

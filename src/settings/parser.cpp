@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
+#include "base/exit_path.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/instances.h"
-#include "run/exit_handler.h"
-#include "run/text_limits.h"
 #include "settings/help_screens.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -58,10 +58,16 @@ int JoinCommandLine(std::string_view tail, std::string& joined) {
   return count;
 }
 
+// One parse: what it builds and its pass flags.
+struct Parse {
+  ParsedParms& out;
+  ParserState state;
+};
+
 // A word that begins with "/" and is at most three characters long.
-void ApplySwitchWord(const std::string& word) {
-  ParserState& ps = parserState;
-  TargetSet& t = targetSet;
+void ApplySwitchWord(Parse& parse, const std::string& word) {
+  ParserState& ps = parse.state;
+  TargetSet& t = parse.out.targets;
   uint8_t value = 1;
   if (word.size() == 3) {
     if (word[2] == '+')
@@ -74,16 +80,16 @@ void ApplySwitchWord(const std::string& word) {
   if (word.size() < 2) QuotedError(msg::kIllegalParameter, word);
   const char letter = static_cast<char>(msg::EditionUpCase(Byte(word[1])));
   // In the merge pass the suffixes act only on the mask that stands last.
-  const bool suffixApplies = !ps.mergePass || t.currentMask == t.maskCount;
+  const bool suffixApplies = !ps.mergePass || t.currentMask == t.maskCount - 1;
   switch (letter) {
     case '!':
       if (suffixApplies && !(value == 1 && ps.noConfirmSeen) &&
-          t.currentMask > 0)
-        t.masks[t.currentMask - 1].complementary = value;
+          t.currentMask >= 0)
+        t.masks[t.currentMask].complementary = value;
       return;
     case '-':
-      if (suffixApplies && t.currentMask > 0)
-        t.masks[t.currentMask - 1].exclude = value;
+      if (suffixApplies && t.currentMask >= 0)
+        t.masks[t.currentMask].exclude = value;
       return;
     case 'H':
       ShowUsage();
@@ -95,52 +101,55 @@ void ApplySwitchWord(const std::string& word) {
       PressAnyKey();
       ShowParmsHelp();
     default:
-      if (!SetSwitch(letter, value, ps.noConfirmSeen))
+      if (!SetSwitch(parse.out.settings, letter, value, ps.noConfirmSeen))
         QuotedError(msg::kIllegalParameter, word);
   }
 }
 
 // Classifies one word (at most 80 bytes) and applies it.
-void ApplyWord(const std::string& word) {
+void ApplyWord(Parse& parse, const std::string& word) {
+  TargetSet& t = parse.out.targets;
+  ParserState& ps = parse.state;
+  const Settings& s = parse.out.settings;
   const char first = word[0];
   if (first == '*') {
     if (word.size() != 1) QuotedError(msg::kIllegalParameter, word);
-    for (char letter = 'C'; letter <= 'Z'; ++letter) AddDrive(letter);
+    for (char letter = 'C'; letter <= 'Z'; ++letter) AddDrive(t, ps, letter);
     return;
   }
   if (first == '.') {
     if (word.size() != 1) QuotedError(msg::kIllegalParameter, word);
-    AddExtMask("", word);
+    AddExtMask(t, ps, s, "", word);
     return;
   }
   if (first == '/' && word.size() <= 3) {
-    ApplySwitchWord(word);
+    ApplySwitchWord(parse, word);
     return;
   }
   if (word.size() == 2 && word[1] == ':') {
     if (Byte(first) < 'A' || Byte(first) > 'z')
       QuotedError(msg::kInvalidDriveName, word);
-    AddDrive(static_cast<char>(msg::EditionUpCase(Byte(first))));
+    AddDrive(t, ps, static_cast<char>(msg::EditionUpCase(Byte(first))));
     return;
   }
   const bool hasDot = word.find('.') != std::string::npos;
   if (!hasDot) {
     if (word.size() <= 3) {
-      AddExtMask("." + word, word);
+      AddExtMask(t, ps, s, "." + word, word);
       return;
     }
     if (word != kParmsKey) QuotedError(msg::kIllegalParameter, word);
     return;
   }
-  AddFileName(word);
+  AddFileName(t, ps, s, word);
 }
 
-// Applies every word of the parms text in order.
-void RunPass() {
+// Applies every word of the pass's text in order.
+void RunPass(Parse& parse, const std::string& text) {
   for (int n = 1;; ++n) {
-    const std::string word = Cut(ExtractWord(parmsText, n), kMaxWord);
+    const std::string word = Cut(ExtractWord(text, n), kMaxWord);
     if (word == kEndMark) return;
-    ApplyWord(word);
+    ApplyWord(parse, word);
   }
 }
 
@@ -185,21 +194,20 @@ void ReorderParms(std::string& text) {
   text = result;
 }
 
-void ParseParms() {
-  ParserState& ps = parserState;
-  TargetSet& t = targetSet;
-  parmsText = Cut(parmsText, kMaxText);
+ParsedParms ParseParms(std::string_view parms, std::string_view commandTail) {
+  ParsedParms out;
+  Parse parse{out, ParserState{}};
+  ParserState& ps = parse.state;
+  TargetSet& t = out.targets;
+  Settings& settings = out.settings;
+  std::string parmsText = Cut(parms, kMaxText);
   ReorderParms(parmsText);
   ps.configPass = true;
-  ps.mergePass = false;
-  ps.defaultsPending = false;
-  ps.noConfirmSeen = false;
-  const int argumentCount =
-      JoinCommandLine(dos::TheDos().CommandTail(), joinedCommandLine);
+  const int argumentCount = JoinCommandLine(commandTail, out.joinedCommandLine);
 
   std::string savedText;
   for (;;) {
-    RunPass();
+    RunPass(parse, parmsText);
 
     // The end of a pass.
     savedText = parmsText;
@@ -215,10 +223,10 @@ void ParseParms() {
     if (ps.mergePass) {
       ps.mergePass = false;
       ps.defaultsPending = true;
-      NormaliseSettings();
+      NormaliseSettings(settings);
       ps.noConfirmSeen = false;
       if (argumentCount > 0) {
-        parmsText = joinedCommandLine;
+        parmsText = out.joinedCommandLine;
         ReorderParms(parmsText);
         continue;
       }
@@ -226,8 +234,8 @@ void ParseParms() {
 
     // The final step: add the default targets when nothing is left to
     // search, or when /G asks for them.
-    MergeMasks();
-    if ((NothingToSearch() || settings.addDefaultTargets) &&
+    MergeMasks(t);
+    if ((NothingToSearch(t) || settings.addDefaultTargets) &&
         !settings.combineTargets)
       t.maskCount = 0;
     if ((t.maskCount > 0 || t.nameCount > 0) && !settings.addDefaultTargets)
@@ -241,6 +249,13 @@ void ParseParms() {
     ps.defaultsPending = false;
   }
 
-  if (NothingToSearch()) FatalError(msg::kNothingToSearch);
-  NormaliseSettings();
+  if (NothingToSearch(t)) FatalError(msg::kNothingToSearch);
+  NormaliseSettings(settings);
+  return out;
+}
+
+void AdoptParms(ParsedParms parsed) {
+  settings = parsed.settings;
+  targetSet = parsed.targets;
+  joinedCommandLine = std::move(parsed.joinedCommandLine);
 }

@@ -4,16 +4,31 @@
 #include <string>
 #include <string_view>
 
-// The parms text of the pass being parsed (at most 255 bytes); the caller
-// fills it before ParseParms.
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
+// The parms text that the run gives the parser: the built-in defaults, then
+// the configuration's parms line (at most 255 bytes).
 extern std::string parmsText;
-// Every command-line argument followed by one blank (at most 255 bytes);
-// built by ParseParms.
+// The joined command line of the run's parse (see ParsedParms).
 extern std::string joinedCommandLine;
 
 // Word n (from 1) of text, or " " when text has fewer words.
 std::string ExtractWord(std::string_view text, int n);
 // Switches first, then targets with their suffixes, then the last /G word.
 void ReorderParms(std::string& text);
-// Fills Settings and the TargetSet from the parms text and the command line.
-void ParseParms();
+// What a parse built: the switches, the targets, and every argument of the
+// command tail followed by one blank (at most 255 bytes).
+struct ParsedParms {
+  Settings settings{};
+  TargetSet targets;
+  std::string joinedCommandLine;
+};
+
+// Parses parms (the built-in defaults, then the configuration's parms line),
+// then the arguments of the command tail, then the default targets where
+// none are left to search. A word in error, a help switch and an empty
+// search end the program.
+ParsedParms ParseParms(std::string_view parms, std::string_view commandTail);
+// Makes a parse the run's settings, targets and joined command line.
+void AdoptParms(ParsedParms parsed);

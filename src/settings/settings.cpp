@@ -5,10 +5,6 @@
 
 Settings settings;
 
-const std::string_view DefaultParms =
-    " /Q- /N- /L+ /R+ /I+ /W+ /X+ /S- /F+ /D+ /M- /Z+ /E- /A- /O- /U- /Y- "
-    "/V- /T+ /B+ /J+ /K+ /G- /C- /'- /\"- ";
-
 namespace {
 
 struct SwitchField {
@@ -34,7 +30,8 @@ constexpr SwitchField kSwitchFields[] = {
 
 }  // namespace
 
-bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen) {
+bool SetSwitch(Settings& settings, char letter, uint8_t value,
+               bool& noConfirmSeen) {
   switch (letter) {
     case 'Q':
       settings.confirmAny = value;
@@ -64,7 +61,7 @@ bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen) {
   return false;
 }
 
-void NormaliseSettings() {
+void NormaliseSettings(Settings& settings) {
   if (settings.reportFound) settings.reportDeleted = 1;
   if (settings.confirmAny) settings.noConfirm = 0;
   if (settings.scanOnly) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/default_parms.h"
+
 struct Settings {
   uint8_t confirmAny;          // /Q
   uint8_t noConfirm;           // /N
@@ -36,12 +38,13 @@ struct Settings {
 
 extern Settings settings;
 
-extern const std::string_view DefaultParms;
-
 // Sets the field of a switch letter (upper case) to value, with the
 // immediate /Q and /N rules; noConfirmSeen is the parser's flag. Returns
 // false when the letter names no field.
-bool SetSwitch(char letter, uint8_t value, bool& noConfirmSeen);
+bool SetSwitch(Settings& settings, char letter, uint8_t value,
+               bool& noConfirmSeen);
 
-// The five rules, each once, in their order.
-void NormaliseSettings();
+// Makes the switches consistent, each adjustment once and in this order:
+// /" sets /'; /Q clears /N; /S sets /N and clears /B and /J; no /W clears
+// /X; /N clears /Q, /L, /R, /I and /W.
+void NormaliseSettings(Settings& settings);

@@ -5,15 +5,14 @@
 
 #include <string>
 
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "platform/instances.h"
-#include "run/text_limits.h"
-#include "scan/target_match.h"
 #include "settings/help_screens.h"
 #include "settings/settings.h"
+#include "settings/target_match.h"
 
 TargetSet targetSet;
-ParserState parserState;
 
 const std::string_view DefaultTargets = " BAK/! TMP/! ~?? /! $$$ SWP ";
 
@@ -47,15 +46,14 @@ std::string_view MaskText(const ExtMask& mask) {
   return std::string_view(mask.text, mask.length);
 }
 
-// Mask a (a number from 1) accepts the stored text of mask b.
-bool Covers(int a, int b) {
-  return MaskAccepts(MaskText(targetSet.masks[b - 1]), a);
+// Mask a accepts the stored text of mask b.
+bool Covers(const TargetSet& t, int a, int b) {
+  return MaskAccepts(t, MaskText(t.masks[b]), a);
 }
 
-void RemoveMask(int i) {
-  for (int k = i; k < targetSet.maskCount; ++k)
-    targetSet.masks[k - 1] = targetSet.masks[k];
-  --targetSet.maskCount;
+void RemoveMask(TargetSet& t, int i) {
+  for (int k = i + 1; k < t.maskCount; ++k) t.masks[k - 1] = t.masks[k];
+  --t.maskCount;
 }
 
 }  // namespace
@@ -67,8 +65,7 @@ bool DrivePresent(char letter) {
   return dos::TheDos().DriveMap(letter) != dos::kInvalidDrive;
 }
 
-void AddDrive(char letter) {
-  TargetSet& t = targetSet;
+void AddDrive(TargetSet& t, ParserState& parserState, char letter) {
   if (!parserState.mergePass && !parserState.drivesStarted) {
     t.driveCount = 0;
     parserState.drivesStarted = true;
@@ -80,8 +77,9 @@ void AddDrive(char letter) {
   t.drives[t.driveCount++] = letter;
 }
 
-void AddExtMask(std::string_view text, std::string_view word) {
-  TargetSet& t = targetSet;
+void AddExtMask(TargetSet& t, ParserState& parserState,
+                const Settings& settings, std::string_view text,
+                std::string_view word) {
   if (!parserState.mergePass && !settings.combineTargets &&
       !parserState.masksStarted) {
     t.maskCount = 0;
@@ -94,21 +92,21 @@ void AddExtMask(std::string_view text, std::string_view word) {
   u.length = static_cast<uint8_t>(text.size());
   for (size_t p = 0; p < text.size(); ++p) u.text[p] = UpCase(text[p]);
 
-  int k = t.maskCount + 1;
-  for (int i = 1; i <= t.maskCount; ++i) {
-    if (SameText(t.masks[i - 1], u)) {
+  int k = t.maskCount;
+  for (int i = 0; i < t.maskCount; ++i) {
+    if (SameText(t.masks[i], u)) {
       k = i;
       break;
     }
   }
-  t.currentMask = static_cast<uint16_t>(k);
-  if (k == t.maskCount + 1)
-    t.maskCount = static_cast<uint16_t>(k);
+  t.currentMask = static_cast<int16_t>(k);
+  if (k == t.maskCount)
+    t.maskCount = static_cast<uint16_t>(k + 1);
   else if (parserState.mergePass)
     return;  // the merge pass keeps an existing mask with its flags
 
   // A mask given again outside the merge pass starts afresh, without flags.
-  ExtMask& mask = t.masks[k - 1];
+  ExtMask& mask = t.masks[k];
   mask = u;
   for (int p = 0; p < 4; ++p) mask.mustMatch[p] = 1;
   for (size_t p = 1; p < text.size(); ++p) {
@@ -123,8 +121,8 @@ void AddExtMask(std::string_view text, std::string_view word) {
   }
 }
 
-void AddFileName(std::string_view word) {
-  TargetSet& t = targetSet;
+void AddFileName(TargetSet& t, ParserState& parserState,
+                 const Settings& settings, std::string_view word) {
   const size_t n = word.size();
   const size_t dot = word.find('.');
   const size_t e = dot == std::string_view::npos ? 0 : dot + 1;
@@ -149,27 +147,26 @@ void AddFileName(std::string_view word) {
   t.names[t.nameCount++] = name;
 }
 
-void MergeMasks() {
-  TargetSet& t = targetSet;
-  for (int i = t.maskCount; i >= 1; --i) {
-    for (int j = 1; j <= t.maskCount; ++j) {
+void MergeMasks(TargetSet& t) {
+  for (int i = t.maskCount - 1; i >= 0; --i) {
+    for (int j = 0; j < t.maskCount; ++j) {
       if (j == i) continue;
-      if (Covers(j, i)) {
-        RemoveMask(i);
+      if (Covers(t, j, i)) {
+        RemoveMask(t, i);
         break;
       }
-      if (Covers(i, j)) {
-        t.masks[j - 1] = t.masks[i - 1];
-        RemoveMask(i);
+      if (Covers(t, i, j)) {
+        t.masks[j] = t.masks[i];
+        RemoveMask(t, i);
         break;
       }
     }
   }
 }
 
-bool NothingToSearch() {
-  if (targetSet.nameCount > 0) return false;
-  for (int i = 0; i < targetSet.maskCount; ++i)
-    if (!targetSet.masks[i].exclude) return false;
+bool NothingToSearch(const TargetSet& t) {
+  if (t.nameCount > 0) return false;
+  for (int i = 0; i < t.maskCount; ++i)
+    if (!t.masks[i].exclude) return false;
   return true;
 }

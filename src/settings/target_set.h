@@ -9,7 +9,7 @@
 struct ExtMask {
   uint8_t length = 0;     // 0..4
   char text[4] = {};      // "." and up to three bytes; 00h past the length
-  uint8_t mustMatch[4] = {};  // positions 1..4 (index 0 is the dot)
+  uint8_t mustMatch[4] = {};  // per position of text; [0] is the dot
   uint8_t complementary = 0;
   uint8_t exclude = 0;
 };
@@ -17,11 +17,12 @@ struct ExtMask {
 struct TargetSet {
   uint16_t driveCount = 0;
   uint16_t maskCount = 0;
-  uint16_t currentMask = 0;
+  // The index of the mask that /! and /- act on; -1 before the first.
+  int16_t currentMask = -1;
   uint16_t nameCount = 0;
-  char drives[26] = {};       // drives[0] is drive number 1
-  ExtMask masks[20];          // masks[0] is mask number 1
-  std::string names[20];      // names[0] is name number 1
+  char drives[26] = {};       // the drive letters, in scan order
+  ExtMask masks[20];          // in matching order
+  std::string names[20];
 };
 
 extern TargetSet targetSet;
@@ -39,11 +40,18 @@ struct ParserState {
   bool noConfirmSeen = false;
 };
 
-extern ParserState parserState;
+struct Settings;
 
-void AddDrive(char letter);
+// The operations of the parser's words on the targets t, under the pass
+// flags of the parse (which they update) and its switches.
+void AddDrive(TargetSet& t, ParserState& parserState, char letter);
 bool DrivePresent(char letter);
-void AddExtMask(std::string_view text, std::string_view word);
-void AddFileName(std::string_view word);
-void MergeMasks();
-bool NothingToSearch();
+void AddExtMask(TargetSet& t, ParserState& parserState,
+                const Settings& settings, std::string_view text,
+                std::string_view word);
+void AddFileName(TargetSet& t, ParserState& parserState,
+                 const Settings& settings, std::string_view word);
+// Drops every mask that another one covers.
+void MergeMasks(TargetSet& t);
+// No file name and no mask that is not an exclusion.
+bool NothingToSearch(const TargetSet& t);

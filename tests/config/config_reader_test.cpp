@@ -102,13 +102,14 @@ TEST_F(ConfigReaderTest, ASectionWhoseSwitchIsOffIsNotLoaded) {
       {"/J- /B-", false, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
     Restart();
     disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
-    ASSERT_EQ(Read(c.tail), -1) << c.tail;
-    EXPECT_EQ(DontScan.first != nullptr, c.dontScan) << c.tail;
-    EXPECT_EQ(DontScan.fromFile, c.dontScan) << c.tail;
-    EXPECT_EQ(DontRemoveFiles.first != nullptr, c.dontRemove) << c.tail;
-    EXPECT_EQ(DontRemoveDirs.fromFile, c.dontRemove) << c.tail;
+    ASSERT_EQ(Read(c.tail), -1);
+    EXPECT_EQ(DontScan.first != nullptr, c.dontScan);
+    EXPECT_EQ(DontScan.fromFile, c.dontScan);
+    EXPECT_EQ(DontRemoveFiles.first != nullptr, c.dontRemove);
+    EXPECT_EQ(DontRemoveDirs.fromFile, c.dontRemove);
   }
 }
 
@@ -122,14 +123,15 @@ TEST_F(ConfigReaderTest, OnlyAFirstLineThatMayHoldParmsIsAskedAbout) {
       {"Don't scan:", false}, {"Don't care", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLine);
     Restart();
     disk.AddFile("C:\\VELMOR.CFG", Lines({c.firstLine, "Don't scan:",
                                           "   C:\\DOS\\"}));
     // Without keys a question ends the run as a break would.
-    EXPECT_EQ(Read(), c.asked ? 255 : -1) << c.firstLine;
+    EXPECT_EQ(Read(), c.asked ? 255 : -1);
     if (c.asked) continue;
     EXPECT_EQ(parmsLine, "Parms:");
-    EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"}) << c.firstLine;
+    EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
   }
 }
 
@@ -196,12 +198,13 @@ TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) 
       {"", false, "Parms: "},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
     Restart();
-    ASSERT_EQ(Read(c.tail), -1) << c.tail;
+    ASSERT_EQ(Read(c.tail), -1);
     EXPECT_EQ(configFile, "");
     EXPECT_FALSE(configRead);
-    EXPECT_EQ(offerSettingsSave, c.offered) << c.tail;
-    EXPECT_EQ(parmsLine, c.parmsLine) << c.tail;
+    EXPECT_EQ(offerSettingsSave, c.offered);
+    EXPECT_EQ(parmsLine, c.parmsLine);
   }
 }
 

@@ -25,7 +25,7 @@ inline std::string Lines(const std::vector<std::string>& lines) {
 inline std::vector<std::string> Elements(const ProtectedList& list) {
   std::vector<std::string> out;
   for (const ListEntry* e = list.first; e; e = e->next)
-    out.push_back(e->dir + e->name + e->ext + "=" + std::to_string(e->state) +
+    out.push_back(e->dir + e->name + e->ext + "=" + std::to_string(static_cast<int>(e->state)) +
                   "/" + std::to_string(e->nonEmpty));
   return out;
 }

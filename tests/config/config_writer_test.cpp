@@ -4,6 +4,7 @@
 // file beside the executable that was not read), and the failures that
 // must leave the old file as it was.
 #include "config/config_writer.h"
+#include "config/list_review.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class ConfigWriterTest : public configtest::ConfigTest {
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,
                      uint8_t nonEmpty = 0) {
-    AddEntry(list, path, New, nonEmpty);
+    AddEntry(list, path, ListState::New, nonEmpty);
   }
 };
 
@@ -47,7 +48,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
-  EXPECT_EQ(configLines.first, nullptr);
+  EXPECT_EQ(newConfig.lines.first, nullptr);
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
@@ -112,7 +113,7 @@ TEST_F(ConfigWriterTest, TheRewriteKeepsCommentsAndTurnsUnknownLinesIntoThem) {
                          "   C:\\UTIL\\ 0",
                      }));
   ASSERT_EQ(Read(), -1);
-  DontRemoveFiles.first->state = NotFound;  // C:\WORK\GONE.BAK
+  DontRemoveFiles.first->state = ListState::NotFound;  // C:\WORK\GONE.BAK
   AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
   AddNew(DontRemoveDirs, "C:\\OLD\\");
 
@@ -149,16 +150,17 @@ TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
   } cases[] = {{"/V", true}, {"/N", true}, {"/S", false}, {"/S /V", false}};
   const std::string old = Lines(configtest::ExampleFile());
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
     Restart();
     disk.AddFile(kCfg, old);
-    ASSERT_EQ(Read(c.tail), -1) << c.tail;
+    ASSERT_EQ(Read(c.tail), -1);
     AddNew(DontRemoveDirs, "C:\\NEW\\");
-    AddEntry(DontScan, "C:\\GONE\\", NotFound, 0);
+    AddEntry(DontScan, "C:\\GONE\\", ListState::NotFound, 0);
     // No keys: any question would end the run.
-    ASSERT_EQ(Review(), -1) << c.tail;
-    EXPECT_FALSE(Shown("elements?")) << c.tail;
+    ASSERT_EQ(Review(), -1);
+    EXPECT_FALSE(Shown("elements?"));
     const std::string content = disk.Content(kCfg);
-    EXPECT_EQ(content != old, c.saved) << c.tail;
+    EXPECT_EQ(content != old, c.saved);
     EXPECT_EQ(content.find("   C:\\NEW\\ 0\r\n") != std::string::npos,
               c.saved);
     EXPECT_EQ(content.find("GONE"), std::string::npos);
@@ -189,7 +191,7 @@ TEST_F(ConfigWriterTest, TheQuestionNamesWhatIsToBeDecided) {
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read("/X-"), -1);
     if (c.withNew) AddNew(DontScan, "C:\\NEW\\");
-    if (c.withNotFound) DontScan.first->state = NotFound;
+    if (c.withNotFound) DontScan.first->state = ListState::NotFound;
     ASSERT_EQ(Review("n"), -1);
     EXPECT_EQ(console.CurrentLine(), c.question);
     EXPECT_FALSE(Shown("New and not founded elements of list"));
@@ -203,6 +205,7 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
     bool pause;
   } cases[] = {{21, false}, {22, true}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.elements);
     Restart();
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(), -1);
@@ -210,8 +213,8 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
       AddNew(DontRemoveFiles, "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
     // The first key goes to the pause when there is one; otherwise it is a
     // wrong answer to the question.
-    ASSERT_EQ(Review("xn"), -1) << c.elements;
-    EXPECT_EQ(Shown("Please type"), !c.pause) << c.elements;
+    ASSERT_EQ(Review("xn"), -1);
+    EXPECT_EQ(Shown("Please type"), !c.pause);
     const std::string transcript = console.Transcript();
     const std::string newest =
         "  C:\\F" + std::to_string(100 + c.elements) + ".BAK  (New)";
@@ -231,7 +234,7 @@ TEST_F(ConfigWriterTest, TheListingShortensLongPathsTo60Characters) {
   const std::string dir = "C:\\" + std::string(30, 'A') + "\\" +
                           std::string(30, 'B') + "\\";
   AddNew(DontRemoveDirs, dir);
-  DontRemoveDirs.first->state = NotFound;
+  DontRemoveDirs.first->state = ListState::NotFound;
   ASSERT_EQ(Review("y"), -1);
   EXPECT_TRUE(Shown("  C:\\..." + dir.substr(dir.size() - 54) + "  (New)\n"));
   EXPECT_TRUE(Shown("  C:\\TEMP\\  (Not found)\n"));
@@ -247,7 +250,7 @@ TEST_F(ConfigWriterTest, ADeclinedReviewLeavesItsSectionAsItWas) {
                          "   C:\\WORK\\A.BAK",
                      }));
   ASSERT_EQ(Read(), -1);
-  DontScan.first->state = NotFound;
+  DontScan.first->state = ListState::NotFound;
   AddNew(DontScan, "C:\\NEW\\");
   AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
 
@@ -404,7 +407,7 @@ TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
   ASSERT_EQ(Review(), -1);  // the run goes on to its end
   EXPECT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
   EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-  EXPECT_EQ(configLines.first, nullptr);
+  EXPECT_EQ(newConfig.lines.first, nullptr);
 }
 
 TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
@@ -428,7 +431,7 @@ TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
     dos::InstallPlatform(&disk, &console);
     EXPECT_EQ(disk.Content(kCfg), old);
     EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-    EXPECT_EQ(configLines.first, nullptr);
+    EXPECT_EQ(newConfig.lines.first, nullptr);
   }
 }
 

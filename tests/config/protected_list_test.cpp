@@ -23,12 +23,12 @@ namespace {
 std::vector<std::string> Elements(const ProtectedList& list) {
   std::vector<std::string> out;
   for (const ListEntry* e = list.first; e; e = e->next)
-    out.push_back(e->dir + e->name + e->ext + "=" + std::to_string(e->state) +
+    out.push_back(e->dir + e->name + e->ext + "=" + std::to_string(static_cast<int>(e->state)) +
                   "/" + std::to_string(e->nonEmpty));
   std::vector<std::string> back;
   for (const ListEntry* e = list.last; e; e = e->prev)
     back.insert(back.begin(), e->dir + e->name + e->ext + "=" +
-                                  std::to_string(e->state) + "/" +
+                                  std::to_string(static_cast<int>(e->state)) + "/" +
                                   std::to_string(e->nonEmpty));
   EXPECT_EQ(out, back);
   return out;
@@ -44,7 +44,10 @@ class ProtectedListTest : public PlatformTest {
   // The switches of the default parms with the targets of the parms line.
   void UseParms(const std::string& parms) {
     parmsText = std::string(DefaultParms) + "Parms: " + parms;
-    ASSERT_EQ(RunToEnd([] { ParseParms(); }), -1);
+    ASSERT_EQ(RunToEnd([] {
+                AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
+              }),
+              -1);
   }
 
   ProtectedList list;
@@ -70,25 +73,26 @@ TEST_F(ProtectedListTest, AddEntryExpandsAndSplitsThePath) {
       {"C:\\VERYLONGNAME.TEXT", "C:\\", "VERYLONG", ".TEX"},
   };
   for (const Case& c : cases) {
-    AddEntry(list, c.path, Found, 1);
+    SCOPED_TRACE(c.path);
+    AddEntry(list, c.path, ListState::Found, 1);
     ASSERT_NE(list.last, nullptr);
-    EXPECT_EQ(list.last->dir, c.dir) << c.path;
-    EXPECT_EQ(list.last->name, c.name) << c.path;
-    EXPECT_EQ(list.last->ext, c.ext) << c.path;
+    EXPECT_EQ(list.last->dir, c.dir);
+    EXPECT_EQ(list.last->name, c.name);
+    EXPECT_EQ(list.last->ext, c.ext);
   }
   EXPECT_EQ(Elements(list).size(), std::size(cases));
 }
 
 TEST_F(ProtectedListTest, AddEntryKeepsAtMost67CharactersOfTheDirectory) {
   const std::string dir = "C:\\" + std::string(70, 'A') + "\\";
-  AddEntry(list, dir + "F.TXT", Found, 1);
+  AddEntry(list, dir + "F.TXT", ListState::Found, 1);
   EXPECT_EQ(list.last->dir, dir.substr(0, 67));
   EXPECT_EQ(list.last->name, "F");
 }
 
 TEST_F(ProtectedListTest, APathWithoutDirectoryIsAFatalError) {
-  AddEntry(list, "C:\\KEEP\\", Found, 0);
-  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "1:\\BAD", Found, 0); }), 0);
+  AddEntry(list, "C:\\KEEP\\", ListState::Found, 0);
+  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "1:\\BAD", ListState::Found, 0); }), 0);
   EXPECT_NE(console.Transcript().find(
                 "ERROR: Invalid file or dir name in \"VELMOR.CFG\"."),
             std::string::npos);
@@ -96,9 +100,9 @@ TEST_F(ProtectedListTest, APathWithoutDirectoryIsAFatalError) {
 }
 
 TEST_F(ProtectedListTest, IsListedMarksOnlyTheLaterOfTwoEqualElements) {
-  AddEntry(list, "C:\\WORK\\A.BAK", NotFound, 1);
-  AddEntry(list, "C:\\WORK\\A.BAK", NotFound, 1);
-  AddEntry(list, "C:\\DOS\\", Permanent, 0);
+  AddEntry(list, "C:\\WORK\\A.BAK", ListState::NotFound, 1);
+  AddEntry(list, "C:\\WORK\\A.BAK", ListState::NotFound, 1);
+  AddEntry(list, "C:\\DOS\\", ListState::Permanent, 0);
   bool noEntryInDir = false;
   EXPECT_TRUE(IsListed(list, "C:\\WORK\\", "A.BAK", noEntryInDir));
   EXPECT_FALSE(noEntryInDir);
@@ -110,9 +114,9 @@ TEST_F(ProtectedListTest, IsListedMarksOnlyTheLaterOfTwoEqualElements) {
 }
 
 TEST_F(ProtectedListTest, IsListedTellsWhetherTheDirectoryHasAnyElement) {
-  AddEntry(list, "C:\\WORK\\A.BAK", Found, 1);
-  AddEntry(list, "C:\\TEMP", Found, 1);  // a file, never a directory
-  AddEntry(list, "C:\\ABCDEFGH.IJK", Found, 1);
+  AddEntry(list, "C:\\WORK\\A.BAK", ListState::Found, 1);
+  AddEntry(list, "C:\\TEMP", ListState::Found, 1);  // a file, never a directory
+  AddEntry(list, "C:\\ABCDEFGH.IJK", ListState::Found, 1);
   struct Case {
     const char* dir;
     const char* nameExt;
@@ -130,20 +134,21 @@ TEST_F(ProtectedListTest, IsListedTellsWhetherTheDirectoryHasAnyElement) {
       {"C:\\", "ABCDEFGH.IJKLMN", true, false},  // its first 12 count
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
     bool noEntryInDir = !c.noEntryInDir;
     EXPECT_EQ(IsListed(list, c.dir, c.nameExt, noEntryInDir), c.listed)
-        << c.dir << c.nameExt;
-    EXPECT_EQ(noEntryInDir, c.noEntryInDir) << c.dir << c.nameExt;
+        << c.nameExt;
+    EXPECT_EQ(noEntryInDir, c.noEntryInDir) << c.nameExt;
   }
 }
 
 TEST_F(ProtectedListTest, TheDiskCopyHoldsTheElementsInScope) {
-  AddEntry(list, "C:\\WORK\\", Found, 0);
-  AddEntry(list, "C:\\WORK\\OLD\\", Permanent, 0);
-  AddEntry(list, "C:\\WORK\\A.BAK", Found, 0);
-  AddEntry(list, "C:\\WORKS\\", Found, 0);
-  AddEntry(list, "C:\\", Found, 0);
-  AddEntry(list, "D:\\WORK\\", Found, 0);
+  AddEntry(list, "C:\\WORK\\", ListState::Found, 0);
+  AddEntry(list, "C:\\WORK\\OLD\\", ListState::Permanent, 0);
+  AddEntry(list, "C:\\WORK\\A.BAK", ListState::Found, 0);
+  AddEntry(list, "C:\\WORKS\\", ListState::Found, 0);
+  AddEntry(list, "C:\\", ListState::Found, 0);
+  AddEntry(list, "D:\\WORK\\", ListState::Found, 0);
 
   copy = MakeDiskCopy(list, true, "C:\\WORK\\", true);
   EXPECT_EQ(Elements(copy),
@@ -160,10 +165,10 @@ TEST_F(ProtectedListTest, TheDiskCopyHoldsTheElementsInScope) {
 }
 
 TEST_F(ProtectedListTest, TheMergeUpdatesOnlyTheEarlierOfTwoEqualElements) {
-  AddEntry(list, "C:\\A\\", NotFound, 0);
-  AddEntry(list, "C:\\A\\", NotFound, 0);
-  AddEntry(list, "C:\\P\\", Permanent, 0);
-  AddEntry(list, "D:\\B\\", NotFound, 0);  // another drive: untouched
+  AddEntry(list, "C:\\A\\", ListState::NotFound, 0);
+  AddEntry(list, "C:\\A\\", ListState::NotFound, 0);
+  AddEntry(list, "C:\\P\\", ListState::Permanent, 0);
+  AddEntry(list, "D:\\B\\", ListState::NotFound, 0);  // another drive: untouched
   copy = MakeDiskCopy(list, true, "C:\\", true);
   EXPECT_TRUE(IsListed(copy, "C:\\A\\", ""));
   EXPECT_TRUE(IsListed(copy, "C:\\P\\", ""));
@@ -176,8 +181,8 @@ TEST_F(ProtectedListTest, TheMergeUpdatesOnlyTheEarlierOfTwoEqualElements) {
 
 TEST_F(ProtectedListTest, WithoutTEveryElementInScopeCountsAsFound) {
   UseParms("BAK /T-");
-  AddEntry(list, "C:\\WORK\\OLD.BAK", Found, 1);
-  AddEntry(list, "C:\\GONE\\", Found, 0);
+  AddEntry(list, "C:\\WORK\\OLD.BAK", ListState::Found, 1);
+  AddEntry(list, "C:\\GONE\\", ListState::Found, 0);
   copy = MakeDiskCopy(list, true, "C:\\", true);
   MergeDiskCopy(list, copy);
   EXPECT_EQ(Elements(list), (std::vector<std::string>{"C:\\WORK\\OLD.BAK=1/1",
@@ -186,13 +191,13 @@ TEST_F(ProtectedListTest, WithoutTEveryElementInScopeCountsAsFound) {
 
 TEST_F(ProtectedListTest, WithTWhatTheScanCouldMeetTakesItsResult) {
   UseParms("BAK /T+ /F-");
-  AddEntry(list, "C:\\WORK\\OLD.BAK", Found, 1);  // a target, not met
-  AddEntry(list, "C:\\WORK\\MET.BAK", Found, 1);  // a target, met
-  AddEntry(list, "C:\\AUTOEXEC.BAT", Found, 1);   // no target
-  AddEntry(list, "C:\\EMPTY.TXT", Found, 0);      // empty, but /F is off
-  AddEntry(list, "C:\\GONE\\", Found, 0);         // a directory, not met
-  AddEntry(list, "C:\\TEMP\\", Found, 0);         // a directory, met
-  AddEntry(list, "C:\\KEPT.BAK", Permanent, 1);
+  AddEntry(list, "C:\\WORK\\OLD.BAK", ListState::Found, 1);  // a target, not met
+  AddEntry(list, "C:\\WORK\\MET.BAK", ListState::Found, 1);  // a target, met
+  AddEntry(list, "C:\\AUTOEXEC.BAT", ListState::Found, 1);   // no target
+  AddEntry(list, "C:\\EMPTY.TXT", ListState::Found, 0);      // empty, but /F is off
+  AddEntry(list, "C:\\GONE\\", ListState::Found, 0);         // a directory, not met
+  AddEntry(list, "C:\\TEMP\\", ListState::Found, 0);         // a directory, met
+  AddEntry(list, "C:\\KEPT.BAK", ListState::Permanent, 1);
   copy = MakeDiskCopy(list, true, "C:\\", true);
   EXPECT_TRUE(IsListed(copy, "C:\\WORK\\", "MET.BAK"));
   EXPECT_TRUE(IsListed(copy, "C:\\TEMP\\", ""));
@@ -206,8 +211,8 @@ TEST_F(ProtectedListTest, WithTWhatTheScanCouldMeetTakesItsResult) {
 
 TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
   UseParms("BAK /T+ /F+");
-  AddEntry(list, "C:\\EMPTY.TXT", Found, 0);
-  AddEntry(list, "C:\\FULL.TXT", Found, 1);
+  AddEntry(list, "C:\\EMPTY.TXT", ListState::Found, 0);
+  AddEntry(list, "C:\\FULL.TXT", ListState::Found, 1);
   copy = MakeDiskCopy(list, true, "C:\\", true);
   MergeDiskCopy(list, copy);
   EXPECT_EQ(Elements(list), (std::vector<std::string>{"C:\\EMPTY.TXT=0/0",
@@ -215,23 +220,23 @@ TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
 }
 
 TEST_F(ProtectedListTest, AShortHeapFirstWritesOutThePendingReportLines) {
-  const std::string report = "C:\\VELMOR\\VELMOR.REP";
-  disk.AddFile(report);
-  reportFile = report;
+  const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
+  disk.AddFile(reportPath);
+  report.path = reportPath;
   dos::TheHeap().Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   for (const char* text : {"one", "two", "three"})
-    AddLine(reportLines, text, ".REP", reportFile);
+    report.Add(text);
 
-  AddEntry(list, "C:\\KEEP\\", Found, 0);
-  EXPECT_EQ(disk.Content(report), "one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(reportLines.first, nullptr);
+  AddEntry(list, "C:\\KEEP\\", ListState::Found, 0);
+  EXPECT_EQ(disk.Content(reportPath), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(report.lines.first, nullptr);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\KEEP\\=1/0"});
 }
 
 TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {
   dos::TheHeap().Reset(sizeof(ListEntry));
-  AddEntry(list, "C:\\ONE\\", Found, 0);
-  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\TWO\\", Found, 0); }), 0);
+  AddEntry(list, "C:\\ONE\\", ListState::Found, 0);
+  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\TWO\\", ListState::Found, 0); }), 0);
   EXPECT_NE(console.Transcript().find("ERROR: Not enough memory."),
             std::string::npos);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\ONE\\=1/0"});
@@ -250,7 +255,7 @@ class ListIndexTest : public ProtectedListTest {
     ProtectedListTest::TearDown();
   }
 
-  void Add(const std::string& path, uint8_t state, uint8_t nonEmpty = 0) {
+  void Add(const std::string& path, ListState state, uint8_t nonEmpty = 0) {
     if (!plain.first)
       AddWithoutTables(plain, path, state, nonEmpty);
     else
@@ -261,7 +266,7 @@ class ListIndexTest : public ProtectedListTest {
   // A list marked as one that the host left without tables: it keeps none
   // and is searched element by element.
   static void AddWithoutTables(ProtectedList& target, const std::string& path,
-                               uint8_t state, uint8_t nonEmpty) {
+                               ListState state, uint8_t nonEmpty) {
     target.unindexed = true;
     AddEntry(target, path, state, nonEmpty);
   }
@@ -287,19 +292,19 @@ TEST_F(ListIndexTest, LookupsAndMergesAnswerAsTheWholeListSearchDoes) {
   // cut in the middle of a name, an extension of one dot, and enough
   // elements for the tables to grow several times.
   const std::string cut = "C:\\" + std::string(70, 'L') + "\\";
-  Add("C:\\WORK\\A.BAK", NotFound, 1);
-  Add("C:\\DOS\\", Found);
-  Add("C:\\WORK\\A.BAK", Found, 1);
-  Add("C:\\WORK\\", Permanent);
-  Add("C:\\WORK\\", Found);
-  Add(cut + "F.TXT", Found, 1);
-  Add("C:\\X.", Found, 1);
-  Add("C:\\.BAK", Found, 1);
+  Add("C:\\WORK\\A.BAK", ListState::NotFound, 1);
+  Add("C:\\DOS\\", ListState::Found);
+  Add("C:\\WORK\\A.BAK", ListState::Found, 1);
+  Add("C:\\WORK\\", ListState::Permanent);
+  Add("C:\\WORK\\", ListState::Found);
+  Add(cut + "F.TXT", ListState::Found, 1);
+  Add("C:\\X.", ListState::Found, 1);
+  Add("C:\\.BAK", ListState::Found, 1);
   for (int i = 0; i < 300; ++i)
     Add("C:\\D" + std::to_string(i % 7) + "\\F" + std::to_string(i % 40) +
             ".BAK",
-        i % 11 == 0 ? Permanent : Found, i % 2);
-  Add("C:\\WORK\\LAST.BAK", NotFound, 1);
+        i % 11 == 0 ? ListState::Permanent : ListState::Found, i % 2);
+  Add("C:\\WORK\\LAST.BAK", ListState::NotFound, 1);
   ASSERT_TRUE(plain.unindexed);
   ASSERT_FALSE(list.unindexed);
   ASSERT_GT(list.paths.slotCount, 64u);
@@ -343,7 +348,7 @@ TEST_F(ListIndexTest, ARandomRunOfAddsLookupsAndMergesAnswersAlike) {
   auto pick = [&random](const std::vector<std::string>& from) {
     return from[random() % from.size()];
   };
-  const uint8_t states[] = {NotFound, Found, Permanent, New};
+  const ListState states[] = {ListState::NotFound, ListState::Found, ListState::Permanent, ListState::New};
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     for (int i = 0; i < 150; ++i)
@@ -368,16 +373,16 @@ TEST_F(ListIndexTest, TheTablesTakeNothingFromTheHeapBudget) {
   dos::TheHeap().Reset(10 * sizeof(ListEntry));
   for (int i = 0; i < 10; ++i)
     AddEntry(list, "C:\\K" + std::to_string(i) + "\\",
-             i == 9 ? NotFound : Found, 0);
+             i == 9 ? ListState::NotFound : ListState::Found, 0);
   EXPECT_FALSE(list.unindexed);
   EXPECT_EQ(dos::TheHeap().Used(), 10 * sizeof(ListEntry));
   bool noEntryInDir = true;
   EXPECT_TRUE(IsListed(list, "C:\\K9\\", "", noEntryInDir));
-  EXPECT_EQ(list.last->state, Found);
+  EXPECT_EQ(list.last->state, ListState::Found);
   EXPECT_FALSE(IsListed(list, "C:\\K10\\", "", noEntryInDir));
   EXPECT_TRUE(noEntryInDir);
 
-  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\MORE\\", Found, 0); }), 0);
+  EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\MORE\\", ListState::Found, 0); }), 0);
   EXPECT_NE(console.Transcript().find("ERROR: Not enough memory."),
             std::string::npos);
   EXPECT_EQ(Elements(list).size(), 10u);

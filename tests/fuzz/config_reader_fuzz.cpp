@@ -12,6 +12,7 @@
 
 #include "config/config_reader.h"
 #include "config/config_writer.h"
+#include "config/list_review.h"
 #include "config/protected_list.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
@@ -32,7 +33,7 @@ void CheckList(const ProtectedList& list) {
     Check(e->prev == prev);
     Check(!e->dir.empty() && e->dir.size() <= 67);
     Check(e->name.size() <= 8 && e->ext.size() <= 4);
-    Check(e->state == Found || e->state == Permanent);
+    Check(e->state == ListState::Found || e->state == ListState::Permanent);
     Check(e->nonEmpty <= 1);
     prev = e;
   }

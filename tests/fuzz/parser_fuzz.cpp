@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_limits.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
 #include "support/memory_console.h"
 #include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -41,7 +41,7 @@ void CheckWords(std::string_view text) {
 void CheckState(bool returned) {
   const TargetSet& t = targetSet;
   Check(t.driveCount <= 26 && t.maskCount <= 20 && t.nameCount <= 20);
-  Check(t.currentMask <= 20);
+  Check(t.currentMask >= -1 && t.currentMask < 20);
   for (int i = 0; i < t.driveCount; ++i) {
     Check(t.drives[i] >= 'A' && t.drives[i] <= 'Z');
     for (int j = 0; j < i; ++j) Check(t.drives[i] != t.drives[j]);
@@ -53,7 +53,7 @@ void CheckState(bool returned) {
   for (size_t i = 0; i < sizeof(Settings); ++i) Check(flags[i] <= 1);
   Check(parmsText.size() <= kMaxText && joinedCommandLine.size() <= kMaxText);
   if (returned) {
-    Check(!NothingToSearch());
+    Check(!NothingToSearch(targetSet));
     Check(!(settings.noConfirm && settings.confirmAny));
   }
 }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    ParseParms();
+    AdoptParms(ParseParms(parmsText, tail));
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }

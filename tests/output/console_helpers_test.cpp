@@ -65,12 +65,13 @@ TEST_F(ConsoleHelpersTest, AskYesNoTakesOnlyYesOrNo) {
        "Erase? ;\n" + prompt + "No\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
     WriteLineEnd();
     console.Clear();
     console.AddKeys(c.keys);
-    EXPECT_EQ(AskYesNo("Erase?", c.lineEnd), c.answer) << c.keys;
-    EXPECT_EQ(console.Transcript(), c.transcript) << c.keys;
-    EXPECT_FALSE(console.KeyPending()) << c.keys;
+    EXPECT_EQ(AskYesNo("Erase?", c.lineEnd), c.answer);
+    EXPECT_EQ(console.Transcript(), c.transcript);
+    EXPECT_FALSE(console.KeyPending());
   }
 }
 

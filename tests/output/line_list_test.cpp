@@ -38,11 +38,11 @@ class LineListTest : public PlatformTest {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
     dos::InstallPlatform(&faults, &recorder);
-    reportFile = kReport;
+    report.path = kReport;
     settings.reportDeleted = 1;
   }
   void Add(const std::string& text) {
-    AddLine(reportLines, text, ".REP", reportFile);
+    report.Add(text);
   }
 
   dos::FaultDos faults{disk};
@@ -53,15 +53,15 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
   Add("one");
   Add(std::string(300, 'x'));  // kept to 255
   Add("");
-  EXPECT_EQ(Texts(reportLines),
+  EXPECT_EQ(Texts(report.lines),
             (std::vector<std::string>{"one", std::string(255, 'x'), ""}));
   EXPECT_EQ(recorder.written, "");
 
-  FlushLines(reportFile, reportLines, ".REPORT");
+  FlushLines(report.path, report.lines, ".REPORT");
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\n");
-  EXPECT_EQ(reportLines.first, nullptr);
-  EXPECT_EQ(reportLines.last, nullptr);
+  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(report.lines.last, nullptr);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
   // The extension is named with its first four characters.
   EXPECT_EQ(recorder.written, "\rWriting \"VELMOR.REP\"...\r\r");
@@ -70,28 +70,28 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
 
   // A second batch goes behind the first; an empty list writes nothing.
   Add("two");
-  FlushLines(reportFile, reportLines, ".REP");
+  report.Flush();
   recorder.written.clear();
-  FlushLines(reportFile, reportLines, ".REP");
+  report.Flush();
   EXPECT_EQ(recorder.written, "");
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\ntwo\r\n");
 }
 
 TEST_F(LineListTest, ReplaceLastLineAndLastLine) {
-  EXPECT_EQ(*LastLine(reportLines), "");
-  ReplaceLastLine("nothing to replace");
-  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_EQ(*LastLine(report.lines), "");
+  report.ReplaceLast("nothing to replace");
+  EXPECT_EQ(report.lines.first, nullptr);
 
   Add("Found \"C:\\A.BAK\"");
   Add("Found \"C:\\B.BAK\"");
-  ReplaceLastLine("File \"C:\\B.BAK\" removed.");
-  EXPECT_EQ(Texts(reportLines), (std::vector<std::string>{
+  report.ReplaceLast("File \"C:\\B.BAK\" removed.");
+  EXPECT_EQ(Texts(report.lines), (std::vector<std::string>{
                                     "Found \"C:\\A.BAK\"",
                                     "File \"C:\\B.BAK\" removed."}));
-  EXPECT_EQ(*LastLine(reportLines), "File \"C:\\B.BAK\" removed.");
-  ReplaceLastLine(std::string(256, 'y'));
-  EXPECT_EQ(*LastLine(reportLines), std::string(255, 'y'));
+  EXPECT_EQ(*LastLine(report.lines), "File \"C:\\B.BAK\" removed.");
+  report.ReplaceLast(std::string(256, 'y'));
+  EXPECT_EQ(*LastLine(report.lines), std::string(255, 'y'));
 }
 
 TEST_F(LineListTest, HeapShortageWritesThePendingLinesInBatches) {
@@ -101,7 +101,7 @@ TEST_F(LineListTest, HeapShortageWritesThePendingLinesInBatches) {
   std::string expected;
   for (int i = 1; i <= 6; ++i) expected += "line " + std::to_string(i) + "\r\n";
   EXPECT_EQ(disk.Content(kReport), expected);
-  EXPECT_EQ(Texts(reportLines), std::vector<std::string>{"line 7"});
+  EXPECT_EQ(Texts(report.lines), std::vector<std::string>{"line 7"});
   EXPECT_EQ(dos::TheHeap().Used(), sizeof(LineNode));
 }
 
@@ -113,7 +113,7 @@ TEST_F(LineListTest, SecondShortageIsNotEnoughMemory) {
   FreeBlock(hog, sizeof(LineNode) / 2);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Not enough memory.\n\n");
   EXPECT_EQ(recorder.BellCount(), 1);
-  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_EQ(report.lines.first, nullptr);
 }
 
 TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
@@ -129,41 +129,41 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
       {"close fails", dos::FaultOp::Close, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     disk.AddFile(kReport);  // empty again
     faults.ClearRules();
     settings.reportDeleted = 1;
     Add("header");
-    FlushLines(reportFile, reportLines, ".REP");
+    report.Flush();
 
     faults.AddRule({.op = c.op, .code = dos::kWriteProtected, .after = c.after});
     Add("item 1");
     Add("item 2");
     recorder.Clear();
     ResetExitHandler();
-    EXPECT_EQ(RunToEnd([&] { FlushLines(reportFile, reportLines, ".REP"); }), 0)
-        << c.name;
-    EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n")
-        << c.name;
-    EXPECT_EQ(settings.reportDeleted, 0) << c.name;
-    EXPECT_EQ(reportLines.first, nullptr) << c.name;
-    EXPECT_EQ(dos::TheHeap().Used(), 0u) << c.name;
+    EXPECT_EQ(RunToEnd([&] { report.Flush(); }), 0);
+    EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n");
+    EXPECT_TRUE(runState.reportClosed);
+    EXPECT_EQ(report.lines.first, nullptr);
+    EXPECT_EQ(dos::TheHeap().Used(), 0u);
     const std::string content = disk.Content(kReport);
-    EXPECT_EQ(content.substr(0, 8), "header\r\n") << c.name;
+    EXPECT_EQ(content.substr(0, 8), "header\r\n");
     if (c.op != dos::FaultOp::Close) {
-      EXPECT_EQ(content.find("item 2"), std::string::npos) << c.name;
+      EXPECT_EQ(content.find("item 2"), std::string::npos);
     }
   }
 }
 
 TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
-  AddLine(configLines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
-  EXPECT_EQ(RunToEnd([] {
-              FlushLines("C:\\VELMOR.CFG", configLines, ".CFG");
+  LineList lines;
+  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  EXPECT_EQ(RunToEnd([&lines] {
+              FlushLines("C:\\VELMOR.CFG", lines, ".CFG");
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");
-  EXPECT_EQ(settings.reportDeleted, 0);
+  EXPECT_TRUE(runState.reportClosed);
 }
 
 TEST_F(LineListTest, FatalErrorAfterAFailedFlushPrintsTotalsOnlyOnTheConsole) {
@@ -171,7 +171,7 @@ TEST_F(LineListTest, FatalErrorAfterAFailedFlushPrintsTotalsOnlyOnTheConsole) {
   runState.scopeText = " on C:";
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   Add("item");
-  EXPECT_EQ(RunToEnd([] { FlushLines(reportFile, reportLines, ".REP"); }), 0);
+  EXPECT_EQ(RunToEnd([] { report.Flush(); }), 0);
   EXPECT_NE(recorder.Transcript().find(" - Files  : 0 -- 0 bytes"),
             std::string::npos);
   EXPECT_EQ(disk.Content(kReport), "");

@@ -137,7 +137,7 @@ TEST_F(FaultDosTest, CloseAndOpenRulesOnTextFiles) {
                   .times = 1});
   std::unique_ptr<dos::TextWriter> writer;
   ASSERT_EQ(faults.OpenTextReplace("C:\\VELMOR.CFG", writer), dos::kOk);
-  writer->WriteLine("new");
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
   EXPECT_EQ(writer->Close(), dos::kWriteProtected);
   EXPECT_EQ(disk.Content("C:\\VELMOR.CFG"), "old\r\n");
 

@@ -419,7 +419,7 @@ TEST_F(MemoryDosTest, ReplaceKeepsTheOldContentUntilClose) {
 
   // Abandoned without Close: nothing changes.
   ASSERT_EQ(disk.OpenTextReplace("C:\\CFG\\VELMOR.CFG", writer), dos::kOk);
-  writer->WriteLine("lost");
+  EXPECT_EQ(writer->WriteLine("lost"), dos::kOk);
   writer.reset();
   EXPECT_EQ(disk.Content("C:\\CFG\\VELMOR.CFG"), "new\r\n");
 

@@ -9,16 +9,17 @@
 #include <string>
 #include <typeinfo>
 
+#include "config/config_writer.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "output/output_fakes.h"
-#include "output/totals.h"
 #include "platform/break_flag.h"
 #include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
 #include "run/run_state.h"
+#include "scan/totals.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
 
@@ -41,7 +42,7 @@ class ExitHandlerTest : public PlatformTest {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
     dos::InstallPlatform(&faults, &recorder);
-    reportFile = kReport;
+    report.path = kReport;
     scanTotals.filesFound = 3;
     scanTotals.bytesFound = 300;
     scanTotals.filesRemoved = 1;
@@ -63,19 +64,19 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 }
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
-  AddLine(configLines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  AddLine(newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
   WriteText("All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
-  EXPECT_EQ(configLines.first, nullptr);
+  EXPECT_EQ(newConfig.lines.first, nullptr);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
 }
 
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   StartScan(" on C: D:");
   settings.reportDeleted = 1;
-  AddLine(reportLines, "File \"C:\\A.BAK\" removed.", ".REP", reportFile);
+  report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
   EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
   EXPECT_EQ(recorder.Transcript(), "Erase? ^C\n\n * User break *\n\n" +
@@ -146,8 +147,8 @@ TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
-  EXPECT_EQ(settings.reportDeleted, 0);
-  EXPECT_EQ(reportLines.first, nullptr);
+  EXPECT_TRUE(runState.reportClosed);
+  EXPECT_EQ(report.lines.first, nullptr);
 }
 
 TEST_F(ExitHandlerTest, HandlerRunsOnce) {
@@ -189,20 +190,20 @@ TEST_F(ExitHandlerTest, RunTimeFailuresShowTheirNumberAndLocation) {
        "\nINTERNAL ERROR: 216 4660-22136" + tail},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ResetProgramState();
     recorder.Clear();
     StartScan(" on C:");
     settings.reportDeleted = 1;
     WriteText("Current directory: C:\\WORK\\");
-    EXPECT_EQ(RunToEnd(c.end), c.code) << c.name;
+    EXPECT_EQ(RunToEnd(c.end), c.code);
     // Nothing else: no totals, no report.
     if (!c.transcript.empty()) {
-      EXPECT_EQ(recorder.Transcript(), c.transcript) << c.name;
+      EXPECT_EQ(recorder.Transcript(), c.transcript);
     } else {
-      EXPECT_EQ(recorder.Transcript().rfind("\nINTERNAL ERROR: 204 ", 0), 0u)
-          << c.name;
+      EXPECT_EQ(recorder.Transcript().rfind("\nINTERNAL ERROR: 204 ", 0), 0u);
     }
-    EXPECT_EQ(disk.Content(kReport), "") << c.name;
+    EXPECT_EQ(disk.Content(kReport), "");
   }
 }
 

@@ -96,6 +96,7 @@ TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
       {"the last block", dos::FaultOp::Close, 0, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     disk.AddFile(kConfig, kOldConfig);
     disk.AddFile("C:\\X.BAK", "x");
@@ -103,26 +104,24 @@ TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
       faults.AddRule({.op = c.op, .code = dos::kAccessDenied,
                       .path = "VELMOR.CFG", .after = c.after});
     // Erase? No (X.BAK becomes a new element), then save the list.
-    EXPECT_EQ(Run("/'", "ny"), 0) << c.name;
+    EXPECT_EQ(Run("/'", "ny"), 0);
     const std::string config = disk.Content(kConfig);
     if (!c.fails) {
       EXPECT_NE(config.find("   C:\\X.BAK\r\n"), std::string::npos) << config;
       EXPECT_FALSE(ShownLine("ERROR: Can't write \"VELMOR.CFG\"."));
       continue;
     }
-    EXPECT_EQ(config, kOldConfig) << c.name;
-    EXPECT_TRUE(ShownLine("ERROR: Can't write \"VELMOR.CFG\".")) << c.name;
-    EXPECT_GE(console.BellCount(), 1) << c.name;
+    EXPECT_EQ(config, kOldConfig);
+    EXPECT_TRUE(ShownLine("ERROR: Can't write \"VELMOR.CFG\"."));
+    EXPECT_GE(console.BellCount(), 1);
     // The run still ends normally, and the report is complete.
     EXPECT_NE(console.Transcript().find("\xCD\xCD All found on C: \xCD\xCD"),
-              std::string::npos)
-        << c.name;
+              std::string::npos);
     const std::string report = disk.Content(kReport);
-    EXPECT_NE(report.find("\r\nWill be scan on C:\r\n"), std::string::npos)
-        << c.name;
+    EXPECT_NE(report.find("\r\nWill be scan on C:\r\n"), std::string::npos);
     const size_t totals = report.find("\xCD\xCD All found on C: \xCD\xCD\r\n");
-    EXPECT_NE(totals, std::string::npos) << c.name;
-    EXPECT_EQ(report.find("All found", totals + 4), std::string::npos) << c.name;
+    EXPECT_NE(totals, std::string::npos);
+    EXPECT_EQ(report.find("All found", totals + 4), std::string::npos);
   }
 }
 
@@ -191,21 +190,21 @@ TEST_F(FaultRunTest, FullDiskWhileTheReportIsWrittenKeepsEveryEarlierLine) {
        true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     prepare();
     faults.AddRule({.op = dos::FaultOp::WriteLine, .code = dos::kAccessDenied,
                     .path = "VELMOR.REP", .after = c.linesBefore});
-    EXPECT_EQ(Run(tail, keys), 0) << c.name;
-    EXPECT_EQ(disk.Content(kReport), FirstLines(clean, c.linesBefore))
-        << c.name;
-    EXPECT_TRUE(ShownLine("ERROR: Can't write \"VELMOR.REP\".")) << c.name;
+    EXPECT_EQ(Run(tail, keys), 0);
+    EXPECT_EQ(disk.Content(kReport), FirstLines(clean, c.linesBefore));
+    EXPECT_TRUE(ShownLine("ERROR: Can't write \"VELMOR.REP\"."));
     // Nothing is removed before the report has its header.
-    EXPECT_EQ(disk.Exists("A:\\X.$$$"), !c.scanned) << c.name;
+    EXPECT_EQ(disk.Exists("A:\\X.$$$"), !c.scanned);
     const std::string t = console.Transcript();
     const size_t totals = t.find("\xCD\xCD All found on A: \xCD\xCD");
-    EXPECT_EQ(totals != std::string::npos, c.runTotals) << c.name << "\n" << t;
+    EXPECT_EQ(totals != std::string::npos, c.runTotals) << "\n" << t;
     if (totals != std::string::npos) {
-      EXPECT_EQ(t.find("All found", totals + 4), std::string::npos) << c.name;
+      EXPECT_EQ(t.find("All found", totals + 4), std::string::npos);
     }
   }
 }
@@ -223,22 +222,23 @@ TEST_F(FaultRunTest, ListingThatBreaksOffLeavesTheRestAloneAndTheWalkGoesOn) {
        {"C:\\A\\F1.$$$", "C:\\A\\F2.$$$", "C:\\A\\F3.$$$"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     for (const char* f : {"C:\\A\\F1.$$$", "C:\\A\\F2.$$$", "C:\\A\\F3.$$$",
                           "C:\\B\\G.$$$", "C:\\Z.$$$"})
       disk.AddFile(f, "data");
     faults.AddRule({.op = c.op, .code = dos::kDriveNotReady,
                     .path = "C:\\A\\*.*", .after = c.after});
-    EXPECT_EQ(Run("/C /R-", "n"), 0) << c.name;  // settings not saved
+    EXPECT_EQ(Run("/C /R-", "n"), 0);  // settings not saved
     for (const std::string& kept : c.kept) {
-      EXPECT_EQ(disk.Content(kept), "data") << c.name << " " << kept;
+      EXPECT_EQ(disk.Content(kept), "data") << " " << kept;
     }
-    EXPECT_TRUE(disk.Exists("C:\\A")) << c.name;
+    EXPECT_TRUE(disk.Exists("C:\\A"));
     EXPECT_EQ(console.Transcript().find("\"C:\\A\\\""), std::string::npos)
-        << c.name << ": the directory was handed over as empty";
+        << ": the directory was handed over as empty";
     // The walk went on with the next directory and the root's files.
-    EXPECT_FALSE(disk.Exists("C:\\B")) << c.name;
-    EXPECT_FALSE(disk.Exists("C:\\Z.$$$")) << c.name;
+    EXPECT_FALSE(disk.Exists("C:\\B"));
+    EXPECT_FALSE(disk.Exists("C:\\Z.$$$"));
   }
 }
 
@@ -268,6 +268,7 @@ TEST_F(FaultRunTest, RefusedRemovalLeavesTheItemExactlyAsItWas) {
        "ERROR: Can't remove empty directory \"C:\\P\\E\\\"."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     if (c.attr & dos::kDirectory)
       disk.AddDir(c.path);
@@ -275,18 +276,18 @@ TEST_F(FaultRunTest, RefusedRemovalLeavesTheItemExactlyAsItWas) {
       disk.AddFile(c.path, "abc", c.attr, 0x21010000);
     disk.AddFile("C:\\Z.$$$", "z");
     faults.FailAlways(c.op, dos::kAccessDenied, c.path);
-    EXPECT_EQ(Run(c.tail, c.keys), 0) << c.name << "\n" << console.Transcript();
+    EXPECT_EQ(Run(c.tail, c.keys), 0) << "\n" << console.Transcript();
     const dos::MemoryDos::Node* node = disk.Find(c.path);
-    ASSERT_NE(node, nullptr) << c.name;
-    EXPECT_EQ(node->attr, c.attr) << c.name;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->attr, c.attr);
     if (!(c.attr & dos::kDirectory)) {
-      EXPECT_EQ(node->content, "abc") << c.name;
-      EXPECT_EQ(node->time, 0x21010000u) << c.name;
+      EXPECT_EQ(node->content, "abc");
+      EXPECT_EQ(node->time, 0x21010000u);
     }
-    EXPECT_TRUE(ShownLine(c.error)) << c.name << "\n" << console.Transcript();
+    EXPECT_TRUE(ShownLine(c.error)) << "\n" << console.Transcript();
     // The directory that holds it is not empty, so it stays too.
-    EXPECT_TRUE(disk.Exists("C:\\P")) << c.name;
-    EXPECT_FALSE(disk.Exists("C:\\Z.$$$")) << c.name << ": the walk stopped";
+    EXPECT_TRUE(disk.Exists("C:\\P"));
+    EXPECT_FALSE(disk.Exists("C:\\Z.$$$")) << ": the walk stopped";
   }
 }
 
@@ -301,6 +302,7 @@ TEST_F(FaultRunTest, BatchRunWithoutMemoryFlushesTheReportAndTriesOnce) {
       {"twice", 2, 2, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
     disk.AddFile("C:\\VELMOR.BAT", "rem");
     disk.AddFile("C:\\X.$$$", "x");
@@ -308,10 +310,9 @@ TEST_F(FaultRunTest, BatchRunWithoutMemoryFlushesTheReportAndTriesOnce) {
     faults.AddRule({.op = dos::FaultOp::Exec, .code = dos::kNotEnoughMemory,
                     .path = "C:\\X.$$$", .times = c.failures});
     // Continue? Yes; after a second failure the pause; no settings saved.
-    EXPECT_EQ(Run("/E /\"", c.error ? "y n" : "yn"), 0) << c.name;
-    EXPECT_EQ(faults.CountCalls(dos::FaultOp::Exec, "C:\\X.$$$"), c.startsOfX)
-        << c.name;
-    EXPECT_EQ(faults.CountCalls(dos::FaultOp::Exec, "C:\\Y.$$$"), 1) << c.name;
+    EXPECT_EQ(Run("/E /\"", c.error ? "y n" : "yn"), 0);
+    EXPECT_EQ(faults.CountCalls(dos::FaultOp::Exec, "C:\\X.$$$"), c.startsOfX);
+    EXPECT_EQ(faults.CountCalls(dos::FaultOp::Exec, "C:\\Y.$$$"), 1);
     // The pending lines were written out between the two starts of X.$$$.
     int execs = 0;
     bool flushedBetween = false;
@@ -323,15 +324,14 @@ TEST_F(FaultRunTest, BatchRunWithoutMemoryFlushesTheReportAndTriesOnce) {
           call.path == kReport)
         flushedBetween = true;
     }
-    EXPECT_TRUE(flushedBetween) << c.name;
+    EXPECT_TRUE(flushedBetween);
     EXPECT_EQ(ShownLine("ERROR: 8 while executing \"VELMOR.BAT\"."),
               c.error)
-        << c.name << "\n" << console.Transcript();
+        << "\n" << console.Transcript();
     // Scan only: nothing is removed, and the report is whole.
-    EXPECT_TRUE(disk.Exists("C:\\X.$$$")) << c.name;
+    EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
     EXPECT_NE(disk.Content(kReport).find("\xCD\xCD All found on C: "),
-              std::string::npos)
-        << c.name;
+              std::string::npos);
   }
 }
 

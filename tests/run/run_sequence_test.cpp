@@ -50,13 +50,14 @@ TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
       {"Q: /S", "Will be scan on C:"},  // an absent drive leaves the default
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
     TearDown();
     SetUp();
     for (char d : {'A', 'B', 'D', 'F'}) disk.MapDrive(d);
     disk.SetCurrentDirectory("C:\\WORK");
     Run(c.tail, "n");
     std::string t = AfterBanner();
-    EXPECT_EQ(t.substr(0, t.find('\n')), c.scope) << c.tail;
+    EXPECT_EQ(t.substr(0, t.find('\n')), c.scope);
   }
 }
 

@@ -135,6 +135,7 @@ TEST_F(ComplementaryTest, SentencesInTheirOrder) {
        msg::WarnLarger("FOO")},
   };
   for (const SentenceCase& c : cases) {
+    SCOPED_TRACE(c.what);
     Fresh();
     settings.extendedWarnings = c.extended;
     for (const Sibling& s : c.files) {
@@ -144,13 +145,13 @@ TEST_F(ComplementaryTest, SentencesInTheirOrder) {
         fs().AddSizedFile("C:\\D\\" + s.name, s.size, dos::kArchive, s.time);
     }
     const ComplementaryResult result = Check();
-    EXPECT_EQ(result.warning, c.warning) << c.what;
+    EXPECT_EQ(result.warning, c.warning);
     if (c.warning) {
-      EXPECT_EQ(result.warnText, c.text) << c.what;
+      EXPECT_EQ(result.warnText, c.text);
     }
     if (!c.extended) {
-      EXPECT_EQ(result.listedLines, 0) << c.what;
-      EXPECT_EQ(screen().Transcript(), "") << c.what;
+      EXPECT_EQ(result.listedLines, 0);
+      EXPECT_EQ(screen().Transcript(), "");
     }
   }
 }

@@ -8,9 +8,9 @@
 
 #include "config/protected_list.h"
 #include "messages/messages.h"
-#include "output/totals.h"
 #include "platform/instances.h"
 #include "run/run_state.h"
+#include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
 
@@ -29,7 +29,7 @@ class DiskScanTest : public PlatformTest {
   void ChooseDrive(char letter) {
     targetSet.drives[0] = letter;
     targetSet.driveCount = 1;
-    runState.driveIndex = 1;
+    runState.driveIndex = 0;
     runState.startDir = std::string{letter, ':', '\\'};
   }
 
@@ -65,8 +65,8 @@ void ExpectLinesInOrder(const std::string& transcript,
 TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   disk.MapDrive('A');
   disk.AddFile("A:\\X.$$$", "hello");
-  AddEntry(DontRemoveFiles, "A:\\KEEP.$$$", Found, 1);
-  AddEntry(DontRemoveFiles, "A:\\GONE.$$$", Found, 1);
+  AddEntry(DontRemoveFiles, "A:\\KEEP.$$$", ListState::Found, 1);
+  AddEntry(DontRemoveFiles, "A:\\GONE.$$$", ListState::Found, 1);
   ChooseDrive('A');
   settings.multipleFloppies = 1;
   bool changed = false;
@@ -111,8 +111,8 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   EXPECT_EQ(scanTotals.filesFound, 3u);
   EXPECT_EQ(scanTotals.bytesRemoved, 15);
   // Found on the second disk counts as found; the copies are gone.
-  EXPECT_EQ(Element(DontRemoveFiles, "A:\\KEEP.$$$")->state, Found);
-  EXPECT_EQ(Element(DontRemoveFiles, "A:\\GONE.$$$")->state, NotFound);
+  EXPECT_EQ(Element(DontRemoveFiles, "A:\\KEEP.$$$")->state, ListState::Found);
+  EXPECT_EQ(Element(DontRemoveFiles, "A:\\GONE.$$$")->state, ListState::NotFound);
   EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);
   EXPECT_TRUE(disk.Exists("A:\\KEEP.$$$"));
 }
@@ -146,6 +146,7 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
        Title('B'), " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
        "Scan another disk? No"});
   EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_FALSE(runState.listOnly);
   EXPECT_FALSE(disk.Exists("B:\\X.$$$"));
 }
 
@@ -156,6 +157,7 @@ TEST_F(DiskScanTest, ScanOnlyIsPutBackAfterAWriteProtectedDrive) {
   screen.AddKeys(" ");
   ScanDisk();
   EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_FALSE(runState.listOnly);
   EXPECT_TRUE(disk.Exists("D:\\X.$$$"));
 }
 
@@ -164,8 +166,8 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");
   disk.AddDir("C:\\W\\EMPTY");
   disk.AddFile("C:\\W\\SKIP\\Z.$$$", "hello");
-  AddEntry(DontScan, "C:\\W\\SKIP\\", NotFound, 0);
-  AddEntry(DontScan, "C:\\ELSE\\", NotFound, 0);
+  AddEntry(DontScan, "C:\\W\\SKIP\\", ListState::NotFound, 0);
+  AddEntry(DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
   ChooseDrive('C');
   runState.startDir = "C:\\W\\";
   settings.deleteEmptyDirs = 0;
@@ -174,8 +176,8 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));        // /D off
   EXPECT_TRUE(disk.Exists("C:\\W\\SKIP\\Z.$$$"));  // not scanned
-  EXPECT_EQ(Element(DontScan, "C:\\W\\SKIP\\")->state, Found);
-  EXPECT_EQ(Element(DontScan, "C:\\ELSE\\")->state, NotFound);  // out of scope
+  EXPECT_EQ(Element(DontScan, "C:\\W\\SKIP\\")->state, ListState::Found);
+  EXPECT_EQ(Element(DontScan, "C:\\ELSE\\")->state, ListState::NotFound);  // out of scope
   EXPECT_EQ(DontScanCopy.first, nullptr);
 
   disk.AddFile("C:\\W\\X.$$$", "hello");

@@ -9,10 +9,11 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "output/totals.h"
+#include "scan/totals.h"
 #include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_state.h"
+#include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
 
@@ -44,8 +45,8 @@ class FoundItemTest : public PlatformTest {
     scantest::ApplyDefaultSwitches();
     scantest::ApplyDefaultTargets();
     runState.startupDir = "C:\\";
-    reportFile = "C:\\VELMOR\\VELMOR.REP";
-    fs().AddFile(reportFile);
+    report.path = "C:\\VELMOR\\VELMOR.REP";
+    fs().AddFile(report.path);
   }
 
   dos::MemoryDos& fs() { return *dos_; }
@@ -66,7 +67,7 @@ class FoundItemTest : public PlatformTest {
 
   std::vector<std::string> ReportLines() const {
     std::vector<std::string> lines;
-    for (const LineNode* node = reportLines.first; node; node = node->next)
+    for (const LineNode* node = report.lines.first; node; node = node->next)
       lines.push_back(node->text);
     return lines;
   }
@@ -211,7 +212,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        {{"C:\\FOO.BAK"}},
        [] {
          settings.noConfirm = 1;
-         NormaliseSettings();
+         NormaliseSettings(settings);
        },
        "y",
        "C:\\FOO.BAK",
@@ -221,7 +222,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        {{"C:\\E.TXT", ""}},
        [] {
          settings.noConfirm = 1;
-         NormaliseSettings();
+         NormaliseSettings(settings);
        },
        "",
        "C:\\E.TXT",
@@ -231,7 +232,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        {{"C:\\R.$$$", "hello", kRO}},
        [] {
          settings.noConfirm = 1;
-         NormaliseSettings();
+         NormaliseSettings(settings);
        },
        "",
        "C:\\R.$$$",
@@ -330,6 +331,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
            "Found file \"C:\\FOO.BAK\" (5 bytes).\n"},
   };
   for (const HandlerCase& c : cases) {
+    SCOPED_TRACE(c.what);
     Fresh();
     for (const File& f : c.files) {
       if (f.path.back() == '\\')
@@ -341,38 +343,36 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
     screen().AddKeys(c.keys);
     const dos::MemoryDos::Node before = *fs().Find(c.item);
 
-    EXPECT_EQ(Handle(c.item), c.removed) << c.what;
-    EXPECT_EQ(screen().Transcript(), c.transcript) << c.what;
-    EXPECT_FALSE(screen().KeyPending()) << c.what;
+    EXPECT_EQ(Handle(c.item), c.removed);
+    EXPECT_EQ(screen().Transcript(), c.transcript);
+    EXPECT_FALSE(screen().KeyPending());
     const dos::MemoryDos::Node* after = fs().Find(c.item);
     if (c.removed) {
-      EXPECT_EQ(after, nullptr) << c.what;
+      EXPECT_EQ(after, nullptr);
     } else {
-      ASSERT_NE(after, nullptr) << c.what;
-      EXPECT_EQ(after->attr, before.attr) << c.what;
-      EXPECT_EQ(after->content, before.content) << c.what;
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(after->attr, before.attr);
+      EXPECT_EQ(after->content, before.content);
     }
     const bool isDir = c.item.back() == '\\';
-    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u) << c.what;
-    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u) << c.what;
+    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u);
+    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u);
     EXPECT_EQ(scanTotals.filesRemoved + scanTotals.emptyDirsRemoved,
-              c.removed ? 1u : 0u)
-        << c.what;
-    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u)
-        << c.what;
+              c.removed ? 1u : 0u);
+    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u);
   }
 }
 
 TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   fs().AddFile("C:\\README.TXT", "hello");
   fs().AddFile("C:\\KEEP.$$$", "hello");
-  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", NotFound, 1);
+  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound, 1);
   EXPECT_FALSE(Handle("C:\\README.TXT"));
   EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
   EXPECT_EQ(screen().Transcript(), "");
   EXPECT_EQ(scanTotals.filesFound, 0u);
   EXPECT_TRUE(fs().Exists("C:\\KEEP.$$$"));
-  EXPECT_EQ(DontRemoveFilesCopy.first->state, Found);
+  EXPECT_EQ(DontRemoveFilesCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   settings.useDontRemoveLists = 0;
@@ -385,7 +385,7 @@ TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
   fs().AddFile("C:\\P.$$$", "hello");
   settings.ignoreAttributes = 1;
   settings.noConfirm = 1;
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_TRUE(Handle("C:\\H.$$$"));
   EXPECT_TRUE(Handle("C:\\R.$$$"));
   EXPECT_TRUE(Handle("C:\\P.$$$"));
@@ -428,7 +428,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   const ListEntry* file = DontRemoveFiles.first;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->dir + file->name + file->ext, "C:\\FOO.BAK");
-  EXPECT_EQ(file->state, New);
+  EXPECT_EQ(file->state, ListState::New);
   EXPECT_EQ(file->nonEmpty, 1);
   const ListEntry* empty = file->next;
   ASSERT_NE(empty, nullptr);
@@ -438,7 +438,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   ASSERT_NE(dir, nullptr);
   EXPECT_EQ(dir->dir, "C:\\OLD\\");
   EXPECT_EQ(dir->name + dir->ext, "");
-  EXPECT_EQ(dir->state, New);
+  EXPECT_EQ(dir->state, ListState::New);
   EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);  // the main lists only
 }
 
@@ -542,6 +542,7 @@ TEST_F(FoundItemTest, ReportLines) {
        {"Error: Can't remove file \"C:\\R.$$$\" (5 bytes)"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Fresh();
     settings.reportDeleted = 1;
     settings.reportFound = c.found;
@@ -549,7 +550,7 @@ TEST_F(FoundItemTest, ReportLines) {
     fs().AddFile(c.file.path, c.file.content, c.file.attr, c.file.time);
     screen().AddKeys(c.keys);
     Handle(c.file.path);
-    EXPECT_EQ(ReportLines(), c.lines) << c.what;
+    EXPECT_EQ(ReportLines(), c.lines);
   }
 }
 
@@ -560,7 +561,8 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
   settings.reportDeleted = 1;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\X.$$$"));
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(runState.listOnly);
+  EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_FALSE(Handle("A:\\Y.$$$"));
   EXPECT_EQ(screen().Transcript(),
             "Found file \"A:\\X.$$$\" (5 bytes).\n"
@@ -585,12 +587,12 @@ TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {
   settings.confirmEmptyDir = 0;
   screen().AddKeys("y ");
   EXPECT_FALSE(Handle("A:\\R.$$$"));  // the attribute change fails first
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(runState.listOnly);
   EXPECT_EQ(fs().Find("A:\\R.$$$")->attr, kRO);
-  settings.scanOnly = 0;
+  runState.listOnly = false;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\OLD\\"));  // and so does the directory removal
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_TRUE(runState.listOnly);
   EXPECT_TRUE(fs().Exists("A:\\OLD"));
 }
 
@@ -655,7 +657,7 @@ class BatchTest : public FoundItemTest {
   void Batch() {
     settings.runBatch = 1;
     settings.scanOnly = 1;
-    NormaliseSettings();
+    NormaliseSettings(settings);
     runState.batchPath = "C:\\BAT\\VELMOR.BAT";
     fs().SetEnv("COMSPEC", "C:\\COMMAND.COM");
   }
@@ -694,8 +696,8 @@ TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
   fs().SetExecResults({dos::kNotEnoughMemory, dos::kOk});
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_EQ(Tails().size(), 2u);
-  EXPECT_EQ(reportLines.first, nullptr);
-  EXPECT_EQ(fs().Content(reportFile),
+  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(fs().Content(report.path),
             "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
   EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n");
 }

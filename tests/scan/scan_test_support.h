@@ -34,11 +34,15 @@ inline void ApplyDefaultSwitches() {
   settings.addNewElements = 1;
 }
 
-// Adds one extension mask as the parser would ("BAK" gives .BAK).
+// Adds one extension mask as the parser would ("BAK" gives .BAK), after
+// the masks already there.
 inline void AddMask(const std::string& word, bool complementary = false,
                     bool exclude = false) {
-  AddExtMask(word == "." ? "" : "." + word, word);
-  ExtMask& mask = targetSet.masks[targetSet.currentMask - 1];
+  ParserState appending;
+  appending.masksStarted = true;
+  AddExtMask(targetSet, appending, settings, word == "." ? "" : "." + word,
+             word);
+  ExtMask& mask = targetSet.masks[targetSet.currentMask];
   mask.complementary = complementary;
   mask.exclude = exclude;
 }
@@ -64,7 +68,9 @@ constexpr uint32_t PackedTime(unsigned year, unsigned month, unsigned day,
 inline dos::DirEntry EntryOf(dos::Dos& dos, const std::string& path) {
   std::unique_ptr<dos::DirSearch> search;
   dos::DirEntry entry;
-  dos.FindFirst(path, dos::kAllEntries, search, entry);
+  // A missing entry gives an empty one, which the caller's expectations
+  // then reject.
+  (void)dos.FindFirst(path, dos::kAllEntries, search, entry);
   return entry;
 }
 

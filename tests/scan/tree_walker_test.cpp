@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "output/text_format.h"
+#include "base/text_format.h"
 #include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "scan_test_support.h"
@@ -17,32 +18,29 @@
 
 namespace {
 
-// What the recording handler saw, and which items it says it removed.
-std::vector<std::string> calls;
-std::set<std::string> removable;
-
-// Records "DIR|NAME" for a file and "DIR" + " <dir>" for a directory, and
-// "removes" what is in removable (by file name or directory path).
-bool Record(const std::string& directory, const dos::DirEntry& entry,
-            bool isDirectory) {
-  calls.push_back(isDirectory ? directory + " <dir>"
-                              : directory + "|" + entry.name);
-  return removable.count(isDirectory ? directory : entry.name) > 0;
-}
-
 class TreeWalkerTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
     dos::InstallPlatform(&faults, &log);
     scantest::ApplyDefaultSwitches();
-    calls.clear();
-    removable.clear();
+  }
+
+  // A handler that records "DIR|NAME" for a file and "DIR" + " <dir>" for a
+  // directory, and "removes" what is in removable (by file name or
+  // directory path).
+  ItemHandler Recorder() {
+    return [this](const std::string& directory, const dos::DirEntry& entry,
+                  bool isDirectory) {
+      calls.push_back(isDirectory ? directory + " <dir>"
+                                  : directory + "|" + entry.name);
+      return removable.count(isDirectory ? directory : entry.name) > 0;
+    };
   }
 
   void Walk(const std::string& start, bool descend = true,
             bool reportEmptyDirs = true) {
-    WalkTree(start + "*.*", Record, descend, reportEmptyDirs);
+    WalkTree(start + "*.*", Recorder(), descend, reportEmptyDirs);
   }
   std::vector<std::string> Shown() const {
     return log.StatusTexts("Current directory: ");
@@ -50,6 +48,9 @@ class TreeWalkerTest : public PlatformTest {
 
   dos::FaultDos faults{disk};
   scantest::LoggingConsole log;
+  // What the recording handler saw, and which items it says it removed.
+  std::vector<std::string> calls;
+  std::set<std::string> removable;
 };
 
 using Lines = std::vector<std::string>;
@@ -118,29 +119,29 @@ TEST_F(TreeWalkerTest, EmptyDirectoriesAreNotHandedOverWithoutReportEmptyDirs) {
 TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
   disk.AddFile("C:\\P\\SKIP\\X.BAK", "x");
   disk.AddFile("C:\\P\\Y.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", NotFound, 0);
+  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", ListState::NotFound, 0);
   removable = {"Y.BAK", "C:\\P\\"};
   Walk("C:\\");
   // SKIP still counts for P, so P is not empty.
   EXPECT_EQ(calls, (Lines{"C:\\P\\|Y.BAK"}));
   EXPECT_EQ(Shown(),
             (Lines{"Current directory: C:\\", "Current directory: C:\\P\\"}));
-  EXPECT_EQ(DontScanCopy.first->state, Found);
+  EXPECT_EQ(DontScanCopy.first->state, ListState::Found);
 }
 
 TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
   disk.AddFile("C:\\SKIP\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\SKIP\\", NotFound, 0);
+  AddEntry(DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
   settings.useDontScanList = 0;
   removable = {"X.BAK"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\SKIP\\|X.BAK", "C:\\SKIP\\ <dir>"}));
-  EXPECT_EQ(DontScanCopy.first->state, NotFound);
+  EXPECT_EQ(DontScanCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
   disk.AddFile("C:\\S\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\S\\", NotFound, 0);
+  AddEntry(DontScanCopy, "C:\\S\\", ListState::NotFound, 0);
   Walk("C:\\S\\");
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(log.statusLines.empty());
@@ -149,19 +150,19 @@ TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
 
 TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
   disk.AddFile("C:\\KEEP\\X.BAK", "x");
-  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", NotFound, 0);
+  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound, 0);
   removable = {"X.BAK", "C:\\KEEP\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, Found);
+  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   calls.clear();
-  DontRemoveDirsCopy.first->state = NotFound;
+  DontRemoveDirsCopy.first->state = ListState::NotFound;
   settings.useDontRemoveLists = 0;
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK", "C:\\KEEP\\ <dir>"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, NotFound);
+  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, ListingThatFailsHalfWayKeepsTheDirectory) {
@@ -236,7 +237,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
 
 std::vector<std::string> ReportTexts() {
   std::vector<std::string> texts;
-  for (const LineNode* node = reportLines.first; node; node = node->next)
+  for (const LineNode* node = report.lines.first; node; node = node->next)
     texts.push_back(node->text);
   return texts;
 }
@@ -274,16 +275,16 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     SCOPED_TRACE(c.name);
     log.statusLines.clear();
     calls.clear();
-    FreeLines(reportLines);
+    FreeLines(report.lines);
     FreeList(DontScanCopy);
-    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, NotFound, 0);
+    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
     settings.reportDeleted = c.report;
-    WalkTree(deepest + "*.*", Record, c.descend, true);
+    WalkTree(deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
     EXPECT_EQ(ReportTexts(), c.inReport);
     EXPECT_TRUE(calls.empty());  // the start is never handed over
   }
-  FreeLines(reportLines);
+  FreeLines(report.lines);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class ParseTest : public PlatformTest {
   int Parse(const std::string& configLine, const std::string& tail) {
     disk.SetCommandTail(tail);
     parmsText = std::string(DefaultParms) + configLine;
-    return RunToEnd([] { ParseParms(); });
+    return RunToEnd([&tail] { AdoptParms(ParseParms(parmsText, tail)); });
   }
 
   // "BAK/! TMP/- ." : each mask as typed, "." for the empty text, with its

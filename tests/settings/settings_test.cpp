@@ -122,25 +122,27 @@ TEST_F(SettingsTest, SwitchRulesAndNormalisation) {
 }
 
 TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
-  // Rule 4 runs before rule 5: a noConfirm that appears now clears warnings
-  // but leaves extendedWarnings for the next normalisation.
+  // "No /W clears /X" comes before "/N clears /W": a noConfirm that appears
+  // now clears warnings but leaves extendedWarnings for the next
+  // normalisation.
   settings = Settings{};
   settings.noConfirm = 1;
   settings.warnings = 1;
   settings.extendedWarnings = 1;
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_EQ(settings.warnings, 0);
   EXPECT_EQ(settings.extendedWarnings, 1);
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_EQ(settings.extendedWarnings, 0);
 
-  // Rule 2 before rule 3: /S still switches /Q off through rule 5.
+  // "/Q clears /N" comes before "/S sets /N": /S still switches /Q off
+  // through "/N clears /Q".
   settings = Settings{};
   settings.confirmAny = 1;
   settings.scanOnly = 1;
   settings.useDontRemoveLists = 1;
   settings.useDontScanList = 1;
-  NormaliseSettings();
+  NormaliseSettings(settings);
   EXPECT_EQ(settings.noConfirm, 1);
   EXPECT_EQ(settings.confirmAny, 0);
   EXPECT_EQ(settings.useDontRemoveLists, 0);
@@ -150,17 +152,17 @@ TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
 TEST_F(SettingsTest, SetSwitchRefusesLettersThatNameNoField) {
   bool seen = false;
   for (char letter : std::string("HP?!-:1[\x84")) {
-    EXPECT_FALSE(SetSwitch(letter, 1, seen)) << letter;
+    EXPECT_FALSE(SetSwitch(settings, letter, 1, seen)) << letter;
   }
-  EXPECT_TRUE(SetSwitch('N', 1, seen));
+  EXPECT_TRUE(SetSwitch(settings, 'N', 1, seen));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(SetSwitch('N', 0, seen));
+  EXPECT_TRUE(SetSwitch(settings, 'N', 0, seen));
   EXPECT_FALSE(seen);
-  SetSwitch('N', 1, seen);
-  EXPECT_TRUE(SetSwitch('Q', 1, seen));
+  SetSwitch(settings, 'N', 1, seen);
+  EXPECT_TRUE(SetSwitch(settings, 'Q', 1, seen));
   EXPECT_FALSE(seen);
-  SetSwitch('N', 1, seen);
-  EXPECT_TRUE(SetSwitch('Q', 0, seen));
+  SetSwitch(settings, 'N', 1, seen);
+  EXPECT_TRUE(SetSwitch(settings, 'Q', 0, seen));
   EXPECT_TRUE(seen);  // /Q- clears only confirmAny
 }
 

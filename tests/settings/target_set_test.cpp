@@ -9,20 +9,40 @@
 
 namespace {
 
-using TargetSetTest = ParseTest;
-
-// Adds the masks of a list such as "BAK/! ?AK/-" in one pass.
-void AddMasks(const std::string& words) {
-  std::istringstream in(words);
-  std::string word;
-  while (in >> word) {
-    const std::string base = word.substr(0, word.find('/'));
-    AddExtMask(base == "." ? "" : "." + base, base);
-    ExtMask& mask = targetSet.masks[targetSet.currentMask - 1];
-    if (word.find("/!") != std::string::npos) mask.complementary = 1;
-    if (word.find("/-") != std::string::npos) mask.exclude = 1;
+// The operations on the run's targets, under the pass flags of the fixture.
+class TargetSetTest : public ParseTest {
+ protected:
+  void AddDrive(char letter) { ::AddDrive(targetSet, parserState, letter); }
+  void AddExtMask(std::string_view text, std::string_view word) {
+    ::AddExtMask(targetSet, parserState, settings, text, word);
   }
-}
+  void AddFileName(std::string_view word) {
+    ::AddFileName(targetSet, parserState, settings, word);
+  }
+  static void MergeMasks() { ::MergeMasks(targetSet); }
+  static bool NothingToSearch() { return ::NothingToSearch(targetSet); }
+
+  // A fresh program state and fresh pass flags.
+  void Restart() {
+    ResetProgramState();
+    parserState = ParserState{};
+  }
+
+  // Adds the masks of a list such as "BAK/! ?AK/-" in one pass.
+  void AddMasks(const std::string& words) {
+    std::istringstream in(words);
+    std::string word;
+    while (in >> word) {
+      const std::string base = word.substr(0, word.find('/'));
+      AddExtMask(base == "." ? "" : "." + base, base);
+      ExtMask& mask = targetSet.masks[targetSet.currentMask];
+      if (word.find("/!") != std::string::npos) mask.complementary = 1;
+      if (word.find("/-") != std::string::npos) mask.exclude = 1;
+    }
+  }
+
+  ParserState parserState;
+};
 
 TEST_F(TargetSetTest, ExtensionMasksAreStoredWithTheirMustMatchFlags) {
   struct Case {
@@ -44,7 +64,7 @@ TEST_F(TargetSetTest, ExtensionMasksAreStoredWithTheirMustMatchFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    ResetProgramState();
+    Restart();
     AddMasks(c.word);
     ASSERT_EQ(targetSet.maskCount, 1);
     const ExtMask& m = targetSet.masks[0];
@@ -60,14 +80,14 @@ TEST_F(TargetSetTest, AMaskGivenAgainIsFoundFoldedAndStartsAfresh) {
   AddMasks("BAK/-/! TMP");
   AddExtMask(".bak", "bak");
   EXPECT_EQ(targetSet.maskCount, 2);
-  EXPECT_EQ(targetSet.currentMask, 1);
+  EXPECT_EQ(targetSet.currentMask, 0);
   EXPECT_EQ(Masks(), "BAK TMP");
 
   // In the merge pass an existing mask keeps its flags.
   AddMasks("BAK/-");
   parserState.mergePass = true;
   AddExtMask(".BAK", "BAK");
-  EXPECT_EQ(targetSet.currentMask, 1);
+  EXPECT_EQ(targetSet.currentMask, 0);
   EXPECT_EQ(Masks(), "BAK/- TMP");
 }
 
@@ -92,7 +112,7 @@ TEST_F(TargetSetTest, MergeMasksDropsEveryMaskThatAnotherCovers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
-    ResetProgramState();
+    Restart();
     AddMasks(c.before);
     MergeMasks();
     EXPECT_EQ(Masks(), c.after);
@@ -106,7 +126,7 @@ TEST_F(TargetSetTest, NothingToSearchUnlessAMaskWithoutExcludeOrANameIsLeft) {
   AddMasks("SWP");
   EXPECT_FALSE(NothingToSearch());
 
-  ResetProgramState();
+  Restart();
   AddMasks("BAK/-");
   parserState.namesStarted = true;  // keep the masks beside the name
   AddFileName("A.TXT");

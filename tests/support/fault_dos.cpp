@@ -99,7 +99,9 @@ class FaultDos::Writer : public TextWriter {
     if (!injected) {
       code = inner_ ? inner_->Close() : int{kAccessDenied};
     } else if (inner_ && !replace_) {
-      inner_->Close();  // the lines written so far stay in the file
+      // The injected code is the one reported; the lines written so far
+      // stay in the file whatever the real close gives.
+      (void)inner_->Close();
     }
     // A replace writer dropped without its Close leaves the old file alone.
     inner_.reset();

@@ -788,7 +788,7 @@ TEST_F(LinuxDosTest, AppendsToAnExistingFileOnly) {
 
   // A writer dropped without Close still writes its lines.
   ASSERT_EQ(layer->OpenTextAppend("C:\\LOG.TXT", writer), dos::kOk);
-  writer->WriteLine("last");
+  EXPECT_EQ(writer->WriteLine("last"), dos::kOk);
   writer.reset();
   EXPECT_EQ(tree.Read("c/log.txt"), "old\r\nnew\r\n\r\nlast\r\n");
 
@@ -877,7 +877,7 @@ TEST_F(ReplaceTest, AnyFailureLeavesTheOldFileExactlyAsItWas) {
   // Dropped without Close.
   std::unique_ptr<dos::TextWriter> writer;
   ASSERT_EQ(layer->OpenTextReplace("C:\\VELMOR.CFG", writer), dos::kOk);
-  writer->WriteLine("new");
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
   writer.reset();
   EXPECT_EQ(tree.Read("c/velmor.cfg"), "old\r\n");
   EXPECT_EQ(TempNames(), "");
@@ -890,7 +890,7 @@ TEST_F(ReplaceTest, AnyFailureLeavesTheOldFileExactlyAsItWas) {
   small.rlim_cur = 1000;
   void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  writer->WriteLine(std::string(5000, 'n'));
+  EXPECT_EQ(writer->WriteLine(std::string(5000, 'n')), dos::kOk);
   const int code = writer->Close();
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, oldHandler);
@@ -900,7 +900,7 @@ TEST_F(ReplaceTest, AnyFailureLeavesTheOldFileExactlyAsItWas) {
 
   // The rename fails: a directory took the new file's name meanwhile.
   ASSERT_EQ(layer->OpenTextReplace("C:\\NEW.CFG", writer), dos::kOk);
-  writer->WriteLine("new");
+  EXPECT_EQ(writer->WriteLine("new"), dos::kOk);
   tree.MakeDir("c/NEW.CFG");
   EXPECT_NE(writer->Close(), dos::kOk);
   EXPECT_EQ(TempNames(), "");

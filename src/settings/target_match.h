@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct TargetSet;
+
 enum class MatchKind { None, Named, Mask, Empty };
 
 struct TargetMatch {
@@ -12,7 +14,8 @@ struct TargetMatch {
   bool checkSiblings = false;
 };
 
-// i is a mask number from 1.
-bool MaskAccepts(std::string_view text, int i);
+// Whether mask i (an index into TargetSet.masks) accepts the extension text
+// (its dot and up to three bytes).
+bool MaskAccepts(const TargetSet& targets, std::string_view text, int i);
 TargetMatch MatchTarget(std::string_view name, std::string_view extension,
                         int64_t size);

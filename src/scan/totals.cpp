@@ -1,23 +1,22 @@
 // The run counters and the totals block: on the console, and in the report
 // when /' is on, with the counts of each pair right-aligned under each other.
-#include "output/totals.h"
+#include "scan/totals.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "base/run_state.h"
+#include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "run/run_state.h"
-#include "run/text_limits.h"
 #include "settings/settings.h"
 
 ScanTotals scanTotals;
 
 namespace {
 
-constexpr std::string_view kReportExtension = ".REP";
 
 // Counts are unsigned; the formatter takes signed values, so a count past
 // the signed range shows as its largest value rather than wrapping.
@@ -34,13 +33,16 @@ std::string CountLine(std::string_view label, int64_t count, int countWidth,
          FormatCount(bytes, bytesWidth, bytesLength) + std::string(msg::kBytes);
 }
 
+// The report takes the totals unless a write to a file failed before.
+bool ReportKept() { return settings.reportDeleted && !runState.reportClosed; }
+
 // One line of the block: on the console with a line end, and into the
 // report when it is kept.
 void TotalsLine(const std::string& line) {
   WriteText(line);
   WriteLineEnd();
-  if (settings.reportDeleted)
-    AddLine(reportLines, line, kReportExtension, reportFile);
+  if (ReportKept())
+    report.Add(line);
 }
 
 }  // namespace
@@ -57,13 +59,14 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
                 totals.bytesFound, 0, &bytesWidth);
   WriteText(files);
   WriteLineEnd();
-  if (settings.reportDeleted) {
-    AddLine(reportLines, "", kReportExtension, reportFile);
-    AddLine(reportLines, heading, kReportExtension, reportFile);
-    AddLine(reportLines, "", kReportExtension, reportFile);
-    AddLine(reportLines, files, kReportExtension, reportFile);
+  if (ReportKept()) {
+    report.Add("");
+    report.Add(heading);
+    report.Add("");
+    report.Add(files);
   }
-  if (!settings.scanOnly)
+  const bool removing = !settings.scanOnly && !runState.listOnly;
+  if (removing)
     TotalsLine(CountLine(msg::kRemovedLabel, Signed(totals.filesRemoved),
                          filesWidth, nullptr, totals.bytesRemoved, bytesWidth,
                          nullptr));
@@ -73,12 +76,12 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
     int dirsWidth = 0;
     TotalsLine(std::string(msg::kEmptyDirsLabel) +
                FormatCount(Signed(totals.emptyDirsFound), 0, &dirsWidth));
-    if (!settings.scanOnly)
+    if (removing)
       TotalsLine(std::string(msg::kRemovedDirsLabel) +
                  FormatCount(Signed(totals.emptyDirsRemoved), dirsWidth));
     TotalsLine("");
   }
 
-  FlushLines(reportFile, reportLines, kReportExtension);
+  report.Flush();
   runState.scanStarted = true;
 }

@@ -1,5 +1,5 @@
 // Path shortening, grouped counts and two-digit fields.
-#include "output/text_format.h"
+#include "base/text_format.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,11 @@ TEST(ShortenPathTest, KeepsTheDriveAndTheTail) {
       {longPath, 85, "C:\\..." + std::string(74, 'A')},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     const std::string result = ShortenPath(c.path, c.width);
-    EXPECT_EQ(result, c.expected) << c.path << " to " << c.width;
+    EXPECT_EQ(result, c.expected) << " to " << c.width;
     if (c.path.size() > c.width && c.width >= 6 && c.width <= 80) {
-      EXPECT_EQ(result.size(), c.width) << c.path << " to " << c.width;
+      EXPECT_EQ(result.size(), c.width) << " to " << c.width;
     }
   }
 }
@@ -70,10 +71,11 @@ TEST(FormatCountTest, GroupsDigitsAndLeadingBlanksByThrees) {
        20},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
     int plainLength = -1;
     EXPECT_EQ(FormatCount(c.value, c.width, &plainLength), c.expected)
-        << c.value << " in " << c.width;
-    EXPECT_EQ(plainLength, c.plainLength) << c.value << " in " << c.width;
+        << " in " << c.width;
+    EXPECT_EQ(plainLength, c.plainLength) << " in " << c.width;
   }
 }
 

@@ -1,11 +1,11 @@
 // Target matching: extension masks against extension texts, and the whole
 // decision for one file.
-#include "scan/target_match.h"
+#include "settings/target_match.h"
 
 #include <string>
 #include <vector>
 
-#include "scan_test_support.h"
+#include "scan/scan_test_support.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -42,11 +42,11 @@ TEST_F(TargetMatchTest, MaskAcceptsExtensionTexts) {
       {"?", ".???", false},
   };
   for (const AcceptCase& c : cases) {
+    SCOPED_TRACE(c.mask);
     targetSet = TargetSet{};
-    parserState = ParserState{};
     AddMask(c.mask);
-    EXPECT_EQ(MaskAccepts(c.extension, 1), c.accepted)
-        << "mask " << c.mask << " extension '" << c.extension << "'";
+    EXPECT_EQ(MaskAccepts(targetSet, c.extension, 0), c.accepted)
+        << "extension '" << c.extension << "'";
   }
 }
 
@@ -209,8 +209,8 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
        false},
   };
   for (const MatchCase& c : cases) {
+    SCOPED_TRACE(c.what);
     targetSet = TargetSet{};
-    parserState = ParserState{};
     settings.deleteEmptyFiles = c.emptyFiles;
     for (std::string mask : c.masks) {
       const bool complementary = mask.ends_with("/!");
@@ -221,8 +221,8 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
     for (const std::string& n : c.names)
       targetSet.names[targetSet.nameCount++] = n;
     const TargetMatch match = MatchTarget(c.name, c.extension, c.size);
-    EXPECT_EQ(match.kind, c.kind) << c.what;
-    EXPECT_EQ(match.checkSiblings, c.checkSiblings) << c.what;
+    EXPECT_EQ(match.kind, c.kind);
+    EXPECT_EQ(match.checkSiblings, c.checkSiblings);
   }
 }
 

@@ -1,7 +1,7 @@
 // Target matching: whether an extension mask accepts an extension text, and
 // whether a file is a target (a named file, a mask's extension, an empty
 // file) and needs the complementary check.
-#include "scan/target_match.h"
+#include "settings/target_match.h"
 
 #include <string>
 
@@ -10,18 +10,18 @@
 
 namespace {
 
-// The byte at position p (1-based) of a text; 00h beyond its end.
+// The byte at position p of a text; 00h beyond its end.
 char ByteAt(std::string_view text, size_t p) {
-  return p <= text.size() ? text[p - 1] : '\0';
+  return p < text.size() ? text[p] : '\0';
 }
 
 }  // namespace
 
-bool MaskAccepts(std::string_view text, int i) {
-  const ExtMask& mask = targetSet.masks[i - 1];
+bool MaskAccepts(const TargetSet& targets, std::string_view text, int i) {
+  const ExtMask& mask = targets.masks[i];
   const std::string_view maskText(mask.text, mask.length);
-  for (size_t p = 4; p >= 2; --p) {
-    if (mask.mustMatch[p - 1] && ByteAt(text, p) != ByteAt(maskText, p))
+  for (size_t p = 3; p >= 1; --p) {
+    if (mask.mustMatch[p] && ByteAt(text, p) != ByteAt(maskText, p))
       return false;
   }
   return true;
@@ -38,9 +38,9 @@ TargetMatch MatchTarget(std::string_view name, std::string_view extension,
       return match;
     }
   }
-  for (int i = 1; i <= targetSet.maskCount; ++i) {
-    if (!MaskAccepts(extension, i)) continue;
-    const ExtMask& mask = targetSet.masks[i - 1];
+  for (int i = 0; i < targetSet.maskCount; ++i) {
+    if (!MaskAccepts(targetSet, extension, i)) continue;
+    const ExtMask& mask = targetSet.masks[i];
     if (mask.exclude) return match;
     match.kind = MatchKind::Mask;
     match.checkSiblings = mask.complementary && size > 0;

@@ -1,8 +1,8 @@
 // Pure text formatting: long paths shortened to a column width, counts
 // grouped by threes, two-digit date and time fields.
-#include "output/text_format.h"
+#include "base/text_format.h"
 
-#include "run/text_limits.h"
+#include "base/text_limits.h"
 
 namespace {
 constexpr size_t kMaxResult = 80;

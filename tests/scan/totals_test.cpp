@@ -1,6 +1,6 @@
 // The totals block on the console and in the report, with its counts
 // aligned, and the /S and /D variations.
-#include "output/totals.h"
+#include "scan/totals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class TotalsTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    reportFile = kReport;
+    report.path = kReport;
     runState.scanStarted = true;
   }
   // The example run: 1,234 files of 1,048,576 bytes found, 12 of 2,048
@@ -63,6 +63,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
       {"scan only, empty dirs", true, true, {files, "", dirs, ""}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     for (bool report : {false, true}) {
       disk.AddFile(kReport);
       console.Clear();
@@ -72,12 +73,12 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
       PrintTotals(kTitle, Example());
       EXPECT_EQ(console.Transcript(),
                 "\n" + kTitle + "\n\n\n" + Joined(c.lines, "\n"))
-          << c.name << (report ? " with report" : "");
+          << (report ? " with report" : "");
       EXPECT_EQ(disk.Content(kReport),
                 report ? "\r\n" + kTitle + "\r\n\r\n" + Joined(c.lines, "\r\n")
                        : "")
-          << c.name << (report ? " with report" : "");
-      EXPECT_EQ(reportLines.first, nullptr);
+          << (report ? " with report" : "");
+      EXPECT_EQ(::report.lines.first, nullptr);
       EXPECT_TRUE(runState.scanStarted);
     }
   }
@@ -85,7 +86,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
 
 TEST_F(TotalsTest, ReportKeepsPendingLinesBeforeTheBlock) {
   settings.reportDeleted = 1;
-  AddLine(reportLines, "File \"C:\\A.BAK\" removed.", ".REP", reportFile);
+  report.Add("File \"C:\\A.BAK\" removed.");
   PrintTotals(kTitle, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport),
             "File \"C:\\A.BAK\" removed.\r\n\r\n" + kTitle +

@@ -1,0 +1,18 @@
+// The end-of-run review: the offer to save the settings and the review of
+// each protected list's new and vanished elements, which decide whether
+// VELMOR.CFG is rewritten.
+#pragma once
+
+#include <string_view>
+
+#include "config/protected_list.h"
+
+// The offer and the three reviews, then the rewrite when one of them asks
+// for it.
+void EndOfRunReview();
+// Asks whether to save the settings when the configuration reader found
+// cause to offer it; true when the answer is yes.
+bool OfferSettingsSave();
+// Shows the list's new and vanished elements under title and asks whether
+// to keep the changes; true when the list is to be written.
+bool ReviewList(ProtectedList& list, std::string_view title);

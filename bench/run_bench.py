@@ -16,12 +16,17 @@ starts in that tree, and answers the question at its end (whether to save
 the settings to VELMOR.CFG) with a piped "n". The folder is removed at the
 end.
 
-Pairs (see bench/README.md):
-  listing      velmor /S on the deep tree   vs  find -printf
-  fd           velmor /S on the deep tree   vs  fdfind -u -j1 -e ... (if installed)
+Pairs (see bench/README.md), A against B:
+  listing      velmor /S on the deep tree   vs  find -printf '%s %T@ %m %p\n'
+  bfs          velmor /S                    vs  bfs (no stat, default output; if installed)
+  fd           velmor /S                    vs  fdfind -u, and fdfind -u -j1 (if installed)
+  findstat     velmor /S                    vs  find that lstats every entry, prints nothing
+  threads      velmor /S, VELMOR_THREADS=1 and =2, each vs find -printf
   removal      velmor /N on a fresh copy    vs  find ... -delete on a fresh copy
   siblings     velmor on 25,000 files       vs  velmor on 2,500 files
   memory       peak RSS of velmor /S on 1,000,000 files and on the deep tree
+
+--cpus 0,1 runs the runner, and so every command, on those CPUs only.
 """
 
 import argparse
@@ -105,7 +110,7 @@ def file_name(rng, i, ext):
 def dir_name(rng, i, depth):
     """Directory names; on the two upper levels also names that get an
     alias. DOS allows a directory path 67 characters: the deepest junk
-    directory (below) stands at C:\ + 9 + 9 + 7 + 7 + 7 + 21 = 63."""
+    directory (below) stands at C:\ + 11 + 11 + 7 + 7 + 7 + 21 = 67."""
     style = rng.randrange(4 if depth < 2 else 2)
     if style == 0:
         return "d%03d" % i

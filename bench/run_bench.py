@@ -165,13 +165,16 @@ def make_junk_tree(parent, k, rng, counts):
     return made, [top, cache, empty]
 
 
-def make_deep_tree(root, files, fanout, seed=1):
+def make_deep_tree(root, files, fanout, seed=1, plain=False):
     """Directories five levels deep with mixed-case names, the files spread
     evenly over all of them, sizes 0 to 2,000 bytes, times spread over 35
     years, about one file in eleven a default target. One directory in
     fifteen also holds a junk subtree that a removal empties and removes
     from the bottom up, and one in seventeen holds both SAVED.BAK and
-    saved.bak (the second gets an alias). Returns a TreeCounts."""
+    saved.bak (the second gets an alias). plain makes the tree without
+    those and with only names that DOS keeps (dNNN, fNNNNN.ext, lower
+    case), for a benchmark that names the tree's directories in DOS terms.
+    Returns a TreeCounts."""
     rng = random.Random(seed)
     counts = TreeCounts()
     dirs = [root]
@@ -180,7 +183,7 @@ def make_deep_tree(root, files, fanout, seed=1):
         nxt = []
         for d in level:
             for i in range(width):
-                p = os.path.join(d, dir_name(rng, i, depth))
+                p = os.path.join(d, "d%03d" % i if plain else dir_name(rng, i, depth))
                 os.mkdir(p)
                 nxt.append(p)
         dirs += nxt
@@ -189,6 +192,8 @@ def make_deep_tree(root, files, fanout, seed=1):
     all_dirs = list(dirs)
     left = files
     for k, d in enumerate(dirs):
+        if plain:
+            continue
         if k % 15 == 7:
             made, junk = make_junk_tree(d, k, rng, counts)
             left -= made
@@ -201,7 +206,10 @@ def make_deep_tree(root, files, fanout, seed=1):
     for k, d in enumerate(dirs):
         for i in range(base + (1 if k < extra else 0)):
             target = rng.randrange(11) == 0
-            add_file(lambda e: os.path.join(d, file_name(rng, i, e)), rng, counts, target)
+            if plain:
+                add_file(lambda e: os.path.join(d, "f%05d.%s" % (i, e.lower()[:3])), rng, counts, target)
+            else:
+                add_file(lambda e: os.path.join(d, file_name(rng, i, e)), rng, counts, target)
     # The directories' own times, set last (each new entry moved them).
     for d in all_dirs[1:]:
         t = random_mtime_ns(rng)

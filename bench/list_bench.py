@@ -111,8 +111,9 @@ def main():
         deep = os.path.join(work, "deep")
         os.mkdir(deep)
         scale = 10 if args.small else 1
-        nfiles, ndirs, nfound = make_deep_tree(
-            deep, 200_000 // scale, SMALL_FANOUT if args.small else DEEP_FANOUT)
+        counts = make_deep_tree(deep, 200_000 // scale,
+                                SMALL_FANOUT if args.small else DEEP_FANOUT, plain=True)
+        nfiles, ndirs, nfound = counts.files, counts.dirs, counts.found_files
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
         config = list_config(dos_dirs(deep), args.elements)

@@ -16,12 +16,17 @@ starts in that tree, and answers the question at its end (whether to save
 the settings to VELMOR.CFG) with a piped "n". The folder is removed at the
 end.
 
-Pairs (see bench/README.md):
-  listing      velmor /S on the deep tree   vs  find -printf
-  fd           velmor /S on the deep tree   vs  fdfind -u -j1 -e ... (if installed)
+Pairs (see bench/README.md), A against B:
+  listing      velmor /S on the deep tree   vs  find -printf '%s %T@ %m %p\n'
+  bfs          velmor /S                    vs  bfs (no stat, default output; if installed)
+  fd           velmor /S                    vs  fdfind -u, and fdfind -u -j1 (if installed)
+  findstat     velmor /S                    vs  find that lstats every entry, prints nothing
+  threads      velmor /S, VELMOR_THREADS=1 and =2, each vs find -printf
   removal      velmor /N on a fresh copy    vs  find ... -delete on a fresh copy
   siblings     velmor on 25,000 files       vs  velmor on 2,500 files
   memory       peak RSS of velmor /S on 1,000,000 files and on the deep tree
+
+--cpus 0,1 runs the runner, and so every command, on those CPUs only.
 """
 
 import argparse
@@ -37,59 +42,179 @@ import sys
 import tempfile
 import time
 
-TARGET_EXTS = ["bak", "tmp", "$$$", "swp", "~1"]
-OTHER_EXTS = ["txt", "c", "h", "dat", "doc", "pas", "cpp", "ini", "log", "cfg"]
+# Extensions as users spell them, in mixed case. Every one of them either
+# is a default target under DOS rules (BAK, TMP, $$$, SWP, ~??) or is not,
+# whatever its case: none longer than three characters starts with a target
+# (".tmpx" would be TMP to DOS and not *.tmp to find).
+TARGET_EXTS = ["bak", "BAK", "Bak", "tmp", "TMP", "swp", "SWP", "$$$", "~1", "~bk"]
+OTHER_EXTS = ["txt", "TXT", "c", "h", "dat", "Doc", "pas", "cpp", "ini", "log",
+              "cfg", "html", "jpeg", "JSON"]
 # Five levels below the root: 5 + 25 + 150 + 1,050 + 6,300 directories.
 DEEP_FANOUT = [5, 5, 6, 7, 6]
 SMALL_FANOUT = [5, 5, 6, 7, 1]
+# Modification times spread over 1990 to 2025, nanoseconds included, so
+# that hardly two entries share a second.
+T_FIRST, T_LAST = 631_152_000, 1_767_225_599
 # What `velmor /N` removes under the default switches, as find says it:
-# the default targets (BAK, TMP, ~??, $$$, SWP) and empty files.
+# the default targets (BAK, TMP, ~??, $$$, SWP), empty files, and then,
+# in depth order, every directory left empty (find tests -empty on a
+# directory after it has deleted its contents, so the removal cascades).
 FIND_TARGETS = ["(", "-iname", "*.bak", "-o", "-iname", "*.tmp", "-o",
                 "-iname", "*.$$$", "-o", "-iname", "*.swp", "-o",
                 "-iname", "*.~", "-o", "-iname", "*.~?", "-o",
                 "-iname", "*.~??", "-o", "-empty", ")"]
-FD_EXTS = ["-e", "bak", "-e", "tmp", "-e", "swp", "-e", "$$$", "-e", "~1"]
+FIND_DELETE = (["-mindepth", "1", "(", "-type", "f"] + FIND_TARGETS +
+               ["-o", "-type", "d", "-empty", ")", "-delete"])
+ALL_PAIRS = "listing,bfs,fd,findstat,threads,removal,siblings,memory"
+FD_EXTS = ["-e", "bak", "-e", "tmp", "-e", "swp", "-e", "$$$", "-e", "~1", "-e", "~bk"]
 
 
 # ---- Trees -----------------------------------------------------------------
 
-def write_file(path, size):
+def write_file(path, size, mtime_ns):
     """A sparse file: the listing sees its size, the disk holds no block.
     Freeing blocks would measure the disk rather than the programs (a file
     system mounted with discard waits for the device at every unlink)."""
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
     try:
         os.ftruncate(fd, size)
+        os.utime(fd, ns=(mtime_ns, mtime_ns))
     finally:
         os.close(fd)
 
 
-def make_deep_tree(root, files, fanout, seed=1):
-    """Directories five levels deep, the files spread evenly over all of
-    them, sizes 0 to 2,000 bytes, about one file in eleven a default target.
-    Returns (files, directories, files velmor finds: targets and empty)."""
+def random_mtime_ns(rng):
+    return rng.randrange(T_FIRST, T_LAST) * 1_000_000_000 + rng.randrange(1_000_000_000)
+
+
+def file_name(rng, i, ext):
+    """Host names of many shapes: most are valid DOS names in some case
+    (kept, upper-cased), the others get aliases (long stems, blanks, two
+    dots, characters DOS does not allow). i keeps them unique."""
+    style = rng.randrange(10)
+    if style < 4:
+        return "f%05d.%s" % (i, ext)
+    if style == 4:
+        return "F%05d.%s" % (i, ext.upper())
+    if style == 5:
+        return "Report_Final_%d.%s" % (i, ext.upper())
+    if style == 6:
+        return "notes%d.txt.%s" % (i, ext)
+    if style == 7:
+        return "My Document %d.%s" % (i, ext)
+    if style == 8:
+        return "ReadMe%d.%s" % (i, ext.capitalize())
+    return "a+b_%d.%s" % (i, ext)
+
+
+def dir_name(rng, i, depth):
+    """Directory names; on the two upper levels also names that get an
+    alias. DOS allows a directory path 67 characters: the deepest junk
+    directory (below) stands at C:\ + 11 + 11 + 7 + 7 + 7 + 21 = 67."""
+    style = rng.randrange(4 if depth < 2 else 2)
+    if style == 0:
+        return "d%03d" % i
+    if style == 1:
+        return "Dir%03d" % i
+    if style == 2:
+        return "Project Files %d" % i
+    return "src.archive.%d" % i
+
+
+class TreeCounts:
+    """What the generator made and what velmor must find and leave."""
+    def __init__(self):
+        self.files = 0          # regular files
+        self.dirs = 0           # directories below the root
+        self.found_files = 0    # targets and empty files (listing and removal)
+        self.empty_dirs = 0     # directories with no entries (listing)
+        self.removed_dirs = 0   # directories the removal takes, cascading
+
+
+def add_file(path, rng, counts, target, size=None):
+    ext = rng.choice(TARGET_EXTS if target else OTHER_EXTS)
+    size = rng.randrange(2001) if size is None else size
+    write_file(path(ext), size, random_mtime_ns(rng))
+    counts.files += 1
+    counts.found_files += 1 if target or size == 0 else 0
+
+
+def make_junk_tree(parent, k, rng, counts):
+    """A subtree that holds nothing worth keeping, three levels deep:
+    'Old Backups k' holds targets, an empty file and 'Cache', which holds
+    targets (or none) and 'Empty', which holds nothing. A listing finds
+    'Empty' as an empty directory; a removal takes the files, then Empty,
+    Cache and Old Backups in turn, each made empty by the one before.
+    Returns the number of files made."""
+    top = os.path.join(parent, "Old Backups %d" % k)
+    cache = os.path.join(top, "Cache")
+    empty = os.path.join(cache, "Empty")
+    os.makedirs(empty)
+    made = 0
+    for i in range(1 + rng.randrange(3)):
+        add_file(lambda e: os.path.join(top, file_name(rng, i, e)), rng, counts, True)
+        made += 1
+    add_file(lambda e: os.path.join(top, "placeholder.txt"), rng, counts, False, size=0)
+    made += 1
+    for i in range(rng.randrange(3)):
+        add_file(lambda e: os.path.join(cache, "Thumb%d.%s" % (i, e)), rng, counts, True)
+        made += 1
+    counts.dirs += 3
+    counts.empty_dirs += 1
+    counts.removed_dirs += 3
+    return made, [top, cache, empty]
+
+
+def make_deep_tree(root, files, fanout, seed=1, plain=False):
+    """Directories five levels deep with mixed-case names, the files spread
+    evenly over all of them, sizes 0 to 2,000 bytes, times spread over 35
+    years, about one file in eleven a default target. One directory in
+    fifteen also holds a junk subtree that a removal empties and removes
+    from the bottom up, and one in seventeen holds both SAVED.BAK and
+    saved.bak (the second gets an alias). plain makes the tree without
+    those and with only names that DOS keeps (dNNN, fNNNNN.ext, lower
+    case), for a benchmark that names the tree's directories in DOS terms.
+    Returns a TreeCounts."""
     rng = random.Random(seed)
+    counts = TreeCounts()
     dirs = [root]
     level = [root]
-    for width in fanout:
+    for depth, width in enumerate(fanout):
         nxt = []
         for d in level:
             for i in range(width):
-                p = os.path.join(d, "d%03d" % i)
+                p = os.path.join(d, "d%03d" % i if plain else dir_name(rng, i, depth))
                 os.mkdir(p)
                 nxt.append(p)
         dirs += nxt
         level = nxt
-    base, extra = divmod(files, len(dirs))
-    found = 0
+    counts.dirs = len(dirs) - 1
+    all_dirs = list(dirs)
+    left = files
+    for k, d in enumerate(dirs):
+        if plain:
+            continue
+        if k % 15 == 7:
+            made, junk = make_junk_tree(d, k, rng, counts)
+            left -= made
+            all_dirs += junk
+        if k % 17 == 3:
+            for name in ("SAVED.BAK", "saved.bak"):
+                add_file(lambda e: os.path.join(d, name), rng, counts, True, size=1 + rng.randrange(2000))
+                left -= 1
+    base, extra = divmod(left, len(dirs))
     for k, d in enumerate(dirs):
         for i in range(base + (1 if k < extra else 0)):
             target = rng.randrange(11) == 0
-            ext = rng.choice(TARGET_EXTS if target else OTHER_EXTS)
-            size = rng.randrange(2001)
-            found += 1 if target or size == 0 else 0
-            write_file(os.path.join(d, "f%05d.%s" % (i, ext)), size)
-    return files, len(dirs) - 1, found
+            if plain:
+                add_file(lambda e: os.path.join(d, "f%05d.%s" % (i, e.lower()[:3])), rng, counts, target)
+            else:
+                add_file(lambda e: os.path.join(d, file_name(rng, i, e)), rng, counts, target)
+    # The directories' own times, set last (each new entry moved them).
+    for d in all_dirs[1:]:
+        t = random_mtime_ns(rng)
+        os.utime(d, ns=(t, t))
+    return counts
 
 
 def make_flat_tree(root, files, baks, seed=2):
@@ -102,12 +227,11 @@ def make_flat_tree(root, files, baks, seed=2):
     for i in range(baks):
         src = os.path.join(root, "s%06d.pas" % i)
         bak = os.path.join(root, "s%06d.bak" % i)
-        write_file(src, 1000 + rng.randrange(1000))
-        write_file(bak, 10 + rng.randrange(500))
-        os.utime(bak, (t_old, t_old))
-        os.utime(src, (t_new, t_new))
+        write_file(src, 1000 + rng.randrange(1000), t_new * 1_000_000_000)
+        write_file(bak, 10 + rng.randrange(500), t_old * 1_000_000_000)
     for i in range(files - 2 * baks):
-        write_file(os.path.join(root, "o%06d.txt" % i), 1 + rng.randrange(2000))
+        write_file(os.path.join(root, "o%06d.txt" % i), 1 + rng.randrange(2000),
+                   random_mtime_ns(rng))
 
 
 def remove_tree(path, inside):
@@ -196,20 +320,40 @@ def peak_rss_kib(cmd, work, env, keys, cwd):
     return proc.returncode, peak
 
 
-def velmor_env(drive_root, work):
-    """The caller's environment with the drive map inside the work folder."""
+def velmor_env(drive_root, work, threads=None):
+    """The caller's environment with the drive map, VELMOR_HOME and HOME
+    inside the work folder; VELMOR_THREADS only when given."""
     drive_root = os.path.realpath(drive_root)
     assert drive_root.startswith(os.path.realpath(work) + os.sep), drive_root
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
     env = dict(os.environ)
-    for name in ("VELMOR_HEAP", "COMSPEC"):
+    for name in ("VELMOR_HEAP", "COMSPEC", "VELMOR_THREADS"):
         env.pop(name, None)
     env["VELMOR_DRIVES"] = "C=" + drive_root
+    env["VELMOR_HOME"] = home
+    env["HOME"] = home
+    if threads is not None:
+        env["VELMOR_THREADS"] = str(threads)
     return env
 
 
+def totals(transcript):
+    """(files found, files removed, empty directories found, removed) from
+    the totals block of a transcript; None where a line is missing."""
+    t = transcript or ""
+    files = re.search(r" - Files +: +([0-9,]+)", t)
+    removed = re.findall(r" - Removed *: +([0-9,]+)", t)
+    dirs = re.search(r" - Empty directories: +([0-9,]+)", t)
+
+    def num(m):
+        return int(m.replace(",", "")) if m is not None else None
+    return (num(files and files.group(1)), num(removed[0] if removed else None),
+            num(dirs and dirs.group(1)), num(removed[1] if len(removed) > 1 else None))
+
+
 def found_count(transcript):
-    m = re.search(r" - Files +: ([0-9,]+)", transcript or "")
-    return int(m.group(1).replace(",", "")) if m else None
+    return totals(transcript)[0]
 
 
 class Pair:
@@ -282,16 +426,24 @@ def main():
     ap.add_argument("--velmor", help="the program itself (overrides --build)")
     ap.add_argument("--runs", type=int, default=7, help="counted runs per command (>= 5)")
     ap.add_argument("--small", action="store_true", help="trees a tenth the size, for a quick look")
-    ap.add_argument("--only", default="listing,fd,removal,siblings,memory",
-                    help="comma-separated pairs to run")
+    ap.add_argument("--only", default=ALL_PAIRS,
+                    help="comma-separated pairs to run (default: %s)" % ALL_PAIRS)
+    ap.add_argument("--cpus", help="run everything on these CPUs only, e.g. 0,1 (as taskset -c)")
     args = ap.parse_args()
     velmor = os.path.abspath(args.velmor or os.path.join(args.build, "velmor"))
     if not os.access(velmor, os.X_OK):
         fail("build velmor first: " + velmor)
     if args.runs < 5 and not args.small:
         fail("--runs must be at least 5")
+    if args.cpus:
+        # The children inherit the mask: velmor and its peers alike.
+        os.sched_setaffinity(0, {int(c) for c in args.cpus.split(",")})
     only = set(args.only.split(","))
+    unknown = only - set(ALL_PAIRS.split(","))
+    if unknown:
+        fail("unknown pairs: " + ",".join(sorted(unknown)))
     fd = shutil.which("fdfind") or shutil.which("fd")
+    bfs = shutil.which("bfs")
     scale = 10 if args.small else 1
     fanout = SMALL_FANOUT if args.small else DEEP_FANOUT
 
@@ -302,23 +454,28 @@ def main():
         started = time.perf_counter()
         deep = os.path.join(work, "deep")
         os.mkdir(deep)
-        nfiles, ndirs, nfound = make_deep_tree(deep, 200_000 // scale, fanout)
-        print("deep tree: %d files in %d directories, %d of them targets or empty"
-              " (%.0f s to make)" % (nfiles, ndirs, nfound, time.perf_counter() - started),
-              flush=True)
+        tree = make_deep_tree(deep, 200_000 // scale, fanout)
+        print("deep tree: %d files in %d directories; a listing finds %d files (targets"
+              " or empty) and %d empty directories, a removal takes the files and %d"
+              " directories (%.0f s to make)" %
+              (tree.files, tree.dirs, tree.found_files, tree.empty_dirs, tree.removed_dirs,
+               time.perf_counter() - started), flush=True)
 
-        def velmor_run(root, argv, keys=b"n"):
-            env = velmor_env(root, work)
+        def velmor_run(root, argv, keys=b"n", threads=None):
+            env = velmor_env(root, work, threads)
             return lambda capture=False: run([velmor] + argv, work, env=env, keys=keys,
                                              cwd=root, capture=capture)
 
-        def checked_listing(fn):
+        def checked_listing(fn, what):
             def go(first):
                 r = fn(capture=first)
                 if r.code != 0:
-                    fail("velmor /S ended with %d" % r.code)
-                if first and found_count(r.out) != nfound:
-                    fail("velmor /S found %s, expected %d" % (found_count(r.out), nfound))
+                    fail("%s ended with %d" % (what, r.code))
+                if first:
+                    got = totals(r.out)
+                    if (got[0], got[2]) != (tree.found_files, tree.empty_dirs):
+                        fail("%s found %s files and %s empty directories, expected %d and %d" %
+                             (what, got[0], got[2], tree.found_files, tree.empty_dirs))
                 return r
             return go
 
@@ -331,18 +488,40 @@ def main():
             return go
 
         pairs = []
-        listing = checked_listing(velmor_run(deep, ["/S"]))
+        listing = checked_listing(velmor_run(deep, ["/S"]), "velmor /S")
+        find_printf = plain(["find", deep, "-printf", "%s %T@ %m %p\n"])
         if "listing" in only:
-            pairs.append(Pair("listing scan, default targets", listing,
-                              plain(["find", deep, "-printf", "%s %T@ %m %p\n"]),
-                              ("ratio", 0.8), b_label="find -printf"))
+            pairs.append(Pair("`velmor /S` vs `find -printf '%s %T@ %m %p\\n'`", listing,
+                              find_printf, ("ratio", 0.25), b_label="find -printf"))
+        if "bfs" in only:
+            if bfs:
+                pairs.append(Pair("`velmor /S` vs `bfs` (no stat, default output)", listing,
+                                  plain([bfs, deep]), ("ratio", 0.8), b_label="bfs"))
+            else:
+                print("bfs is not installed: the bfs pair is left out")
         if "fd" in only:
             if fd:
-                pairs.append(Pair("listing scan vs fd (1 thread)", listing,
+                pairs.append(Pair("`velmor /S` vs `fdfind -u` (all threads)", listing,
+                                  plain([fd, "-u"] + FD_EXTS + [".", deep]),
+                                  ("ratio", 0.5), b_label="fdfind -u"))
+                pairs.append(Pair("`velmor /S` vs `fdfind -u -j1`", listing,
                                   plain([fd, "-u", "-j1"] + FD_EXTS + [".", deep]),
-                                  ("report", None), b_label="fdfind -j1"))
+                                  ("report", None), b_label="fdfind -u -j1"))
             else:
-                print("fdfind is not installed: the fd pair is left out")
+                print("fdfind is not installed: the fd pairs are left out")
+        if "findstat" in only:
+            # -newer needs each entry's lstat; -printf '' prints nothing.
+            pairs.append(Pair("`velmor /S` vs `find -newer T -printf ''` (stat, no output)",
+                              listing, plain(["find", deep, "-newer", deep, "-printf", ""]),
+                              ("report", None), b_label="find stat"))
+        if "threads" in only:
+            for n, goal in ((1, 0.82), (2, 0.6)):
+                pairs.append(Pair("`velmor /S` with `VELMOR_THREADS=%d` vs `find -printf`" % n,
+                                  checked_listing(velmor_run(deep, ["/S"], threads=n),
+                                                  "velmor /S (VELMOR_THREADS=%d)" % n),
+                                  find_printf, ("ratio", goal),
+                                  a_label="velmor, %d thread%s" % (n, "s" if n > 1 else ""),
+                                  b_label="find -printf"))
 
         if "removal" in only:
             # Each run on a fresh copy of the deep tree; the copy is not timed.
@@ -355,14 +534,20 @@ def main():
 
             def velmor_remove(first):
                 root = fresh_copy("rm-velmor")
-                r = run([velmor, "/N"], work, env=velmor_env(root, work), keys=b"n", cwd=root)
+                r = run([velmor, "/N"], work, env=velmor_env(root, work), keys=b"n", cwd=root,
+                        capture=first)
                 if r.code != 0:
                     fail("velmor /N ended with %d" % r.code)
+                if first:
+                    want = (tree.found_files, tree.found_files, tree.removed_dirs, tree.removed_dirs)
+                    if totals(r.out) != want:
+                        fail("velmor /N counted %s (files found, removed, empty directories"
+                             " found, removed), expected %s" % (totals(r.out), want))
                 return r
 
             def find_remove(first):
                 root = fresh_copy("rm-find")
-                r = run(["find", root, "-type", "f"] + FIND_TARGETS + ["-delete"], work)
+                r = run(["find", root] + FIND_DELETE, work)
                 if r.code != 0:
                     fail("find -delete ended with %d" % r.code)
                 if first:
@@ -370,13 +555,14 @@ def main():
                     left = tree_listing(os.path.join(work, "rm-velmor"))
                     if left != tree_listing(root):
                         fail("velmor /N and find -delete left different trees")
-                    if len(left) != nfiles + ndirs - nfound:
-                        fail("the removal left %d entries, expected %d" %
-                             (len(left), nfiles + ndirs - nfound))
+                    want = tree.files + tree.dirs - tree.found_files - tree.removed_dirs
+                    if len(left) != want:
+                        fail("the removal left %d entries, expected %d" % (len(left), want))
                 return r
 
-            pairs.append(Pair("removal of every default target, no questions",
-                              velmor_remove, find_remove, ("ratio", 1.2),
+            pairs.append(Pair("`velmor /N` vs `find ( -type f ( -iname '*.bak' -o ... -o -empty )"
+                              " -o -type d -empty ) -delete`, fresh copies",
+                              velmor_remove, find_remove, ("ratio", 0.75),
                               b_label="find -delete"))
 
         if "siblings" in only:
@@ -415,14 +601,16 @@ def main():
             million = os.path.join(work, "million")
             os.mkdir(million)
             t0 = time.perf_counter()
-            m_files, m_dirs, m_found = make_deep_tree(million, 1_000_000 // scale, fanout, seed=3)
+            mtree = make_deep_tree(million, 1_000_000 // scale, fanout, seed=3)
             print("million tree: %d files in %d directories (%.0f s to make)" %
-                  (m_files, m_dirs, time.perf_counter() - t0), flush=True)
+                  (mtree.files, mtree.dirs, time.perf_counter() - t0), flush=True)
             env_m = velmor_env(million, work)
             r = run([velmor, "/S"], work, env=env_m, keys=b"n", cwd=million, capture=True)
-            if r.code != 0 or found_count(r.out) != m_found:
-                fail("velmor /S on the million tree: code %d, found %s, expected %d" %
-                     (r.code, found_count(r.out), m_found))
+            got = totals(r.out)
+            if r.code != 0 or (got[0], got[2]) != (mtree.found_files, mtree.empty_dirs):
+                fail("velmor /S on the million tree: code %d, found %s, expected %d files"
+                     " and %d empty directories" %
+                     (r.code, got, mtree.found_files, mtree.empty_dirs))
             env_d = velmor_env(deep, work)
             peaks_m, peaks_d = [], []
             for i in range(3):
@@ -451,9 +639,9 @@ def main():
         if rss:
             m, d, wall_m = rss
             ok = m <= 16 and m - d <= 2
-            print("| peak RSS of velmor /S (largest of 3) | %s files | %.1f MiB (%.2f s) | deep tree | "
-                  "%.1f MiB | %+.1f MiB | <= 16 MiB and within 2 MiB: %s |" %
-                  ("{:,}".format(m_files), m, wall_m, d, m - d, "met" if ok else "NOT met"))
+            print("| peak RSS of `velmor /S` (largest of 3) | %s files | %.1f MiB (%.2f s) | "
+                  "%s files | %.1f MiB | %+.1f MiB | <= 16 MiB and within 2 MiB: %s |" %
+                  ("{:,}".format(mtree.files), m, wall_m, "{:,}".format(tree.files), d, m - d, "met" if ok else "NOT met"))
         print()
         print("counted runs per command: %d after one warm-up; %.0f s in all" %
               (args.runs, time.perf_counter() - started))

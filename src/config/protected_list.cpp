@@ -18,6 +18,7 @@
 #include "output/line_list.h"
 #include "platform/dos_path.h"
 #include "settings/settings.h"
+#include "settings/target_set.h"
 #include "settings/target_match.h"
 
 ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
@@ -277,7 +278,8 @@ void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy) {
     // With /T an element that the scan could have met takes its result.
     if (settings.dropMissingElements &&
         (m->name.empty() ||
-         MatchTarget(m->name, m->ext, m->nonEmpty).kind != MatchKind::None))
+         MatchTarget(targetSet, settings.deleteEmptyFiles, m->name, m->ext,
+                     m->nonEmpty).kind != MatchKind::None))
       state = w->state;
     m->state = state;
   }

@@ -6,9 +6,6 @@
 #include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "run/exit_handler.h"
-#include "scan/found_item.h"
-#include "scan/totals.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -27,13 +24,10 @@ void ResetProgramState() {
     FreeList(*list);
   report.Clear();
   newConfig.Clear();
-  scanTotals = ScanTotals{};
-  separatorPending = false;
   parmsLine.clear();
   firstLineIsParms = false;
   offerSettingsSave = false;
   configFile.clear();
   configRead = false;
   CloseConfigFile();
-  ResetExitHandler();
 }

@@ -212,7 +212,7 @@ TEST_F(ConfigReaderTest, AFaultyParmsLineEndsTheRunBeforeAnyListIsLoaded) {
   disk.AddFile("C:\\VELMOR.CFG",
                Lines({"Don't scan:", "   C:\\DOS\\", "Parms: /QQ"}));
   dos::FaultDos faults(disk);  // only to count the opens
-  dos::InstallPlatform(&faults, &console);
+  UsePlatform(faults, console);
   EXPECT_EQ(Read(), 0);
   EXPECT_TRUE(Shown("ERROR: Illegal parameter \"/QQ\"."));
   // The list pass would have opened the file a second time.
@@ -231,7 +231,7 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
   dos::FaultDos faults(disk);
   faults.FailAlways(dos::FaultOp::OpenRead, dos::kAccessDenied, "VELMOR.CFG");
-  dos::InstallPlatform(&faults, &console);
+  UsePlatform(faults, console);
   ASSERT_EQ(Read("/Z-"), -1);
 
   EXPECT_TRUE(Shown("ERROR: Can't read \"VELMOR.CFG\"."));

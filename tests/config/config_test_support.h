@@ -58,7 +58,7 @@ class ConfigTest : public PlatformTest {
 
   // A new start of the program on the same disk.
   void Restart() {
-    ResetProgramState();
+    NewRun();
     console.Clear();
     runState.exePath = disk.ExecutablePath();
   }

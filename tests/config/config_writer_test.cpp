@@ -426,9 +426,9 @@ TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
     dos::FaultDos faults(disk);
     faults.AddRule({.op = c.op, .code = dos::kAccessDenied,
                     .path = "VELMOR.CFG", .after = c.after});
-    dos::InstallPlatform(&faults, &console);
+    UsePlatform(faults, console);
     ASSERT_EQ(Review(), -1);
-    dos::InstallPlatform(&disk, &console);
+    UsePlatform(disk, console);
     EXPECT_EQ(disk.Content(kCfg), old);
     EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
     EXPECT_EQ(newConfig.lines.first, nullptr);
@@ -448,12 +448,12 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
 
   dos::FaultDos faults(disk);
   faults.FailAlways(dos::FaultOp::Close, dos::kAccessDenied, "VELMOR.CFG");
-  dos::InstallPlatform(&faults, &console);
+  UsePlatform(faults, console);
   ASSERT_EQ(Review(), -1);
   EXPECT_EQ(disk.Content(kCfg), old);  // never flushed into the old file
   EXPECT_GT(faults.CountCalls(dos::FaultOp::WriteLine, "VELMOR.CFG"), 10);
 
-  dos::InstallPlatform(&disk, &console);
+  UsePlatform(disk, console);
   faults.ClearRules();
   Restart();
   heap.Reset(dos::HeapBudget::kDefault);

@@ -20,6 +20,7 @@
 #include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "run/run_state.h"
+#include "scan/run.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
   ResetProgramState();
+  Run run(disk, console, dos::TheHeap());
+  ProgramExit exitPath(run);
+  RegisterExitPath(&exitPath);
   runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
@@ -72,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const dos::ProgramTerminated&) {
   }
 
+  RegisterExitPath(nullptr);
   ResetProgramState();
   dos::InstallPlatform(nullptr, nullptr);
   return 0;

@@ -15,6 +15,7 @@
 #include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "run/run_state.h"
+#include "scan/run.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -78,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
   ResetProgramState();
+  Run run(disk, console, dos::TheHeap());
+  ProgramExit exitPath(run);
+  RegisterExitPath(&exitPath);
 
   disk.SetCommandTail(std::string(tail));
   std::string text(DefaultParms);
@@ -93,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckState(returned);
   CheckWords(input);
 
+  RegisterExitPath(nullptr);
   ResetProgramState();
   dos::InstallPlatform(nullptr, nullptr);
   return 0;

@@ -37,7 +37,7 @@ class LineListTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    dos::InstallPlatform(&faults, &recorder);
+    UsePlatform(faults, recorder);
     report.path = kReport;
     settings.reportDeleted = 1;
   }
@@ -140,7 +140,7 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
     Add("item 1");
     Add("item 2");
     recorder.Clear();
-    ResetExitHandler();
+    run().exitState = ExitState{};
     EXPECT_EQ(RunToEnd([&] { report.Flush(); }), 0);
     EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n");
     EXPECT_TRUE(runState.reportClosed);

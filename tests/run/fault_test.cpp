@@ -23,13 +23,13 @@ class FaultRunTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile("C:\\VELMOR\\VELMOR.EXE", "program");
-    dos::InstallPlatform(&faults, &console);
+    UsePlatform(faults, console);
   }
 
   int Run(const std::string& tail, const std::string& keys) {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
-    return RunToEnd([] { RunProgram(); });
+    return RunToEnd([this] { RunProgram(run()); });
   }
 
   // Starts the next case of a table on a fresh machine.
@@ -140,7 +140,7 @@ class BreakAtRewrite : public dos::FaultDos {
 
 TEST_F(FaultRunTest, BreakWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
   BreakAtRewrite breaking(disk);
-  dos::InstallPlatform(&breaking, &console);
+  UsePlatform(breaking, console);
   disk.AddFile(kConfig, kOldConfig);
   disk.AddFile("C:\\X.BAK", "x");
   EXPECT_EQ(Run("/'", "ny"), 255);

@@ -1,6 +1,8 @@
 // std::terminate as a run-time failure: the exit handler shows the internal
 // error and the program ends with the failure's number.
+#include "run/exit_handler.h"
 #include "run/run_failures.h"
+#include "scan/run.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,11 @@ class ExitingDos : public dos::MemoryDos {
 void TerminateInsideTheRun(bool withException) {
   static dos::MemoryConsole console;
   static ExitingDos disk(console);
+  static dos::HeapBudget heap;
+  static Run run(disk, console, heap);
+  static ProgramExit exitPath(run);
   dos::InstallPlatform(&disk, &console);
+  RegisterExitPath(&exitPath);
   InstallFailureReports();
   if (!withException) std::terminate();
   try {

@@ -17,7 +17,7 @@ class RunSequenceTest : public PlatformTest {
   int Run(const std::string& tail, const std::string& keys) {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
-    return RunToEnd([] { RunProgram(); });
+    return RunToEnd([this] { RunProgram(run()); });
   }
   // The transcript from the scope line on (the banner is tested elsewhere).
   std::string AfterBanner() {

@@ -33,8 +33,7 @@ class ComplementaryTest : public PlatformTest {
   void Fresh() {
     dos_ = std::make_unique<dos::MemoryDos>();
     log_ = std::make_unique<scantest::LoggingConsole>();
-    dos::InstallPlatform(dos_.get(), log_.get());
-    ResetProgramState();
+    NewRun(*dos_, *log_);
     scantest::ApplyDefaultSwitches();
     scantest::ApplyDefaultTargets();
   }
@@ -43,7 +42,7 @@ class ComplementaryTest : public PlatformTest {
 
   ComplementaryResult Check(const std::string& name = "FOO.BAK") {
     const dos::DirEntry entry = scantest::EntryOf(fs(), "C:\\D\\" + name);
-    return CheckComplementary("C:\\D\\", entry, name.substr(0, name.find('.')));
+    return CheckComplementary(run(), "C:\\D\\", entry, name.substr(0, name.find('.')));
   }
 
  private:
@@ -163,10 +162,10 @@ TEST_F(ComplementaryTest, ListingColumns) {
   fs().AddFile("C:\\D\\FOO.TMP", "hello", 0, k1990);
   fs().AddDir("C:\\D\\FOO.OLD");
   fs().AddFile("C:\\D\\FOOD.PAS");
-  separatorPending = true;
+  run().separatorPending = true;
   const ComplementaryResult result = Check();
   EXPECT_EQ(result.listedLines, 3);
-  EXPECT_FALSE(separatorPending);
+  EXPECT_FALSE(run().separatorPending);
   // FOO is empty and so a target through /F; FOO.TMP is a target.
   EXPECT_EQ(
       screen().Transcript(),

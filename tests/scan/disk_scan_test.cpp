@@ -20,7 +20,7 @@ class DiskScanTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    dos::InstallPlatform(&disk, &screen);
+    UsePlatform(disk, screen);
     scantest::ApplyDefaultSwitches();
     scantest::ApplyDefaultTargets();
     runState.startupDir = "C:\\";
@@ -79,7 +79,7 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   };
   screen.AddKeys("yn");
 
-  ScanDisk();
+  ScanDisk(run());
 
   EXPECT_EQ(screen.Transcript(),
             "File \"A:\\X.$$$\" (5 bytes) removed.\n"
@@ -108,8 +108,8 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
                 "\n"
                 "\n"
                 "Scan another disk? No\n");
-  EXPECT_EQ(scanTotals.filesFound, 3u);
-  EXPECT_EQ(scanTotals.bytesRemoved, 15);
+  EXPECT_EQ(run().scanTotals.filesFound, 3u);
+  EXPECT_EQ(run().scanTotals.bytesRemoved, 15);
   // Found on the second disk counts as found; the copies are gone.
   EXPECT_EQ(Element(DontRemoveFiles, "A:\\KEEP.$$$")->state, ListState::Found);
   EXPECT_EQ(Element(DontRemoveFiles, "A:\\GONE.$$$")->state, ListState::NotFound);
@@ -121,7 +121,7 @@ TEST_F(DiskScanTest, MultipleFloppiesOnlyOnAOrB) {
   disk.AddFile("C:\\X.$$$", "hello");
   ChooseDrive('C');
   settings.multipleFloppies = 1;
-  EXPECT_EQ(RunToEnd(ScanDisk), -1);  // no question: no key is read
+  EXPECT_EQ(RunToEnd([this] { ScanDisk(run()); }), -1);  // no question: no key is read
   EXPECT_EQ(screen.Transcript(), "File \"C:\\X.$$$\" (5 bytes) removed.\n");
 }
 
@@ -136,7 +136,7 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
   };
   screen.AddKeys(" yn");  // the pause, then Yes and No
 
-  ScanDisk();
+  ScanDisk(run());
 
   ExpectLinesInOrder(
       screen.Transcript(),
@@ -155,7 +155,7 @@ TEST_F(DiskScanTest, ScanOnlyIsPutBackAfterAWriteProtectedDrive) {
   disk.AddFile("D:\\X.$$$", "hello");
   ChooseDrive('D');
   screen.AddKeys(" ");
-  ScanDisk();
+  ScanDisk(run());
   EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_FALSE(runState.listOnly);
   EXPECT_TRUE(disk.Exists("D:\\X.$$$"));
@@ -171,7 +171,7 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   ChooseDrive('C');
   runState.startDir = "C:\\W\\";
   settings.deleteEmptyDirs = 0;
-  ScanDisk();
+  ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));        // /D off
@@ -183,7 +183,7 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   disk.AddFile("C:\\W\\X.$$$", "hello");
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");
   settings.scanSubdirs = 0;  // /U
-  ScanDisk();
+  ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
 }

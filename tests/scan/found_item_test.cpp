@@ -40,8 +40,7 @@ class FoundItemTest : public PlatformTest {
     dos_ = std::make_unique<dos::MemoryDos>();
     faults_ = std::make_unique<dos::FaultDos>(*dos_);
     console_ = std::make_unique<scantest::LoggingConsole>();
-    dos::InstallPlatform(faults_.get(), console_.get());
-    ResetProgramState();
+    NewRun(*faults_, *console_);
     scantest::ApplyDefaultSwitches();
     scantest::ApplyDefaultTargets();
     runState.startupDir = "C:\\";
@@ -62,7 +61,7 @@ class FoundItemTest : public PlatformTest {
     const dos::DirEntry entry = scantest::EntryOf(fs(), entryPath);
     const std::string dir =
         isDir ? path : path.substr(0, path.find_last_of('\\') + 1);
-    return HandleFoundItem(dir, entry, isDir);
+    return HandleFoundItem(run(), dir, entry, isDir);
   }
 
   std::vector<std::string> ReportLines() const {
@@ -355,11 +354,11 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
       EXPECT_EQ(after->content, before.content);
     }
     const bool isDir = c.item.back() == '\\';
-    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u);
-    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u);
-    EXPECT_EQ(scanTotals.filesRemoved + scanTotals.emptyDirsRemoved,
+    EXPECT_EQ(run().scanTotals.filesFound, isDir ? 0u : 1u);
+    EXPECT_EQ(run().scanTotals.emptyDirsFound, isDir ? 1u : 0u);
+    EXPECT_EQ(run().scanTotals.filesRemoved + run().scanTotals.emptyDirsRemoved,
               c.removed ? 1u : 0u);
-    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u);
+    EXPECT_EQ(run().scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u);
   }
 }
 
@@ -370,7 +369,7 @@ TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   EXPECT_FALSE(Handle("C:\\README.TXT"));
   EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
   EXPECT_EQ(screen().Transcript(), "");
-  EXPECT_EQ(scanTotals.filesFound, 0u);
+  EXPECT_EQ(run().scanTotals.filesFound, 0u);
   EXPECT_TRUE(fs().Exists("C:\\KEEP.$$$"));
   EXPECT_EQ(DontRemoveFilesCopy.first->state, ListState::Found);
 
@@ -412,8 +411,8 @@ TEST_F(FoundItemTest, SizesAndByteSumsDoNotWrap) {
   EXPECT_TRUE(Handle("C:\\BIG.$$$"));
   EXPECT_EQ(screen().Transcript(),
             "File \"C:\\BIG.$$$\" (5,368,709,120 bytes) removed.\n");
-  EXPECT_EQ(scanTotals.bytesFound, size);
-  EXPECT_EQ(scanTotals.bytesRemoved, size);
+  EXPECT_EQ(run().scanTotals.bytesFound, size);
+  EXPECT_EQ(run().scanTotals.bytesRemoved, size);
 }
 
 TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
@@ -474,7 +473,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
                 kEraseNo +
                 "\n\n"
                 "File \"C:\\Y.$$$\" (5 bytes) removed.\n");
-  EXPECT_TRUE(separatorPending);
+  EXPECT_TRUE(run().separatorPending);
 }
 
 TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAListing) {
@@ -488,7 +487,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAListing) {
                 "\nWARNING: In the directory exist this files with name "
                 "\"FOO\" only.\n" +
                 kEraseNo + "\n\n");
-  EXPECT_FALSE(separatorPending);
+  EXPECT_FALSE(run().separatorPending);
 }
 
 TEST_F(FoundItemTest, ReportLines) {
@@ -575,8 +574,8 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
             std::vector<std::string>{"Disk A: is write-protected. Scan only."});
   EXPECT_TRUE(fs().Exists("A:\\X.$$$"));
   EXPECT_TRUE(fs().Exists("A:\\Y.$$$"));
-  EXPECT_EQ(scanTotals.filesFound, 2u);
-  EXPECT_EQ(scanTotals.filesRemoved, 0u);
+  EXPECT_EQ(run().scanTotals.filesFound, 2u);
+  EXPECT_EQ(run().scanTotals.filesRemoved, 0u);
 }
 
 TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {

@@ -70,7 +70,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
       settings.scanOnly = c.scanOnly;
       settings.deleteEmptyDirs = c.emptyDirs;
       settings.reportDeleted = report;
-      PrintTotals(kTitle, Example());
+      PrintTotals(run(), kTitle, Example());
       EXPECT_EQ(console.Transcript(),
                 "\n" + kTitle + "\n\n\n" + Joined(c.lines, "\n"))
           << (report ? " with report" : "");
@@ -87,7 +87,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
 TEST_F(TotalsTest, ReportKeepsPendingLinesBeforeTheBlock) {
   settings.reportDeleted = 1;
   report.Add("File \"C:\\A.BAK\" removed.");
-  PrintTotals(kTitle, ScanTotals{});
+  PrintTotals(run(), kTitle, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport),
             "File \"C:\\A.BAK\" removed.\r\n\r\n" + kTitle +
                 "\r\n\r\n - Files  : 0 -- 0 bytes\r\n - Removed: 0 -- 0 "
@@ -100,7 +100,7 @@ TEST_F(TotalsTest, LargeCountsAreNotWrapped) {
   totals.filesRemoved = 65536;
   totals.bytesFound = 5000000000;
   totals.bytesRemoved = 4294967296;
-  PrintTotals(kTitle, totals);
+  PrintTotals(run(), kTitle, totals);
   EXPECT_EQ(console.Transcript(),
             "\n" + kTitle +
                 "\n\n\n - Files  : 70,000 -- 5,000,000,000 bytes\n"
@@ -110,7 +110,7 @@ TEST_F(TotalsTest, LargeCountsAreNotWrapped) {
 TEST_F(TotalsTest, TitleIsCutTo80Characters) {
   const std::string title(90, 't');
   settings.reportDeleted = 1;
-  PrintTotals(title, ScanTotals{});
+  PrintTotals(run(), title, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport).substr(0, 84),
             "\r\n" + std::string(80, 't') + "\r\n");
 }

@@ -22,7 +22,7 @@ class TreeWalkerTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    dos::InstallPlatform(&faults, &log);
+    UsePlatform(faults, log);
     scantest::ApplyDefaultSwitches();
   }
 
@@ -40,7 +40,7 @@ class TreeWalkerTest : public PlatformTest {
 
   void Walk(const std::string& start, bool descend = true,
             bool reportEmptyDirs = true) {
-    WalkTree(start + "*.*", Recorder(), descend, reportEmptyDirs);
+    WalkTree(run(), start + "*.*", Recorder(), descend, reportEmptyDirs);
   }
   std::vector<std::string> Shown() const {
     return log.StatusTexts("Current directory: ");
@@ -279,7 +279,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     FreeList(DontScanCopy);
     if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
     settings.reportDeleted = c.report;
-    WalkTree(deepest + "*.*", Recorder(), c.descend, true);
+    WalkTree(run(), deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
     EXPECT_EQ(ReportTexts(), c.inReport);
     EXPECT_TRUE(calls.empty());  // the start is never handed over

@@ -220,7 +220,7 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
     }
     for (const std::string& n : c.names)
       targetSet.names[targetSet.nameCount++] = n;
-    const TargetMatch match = MatchTarget(c.name, c.extension, c.size);
+    const TargetMatch match = MatchTarget(targetSet, settings.deleteEmptyFiles, c.name, c.extension, c.size);
     EXPECT_EQ(match.kind, c.kind);
     EXPECT_EQ(match.checkSiblings, c.checkSiblings);
   }

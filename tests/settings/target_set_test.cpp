@@ -24,7 +24,7 @@ class TargetSetTest : public ParseTest {
 
   // A fresh program state and fresh pass flags.
   void Restart() {
-    ResetProgramState();
+    NewRun();
     parserState = ParserState{};
   }
 

@@ -13,10 +13,44 @@ void PlatformTest::SetUp() {
   dos::TheHeap().Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
+  NewRun();
+}
+
+void PlatformTest::NewRun() {
+  if (runObject)
+    NewRun(runObject->dos, runObject->console);
+  else
+    NewRun(disk, console);
+}
+
+void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
+  dos::InstallPlatform(&dos, &console);
+  RegisterExitPath(nullptr);
+  exitPath.reset();
+  runObject.reset();
   ResetProgramState();
+  runObject = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  exitPath = std::make_unique<ProgramExit>(*runObject);
+  RegisterExitPath(exitPath.get());
+}
+
+void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
+  dos::InstallPlatform(&dos, &console);
+  auto next = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  next->scanTotals = runObject->scanTotals;
+  next->separatorPending = runObject->separatorPending;
+  next->exitState = runObject->exitState;
+  RegisterExitPath(nullptr);
+  exitPath.reset();
+  runObject = std::move(next);
+  exitPath = std::make_unique<ProgramExit>(*runObject);
+  RegisterExitPath(exitPath.get());
 }
 
 void PlatformTest::TearDown() {
+  RegisterExitPath(nullptr);
+  exitPath.reset();
+  runObject.reset();
   ResetProgramState();
   dos::InstallPlatform(nullptr, nullptr);
 }

@@ -1,0 +1,22 @@
+// One run of the program.
+#include "scan/run.h"
+
+#include "settings/parser.h"
+
+Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
+    : dos(dos),
+      console(console),
+      heap(heap),
+      settings(::settings),
+      targetSet(::targetSet),
+      parmsText(::parmsText),
+      joinedCommandLine(::joinedCommandLine),
+      DontScan(::DontScan),
+      DontRemoveFiles(::DontRemoveFiles),
+      DontRemoveDirs(::DontRemoveDirs),
+      DontScanCopy(::DontScanCopy),
+      DontRemoveFilesCopy(::DontRemoveFilesCopy),
+      DontRemoveDirsCopy(::DontRemoveDirsCopy),
+      report(::report),
+      newConfig(::newConfig),
+      runState(::runState) {}

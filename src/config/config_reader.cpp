@@ -15,12 +15,6 @@
 #include "settings/parser.h"
 #include "settings/settings.h"
 
-std::string parmsLine;
-bool firstLineIsParms = false;
-bool offerSettingsSave = false;
-std::string configFile;
-bool configRead = false;
-
 namespace {
 
 std::string KeyedParms(std::string_view parms) {
@@ -29,21 +23,21 @@ std::string KeyedParms(std::string_view parms) {
 
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
-void ParseWithoutFile() {
+void ParseWithoutFile(ConfigState& config) {
   AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
   if (joinedCommandLine.find('/') != std::string::npos)
-    offerSettingsSave = true;
-  parmsLine = KeyedParms(joinedCommandLine);
+    config.offerSettingsSave = true;
+  config.parmsLine = KeyedParms(joinedCommandLine);
 }
 
 // Reads up to the first parms line, which becomes parmsLine; firstLine
 // receives the file's first line. False when the file has none.
-bool FindParmsLine(dos::TextReader& reader, std::string& firstLine) {
+bool FindParmsLine(ConfigState& config, dos::TextReader& reader, std::string& firstLine) {
   std::string line;
   for (bool first = true; reader.ReadLine(line) == dos::kOk; first = false) {
     if (first) firstLine = line;
     if (ExtractWord(line, 1) == kParmsKey) {
-      parmsLine = line;
+      config.parmsLine = line;
       return true;
     }
   }
@@ -51,13 +45,13 @@ bool FindParmsLine(dos::TextReader& reader, std::string& firstLine) {
 }
 
 // A file without a parms line may hold the parms on its first line.
-void AskAboutFirstLine(const std::string& firstLine) {
+void AskAboutFirstLine(ConfigState& config, const std::string& firstLine) {
   const std::string w1 = ExtractWord(firstLine, 1);
   if (w1[0] == ';' || w1 == kNoWord || w1 == kDontKey) return;
   if (!AskYesNo(msg::kFirstLineParms, false)) return;
-  parmsLine = KeyedParms(firstLine);
-  firstLineIsParms = true;
-  offerSettingsSave = true;
+  config.parmsLine = KeyedParms(firstLine);
+  config.firstLineIsParms = true;
+  config.offerSettingsSave = true;
 }
 
 bool SectionEnabled(Section section) {
@@ -78,10 +72,10 @@ void AddElement(Section section, std::string_view line) {
 
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
-void LoadLists() {
-  if (dos::TheDos().OpenTextRead(configFile, openConfig.reader) != dos::kOk ||
-      !openConfig.reader) {
-    openConfig.reader.reset();
+void LoadLists(ConfigState& config) {
+  if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
+      !config.openConfig.reader) {
+    config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
     return;
@@ -92,14 +86,14 @@ void LoadLists() {
   }
   Section inForce = Section::None;
   std::string line;
-  while (openConfig.reader->ReadLine(line) == dos::kOk) {
+  while (config.openConfig.reader->ReadLine(line) == dos::kOk) {
     const ConfigLine kind = ClassifyLine(line);
     if (kind.kind == LineKind::Header)
       inForce = SectionEnabled(kind.section) ? kind.section : Section::None;
     else if (kind.kind == LineKind::Element && inForce != Section::None)
       AddElement(inForce, line);
   }
-  CloseConfigFile();
+  CloseConfigFile(config.openConfig);
 }
 
 // The search gives a bare name for a file in the current directory. The
@@ -114,37 +108,37 @@ std::string FullPathOf(const std::string& found) {
 
 }  // namespace
 
-void ReadConfig() {
-  parmsLine = std::string(kParmsKey);
-  firstLineIsParms = false;
-  offerSettingsSave = false;
-  configRead = false;
+void ReadConfig(ConfigState& config) {
+  config.parmsLine = std::string(kParmsKey);
+  config.firstLineIsParms = false;
+  config.offerSettingsSave = false;
+  config.configRead = false;
 
   dos::Dos& dos = dos::TheDos();
-  configFile = FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
-  if (configFile.empty()) {
-    ParseWithoutFile();
+  config.configFile = FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
+  if (config.configFile.empty()) {
+    ParseWithoutFile(config);
     return;
   }
 
   WriteText(msg::kReadConfiguration);
-  ConfigFileScope scope;
-  if (dos.OpenTextRead(configFile, openConfig.reader) != dos::kOk ||
-      !openConfig.reader) {
-    openConfig.reader.reset();
+  ConfigFileScope scope(config.openConfig);
+  if (dos.OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
+      !config.openConfig.reader) {
+    config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
     AdoptParms(ParseParms(parmsText, dos.CommandTail()));
     return;
   }
   std::string firstLine;
-  const bool hasParmsLine = FindParmsLine(*openConfig.reader, firstLine);
-  CloseConfigFile();
-  configRead = true;
-  if (!hasParmsLine) AskAboutFirstLine(firstLine);
+  const bool hasParmsLine = FindParmsLine(config, *config.openConfig.reader, firstLine);
+  CloseConfigFile(config.openConfig);
+  config.configRead = true;
+  if (!hasParmsLine) AskAboutFirstLine(config, firstLine);
 
-  parmsText = Cut(parmsText + parmsLine, kMaxText);
+  parmsText = Cut(parmsText + config.parmsLine, kMaxText);
   AdoptParms(ParseParms(parmsText, dos.CommandTail()));
 
-  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists();
+  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/config_format.h"
+#include "config/config_state.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
 
@@ -25,5 +26,5 @@ struct NewConfig {
 
 extern NewConfig newConfig;
 
-void WriteListSection(ProtectedList& list, std::string_view header);
-void RewriteConfig();
+void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view header);
+void RewriteConfig(ConfigState& config);

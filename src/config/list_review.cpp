@@ -25,9 +25,9 @@ std::string PathOf(const ListEntry& entry) {
 
 }  // namespace
 
-void EndOfRunReview() {
+void EndOfRunReview(ConfigState& config) {
   StatusLine("", true);
-  const bool saveSettings = OfferSettingsSave();
+  const bool saveSettings = OfferSettingsSave(config);
   const bool saveDontScan = ReviewList(DontScan, msg::kTitleDontScan);
   const bool saveDontRemoveFiles =
       ReviewList(DontRemoveFiles, msg::kTitleDontRemoveFiles);
@@ -35,18 +35,18 @@ void EndOfRunReview() {
       ReviewList(DontRemoveDirs, msg::kTitleDontRemoveDirs);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
-    RewriteConfig();
+    RewriteConfig(config);
 }
 
-bool OfferSettingsSave() {
-  if (!offerSettingsSave) return false;
-  if (firstLineIsParms)
+bool OfferSettingsSave(ConfigState& config) {
+  if (!config.offerSettingsSave) return false;
+  if (config.firstLineIsParms)
     StatusLine(msg::kConfigNeedsChange, true);
   else
     StatusLine("", false);
   const bool yes = AskYesNo(msg::kSaveSettings, false);
-  if (!yes) parmsLine = std::string(kParmsKey);
-  if (firstLineIsParms) StatusLine("", true);
+  if (!yes) config.parmsLine = std::string(kParmsKey);
+  if (config.firstLineIsParms) StatusLine("", true);
   return yes;
 }
 

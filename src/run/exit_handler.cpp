@@ -81,7 +81,7 @@ void ExitHandler(Run& run, int exitCode) {
   run.exitState.handlerStarted = true;
   // An open VELMOR.CFG is closed; an unfinished rewrite is abandoned, so
   // the old file stays as it was.
-  CloseConfigFile();
+  CloseConfigFile(run.config.openConfig);
   if (run.exitState.failurePending) {
     ShowFailure(run.exitState);
     return;

@@ -48,7 +48,7 @@ void PrepareRun(Run& run) {
     StatusLine(msg::kIntegrityWarning, true);
     run.runState.pendingWarning = true;
   }
-  ReadConfig();
+  ReadConfig(run.config);
 }
 
 // The drive list and the scope line.
@@ -204,6 +204,6 @@ void RunProgram(Run& run) {
   CreateReport(run);
   if (!run.settings.currentDirOnly) run.runState.scopeText = std::string(msg::kOn);
   ScanDrives(run);
-  EndOfRunReview();
+  EndOfRunReview(run.config);
   EndProgram(0);
 }

@@ -1,8 +1,6 @@
 // The run state and the reset of every program-wide instance.
 #include "run/run_state.h"
 
-#include "config/config_file.h"
-#include "config/config_reader.h"
 #include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
@@ -24,10 +22,4 @@ void ResetProgramState() {
     FreeList(*list);
   report.Clear();
   newConfig.Clear();
-  parmsLine.clear();
-  firstLineIsParms = false;
-  offerSettingsSave = false;
-  configFile.clear();
-  configRead = false;
-  CloseConfigFile();
 }

@@ -7,6 +7,7 @@
 
 #include "base/exit_path.h"
 #include "base/run_state.h"
+#include "config/config_state.h"
 #include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
@@ -39,6 +40,8 @@ struct Run {
   ProtectedList& DontScanCopy;
   ProtectedList& DontRemoveFilesCopy;
   ProtectedList& DontRemoveDirsCopy;
+  // What is known about VELMOR.CFG, and its open files.
+  ConfigState config;
   // The files that take lines: the report and the new VELMOR.CFG.
   PendingFile& report;
   NewConfig& newConfig;

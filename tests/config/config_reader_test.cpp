@@ -24,11 +24,11 @@ TEST_F(ConfigReaderTest, TheExampleFileGivesItsParmsAndItsLists) {
   disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
   ASSERT_EQ(Read(), -1);
 
-  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
-  EXPECT_TRUE(configRead);
-  EXPECT_EQ(parmsLine, "Parms: /Q+ BAK TMP");
-  EXPECT_FALSE(firstLineIsParms);
-  EXPECT_FALSE(offerSettingsSave);
+  EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
+  EXPECT_TRUE(run().config.configRead);
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Q+ BAK TMP");
+  EXPECT_FALSE(run().config.firstLineIsParms);
+  EXPECT_FALSE(run().config.offerSettingsSave);
   EXPECT_EQ(settings.confirmAny, 1);
   EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
   EXPECT_EQ(Elements(DontRemoveFiles),
@@ -74,7 +74,7 @@ TEST_F(ConfigReaderTest, EachKindOfLineIsTreatedByItsFirstWords) {
             (Strings{"C:\\WORK\\KEEP.BAK=16/0", "C:\\WORK\\FULL.BAK=16/1",
                      "C:\\WORK\\ZERO.TMP=1/0", "C:\\WORK\\MARK.TMP=1/1"}));
   EXPECT_EQ(Elements(DontRemoveDirs), Strings{"C:\\WORK\\OLD\\=1/0"});
-  EXPECT_EQ(parmsLine, "Parms: /Z-");
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
   EXPECT_EQ(settings.showSize, 0);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ConfigReaderTest, OnlyAFirstLineThatMayHoldParmsIsAskedAbout) {
     // Without keys a question ends the run as a break would.
     EXPECT_EQ(Read(), c.asked ? 255 : -1);
     if (c.asked) continue;
-    EXPECT_EQ(parmsLine, "Parms:");
+    EXPECT_EQ(run().config.parmsLine, "Parms:");
     EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
   }
 }
@@ -144,9 +144,9 @@ TEST_F(ConfigReaderTest, TheAnswerDecidesWhetherTheFirstLineHoldsTheParms) {
     EXPECT_TRUE(Shown("WARNING: Find file \"VELMOR.CFG\". Is first string "
                       "contain parms? " +
                       std::string(yes ? "Yes" : "No")));
-    EXPECT_EQ(firstLineIsParms, yes);
-    EXPECT_EQ(offerSettingsSave, yes);
-    EXPECT_EQ(parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
+    EXPECT_EQ(run().config.firstLineIsParms, yes);
+    EXPECT_EQ(run().config.offerSettingsSave, yes);
+    EXPECT_EQ(run().config.parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
     EXPECT_EQ(settings.showSize, yes ? 0 : 1);
     // The first line stands above any header, so it adds no element.
     EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
@@ -157,7 +157,7 @@ TEST_F(ConfigReaderTest, OnlyTheFirstParmsLineCounts) {
   disk.AddFile("C:\\VELMOR.CFG",
                Lines({"; settings", "Parms: /Z-", "Parms: /S /Q"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(parmsLine, "Parms: /Z-");
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
   EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_EQ(settings.showSize, 0);
 }
@@ -168,7 +168,7 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   disk.AddFile("D:\\CFG\\VELMOR.CFG", Lines({"Parms: /S"}));
   disk.SetEnv("PATH", "C:\\BIN;D:\\CFG");
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "D:\\CFG\\VELMOR.CFG");
+  EXPECT_EQ(run().config.configFile, "D:\\CFG\\VELMOR.CFG");
   EXPECT_EQ(settings.scanOnly, 1);
 
   // The one in the current directory comes first, named by its full path
@@ -176,7 +176,7 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   Restart();
   disk.AddFile("C:\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
+  EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
   EXPECT_EQ(settings.scanOnly, 0);
   EXPECT_EQ(settings.showSize, 0);
 
@@ -184,7 +184,7 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   disk.AddFile("D:\\WORK\\SUB\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   disk.SetCurrentDirectory("D:\\WORK\\SUB");
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "D:\\WORK\\SUB\\VELMOR.CFG");
+  EXPECT_EQ(run().config.configFile, "D:\\WORK\\SUB\\VELMOR.CFG");
 }
 
 TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) {
@@ -201,10 +201,10 @@ TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) 
     SCOPED_TRACE(c.tail);
     Restart();
     ASSERT_EQ(Read(c.tail), -1);
-    EXPECT_EQ(configFile, "");
-    EXPECT_FALSE(configRead);
-    EXPECT_EQ(offerSettingsSave, c.offered);
-    EXPECT_EQ(parmsLine, c.parmsLine);
+    EXPECT_EQ(run().config.configFile, "");
+    EXPECT_FALSE(run().config.configRead);
+    EXPECT_EQ(run().config.offerSettingsSave, c.offered);
+    EXPECT_EQ(run().config.parmsLine, c.parmsLine);
   }
 }
 
@@ -237,9 +237,9 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   EXPECT_TRUE(Shown("ERROR: Can't read \"VELMOR.CFG\"."));
   EXPECT_EQ(console.BellCount(), 1);
   EXPECT_TRUE(runState.pendingWarning);
-  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
-  EXPECT_FALSE(configRead);
-  EXPECT_EQ(parmsLine, "Parms:");
+  EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
+  EXPECT_FALSE(run().config.configRead);
+  EXPECT_EQ(run().config.parmsLine, "Parms:");
   EXPECT_EQ(settings.showSize, 0);  // the command line still counts
   EXPECT_EQ(DontScan.first, nullptr);
   EXPECT_EQ(DontRemoveFiles.first, nullptr);

@@ -29,7 +29,7 @@ class ConfigWriterTest : public configtest::ConfigTest {
  protected:
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
-    return RunToEnd([] { EndOfRunReview(); });
+    return RunToEnd([this] { EndOfRunReview(run().config); });
   }
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,
@@ -45,19 +45,19 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   const Strings lists[] = {Elements(DontScan), Elements(DontRemoveFiles),
                            Elements(DontRemoveDirs)};
 
-  ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
+  ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config); }), -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
   EXPECT_EQ(newConfig.lines.first, nullptr);
 
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
     Restart();
     ASSERT_EQ(Read(), -1);
     EXPECT_EQ(Elements(DontScan), lists[0]);
     EXPECT_EQ(Elements(DontRemoveFiles), lists[1]);
     EXPECT_EQ(Elements(DontRemoveDirs), lists[2]);
-    ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
+    ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config); }), -1);
     EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   }
 }
@@ -308,7 +308,7 @@ TEST_F(ConfigWriterTest, TheFirstWriteOfANewFileGoesBesideTheExecutable) {
   AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
   AddNew(DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
   ASSERT_EQ(Review("yy"), -1);
-  EXPECT_EQ(configFile, kExeCfg);
+  EXPECT_EQ(run().config.configFile, kExeCfg);
   EXPECT_EQ(disk.Content(kExeCfg), Lines({
                                        "Parms: /Q BAK ",
                                        "",
@@ -348,7 +348,7 @@ TEST_F(ConfigWriterTest, AFileBesideTheExecutableThatWasNotReadKeepsItsContent) 
                             "   KEEP.BAK",
                         }));
   ASSERT_EQ(Read("BAK"), -1);  // not found: not in C:\WORK, no PATH
-  ASSERT_EQ(configFile, "");
+  ASSERT_EQ(run().config.configFile, "");
   AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
   ASSERT_EQ(Review("y"), -1);
   EXPECT_EQ(disk.Content(kExeCfg), Lines({
@@ -392,7 +392,7 @@ TEST_F(ConfigWriterTest, UnsavedParmsOfTheFirstLineStayWhereTheyWere) {
   // The next start asks about the first line again.
   Restart();
   EXPECT_EQ(Read("", "y"), -1);
-  EXPECT_EQ(parmsLine, "Parms: /Z- BAK");
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Z- BAK");
 }
 
 TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {

@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig();
+    ReadConfig(run.config);
     for (const ProtectedList* list : {&DontScan, &DontRemoveFiles,
                                       &DontRemoveDirs})
       CheckList(*list);
-    Check(parmsLine.size() <= 255);
-    OfferSettingsSave();
-    RewriteConfig();
+    Check(run.config.parmsLine.size() <= 255);
+    OfferSettingsSave(run.config);
+    RewriteConfig(run.config);
   } catch (const dos::ProgramTerminated&) {
   }
 

@@ -40,6 +40,7 @@ void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
   next->scanTotals = runObject->scanTotals;
   next->separatorPending = runObject->separatorPending;
   next->exitState = runObject->exitState;
+  next->config = std::move(runObject->config);
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject = std::move(next);

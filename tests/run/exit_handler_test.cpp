@@ -59,14 +59,14 @@ class ExitHandlerTest : public PlatformTest {
 
 TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
   StartScan(" on C:");
-  EXPECT_EQ(RunToEnd([this] { EndProgram(0); }), 0);
+  EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(), ConsoleTotals(" on C:"));
 }
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
   AddLine(newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
   WriteText("All *.$$$ will be deleted without query. Continue? No");
-  EXPECT_EQ(RunToEnd([this] { EndProgram(0); }), 0);
+  EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
   EXPECT_EQ(newConfig.lines.first, nullptr);
@@ -78,7 +78,7 @@ TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   settings.reportDeleted = 1;
   report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
-  EXPECT_EQ(RunToEnd([this] { AskYesNo("Erase?", true); }), 255);
+  EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
   EXPECT_EQ(recorder.Transcript(), "Erase? ^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C: D:"));
   EXPECT_EQ(disk.Content(kReport),
@@ -89,7 +89,7 @@ TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
 
 TEST_F(ExitHandlerTest, BreakBeforeTheScanHasNoTotals) {
   dos::RaiseBreak();
-  EXPECT_EQ(RunToEnd([this] { WriteText("Will be scan on C:"); }), 255);
+  EXPECT_EQ(RunToEnd([] { WriteText("Will be scan on C:"); }), 255);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n");
   EXPECT_FALSE(dos::BreakRaised());
 }
@@ -107,7 +107,7 @@ TEST_F(ExitHandlerTest, SecondBreakWhileTheFirstIsEchoedEndsTheSameWay) {
       }
     };
     dos::RaiseBreak();
-    EXPECT_EQ(RunToEnd([this] { WriteText("x"); }), 255);
+    EXPECT_EQ(RunToEnd([] { WriteText("x"); }), 255);
     EXPECT_TRUE(raisedAgain);
     EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n") << at;
   }
@@ -134,7 +134,7 @@ TEST_F(ExitHandlerTest, FatalErrorShowsAtMost80Characters) {
 
 TEST_F(ExitHandlerTest, FatalErrorAfterTheScanStartedShowsTheTotals) {
   StartScan(" on C:");
-  EXPECT_EQ(RunToEnd([this] { FatalError(msg::kNotEnoughMemory); }), 0);
+  EXPECT_EQ(RunToEnd([] { FatalError(msg::kNotEnoughMemory); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "ERROR: Not enough memory.\n" + ConsoleTotals(" on C:"));
 }
@@ -143,7 +143,7 @@ TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   StartScan(" on C:");
   settings.reportDeleted = 1;
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
-  EXPECT_EQ(RunToEnd([this] { OnUserBreak(); }), 0);
+  EXPECT_EQ(RunToEnd([] { OnUserBreak(); }), 0);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
@@ -157,7 +157,7 @@ TEST_F(ExitHandlerTest, HandlerRunsOnce) {
   const std::string once = recorder.Transcript();
   ExitHandler(run(), 0);
   EXPECT_EQ(recorder.Transcript(), once);
-  EXPECT_EQ(RunToEnd([this] { EndProgram(0); }), 0);
+  EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(), once);
 }
 
@@ -213,7 +213,7 @@ TEST_F(ExitHandlerTest, FailureInsideTheHandlerIsStillShown) {
     if (bytes.find("Files") != std::string_view::npos)
       EndWithFailure(216, 1, 2);
   };
-  EXPECT_EQ(RunToEnd([this] { EndProgram(0); }), 216);
+  EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 216);
   EXPECT_NE(recorder.Transcript().find("INTERNAL ERROR: 216 1-2. Please report"),
             std::string::npos);
 }

@@ -59,20 +59,20 @@ bool SectionEnabled(Section section) {
                                       : settings.useDontRemoveLists != 0;
 }
 
-void AddElement(Section section, std::string_view line) {
+void AddElement(ProtectedLists& lists, Section section, std::string_view line) {
   const ElementLine element = ParseElement(line);
   // "*" alone names no path: expanding the end mark would make up an
   // element that reads back as the current directory.
   if (element.path == kNoWord) return;
   const uint8_t nonEmpty =
       section == Section::DontRemoveFiles && !element.emptyFile ? 1 : 0;
-  AddEntry(SectionList(section), element.path,
+  AddEntry(SectionList(lists, section), element.path,
            element.permanent ? ListState::Permanent : ListState::Found, nonEmpty);
 }
 
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
-void LoadLists(ConfigState& config) {
+void LoadLists(ConfigState& config, ProtectedLists& lists) {
   if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
@@ -82,7 +82,7 @@ void LoadLists(ConfigState& config) {
   }
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
-    SectionList(section).fromFile = SectionEnabled(section);
+    SectionList(lists, section).fromFile = SectionEnabled(section);
   }
   Section inForce = Section::None;
   std::string line;
@@ -91,7 +91,7 @@ void LoadLists(ConfigState& config) {
     if (kind.kind == LineKind::Header)
       inForce = SectionEnabled(kind.section) ? kind.section : Section::None;
     else if (kind.kind == LineKind::Element && inForce != Section::None)
-      AddElement(inForce, line);
+      AddElement(lists, inForce, line);
   }
   CloseConfigFile(config.openConfig);
 }
@@ -108,7 +108,7 @@ std::string FullPathOf(const std::string& found) {
 
 }  // namespace
 
-void ReadConfig(ConfigState& config) {
+void ReadConfig(ConfigState& config, ProtectedLists& lists) {
   config.parmsLine = std::string(kParmsKey);
   config.firstLineIsParms = false;
   config.offerSettingsSave = false;
@@ -140,5 +140,5 @@ void ReadConfig(ConfigState& config) {
   parmsText = Cut(parmsText + config.parmsLine, kMaxText);
   AdoptParms(ParseParms(parmsText, dos.CommandTail()));
 
-  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config);
+  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config, lists);
 }

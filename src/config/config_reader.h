@@ -2,5 +2,6 @@
 #pragma once
 
 #include "config/config_state.h"
+#include "config/protected_list.h"
 
-void ReadConfig(ConfigState& config);
+void ReadConfig(ConfigState& config, ProtectedLists& lists);

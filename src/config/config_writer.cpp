@@ -82,7 +82,7 @@ struct Rewrite {
   Section inForce = Section::None;  // the old file's section at this line
 };
 
-void CopyOldLine(ConfigState& config, Rewrite& rewrite, const std::string& line) {
+void CopyOldLine(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite, const std::string& line) {
   const ConfigLine kind = ClassifyLine(line);
   switch (kind.kind) {
     case LineKind::Comment:
@@ -102,7 +102,7 @@ void CopyOldLine(ConfigState& config, Rewrite& rewrite, const std::string& line)
       // A repeated header gets its header alone: the list went out at the
       // first one and was freed there.
       rewrite.inForce = kind.section;
-      WriteListSection(config, SectionList(kind.section), SectionHeader(kind.section));
+      WriteListSection(config, SectionList(lists, kind.section), SectionHeader(kind.section));
       rewrite.sectionWritten[static_cast<int>(kind.section)] = true;
       return;
     }
@@ -120,7 +120,7 @@ void CopyOldLine(ConfigState& config, Rewrite& rewrite, const std::string& line)
 
 // Copies the old file through the rewrite rules. False when it cannot be
 // read to its end.
-bool CopyOldFile(ConfigState& config, Rewrite& rewrite) {
+bool CopyOldFile(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite) {
   dos::TextReader& reader = *config.openConfig.reader;
   std::string line;
   bool first = true;
@@ -136,7 +136,7 @@ bool CopyOldFile(ConfigState& config, Rewrite& rewrite) {
       continue;
     }
     first = false;
-    CopyOldLine(config, rewrite, line);
+    CopyOldLine(config, lists, rewrite, line);
   }
   config.openConfig.reader.reset();
   return code == dos::kNoMoreFiles;
@@ -173,7 +173,7 @@ void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view
   FreeList(list);
 }
 
-void RewriteConfig(ConfigState& config) {
+void RewriteConfig(ConfigState& config, ProtectedLists& lists) {
   report.Flush();
 
   // A file beside the executable that was not found at start-up was not
@@ -187,7 +187,7 @@ void RewriteConfig(ConfigState& config) {
   Rewrite rewrite;
   rewrite.keepOldParms = !readAtStart && !SettingsSaved(config);
   for (int s = 0; s < kSectionCount; ++s)
-    rewrite.carryOver[s] = !SectionList(static_cast<Section>(s)).fromFile;
+    rewrite.carryOver[s] = !SectionList(lists, static_cast<Section>(s)).fromFile;
 
   ConfigFileScope scope(config.openConfig);
   newConfig.Clear();
@@ -205,7 +205,7 @@ void RewriteConfig(ConfigState& config) {
     return;
   }
 
-  if (config.openConfig.reader && !CopyOldFile(config, rewrite)) {
+  if (config.openConfig.reader && !CopyOldFile(config, lists, rewrite)) {
     FailRewrite(config);
     return;
   }
@@ -216,7 +216,7 @@ void RewriteConfig(ConfigState& config) {
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
     if (!rewrite.sectionWritten[s])
-      WriteListSection(config, SectionList(section), SectionHeader(section));
+      WriteListSection(config, SectionList(lists, section), SectionHeader(section));
   }
 
   FlushNewContent(config);

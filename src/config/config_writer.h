@@ -27,4 +27,4 @@ struct NewConfig {
 extern NewConfig newConfig;
 
 void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view header);
-void RewriteConfig(ConfigState& config);
+void RewriteConfig(ConfigState& config, ProtectedLists& lists);

@@ -25,17 +25,17 @@ std::string PathOf(const ListEntry& entry) {
 
 }  // namespace
 
-void EndOfRunReview(ConfigState& config) {
+void EndOfRunReview(ConfigState& config, ProtectedLists& lists) {
   StatusLine("", true);
   const bool saveSettings = OfferSettingsSave(config);
-  const bool saveDontScan = ReviewList(DontScan, msg::kTitleDontScan);
+  const bool saveDontScan = ReviewList(lists.DontScan, msg::kTitleDontScan);
   const bool saveDontRemoveFiles =
-      ReviewList(DontRemoveFiles, msg::kTitleDontRemoveFiles);
+      ReviewList(lists.DontRemoveFiles, msg::kTitleDontRemoveFiles);
   const bool saveDontRemoveDirs =
-      ReviewList(DontRemoveDirs, msg::kTitleDontRemoveDirs);
+      ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
-    RewriteConfig(config);
+    RewriteConfig(config, lists);
 }
 
 bool OfferSettingsSave(ConfigState& config) {

@@ -21,8 +21,12 @@
 #include "settings/target_set.h"
 #include "settings/target_match.h"
 
-ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
-ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+ProtectedLists::~ProtectedLists() {
+  for (ProtectedList* list : {&DontScan, &DontRemoveFiles, &DontRemoveDirs,
+                              &DontScanCopy, &DontRemoveFilesCopy,
+                              &DontRemoveDirsCopy})
+    FreeList(*list);
+}
 
 namespace {
 

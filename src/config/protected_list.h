@@ -54,9 +54,19 @@ struct ProtectedList {
   bool unindexed = false;
 };
 
-extern ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
-// The disk copies, rebuilt for each ScanDisk.
-extern ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+void FreeList(ProtectedList& list);
+
+// The three lists of a run and their disk copies, rebuilt for each ScanDisk.
+// They give their elements back when they go.
+struct ProtectedLists {
+  ProtectedLists() = default;
+  ProtectedLists(const ProtectedLists&) = delete;
+  ProtectedLists& operator=(const ProtectedLists&) = delete;
+  ~ProtectedLists();
+
+  ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
+  ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+};
 
 void AddEntry(ProtectedList& list, std::string_view path, ListState state,
               uint8_t nonEmpty);

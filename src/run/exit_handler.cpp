@@ -92,9 +92,9 @@ void ExitHandler(Run& run, int exitCode) {
       run.report.Add(msg::kUserBreakReport);
   }
   run.newConfig.Clear();
-  FreeList(run.DontRemoveDirs);
-  FreeList(run.DontRemoveFiles);
-  FreeList(run.DontScan);
+  FreeList(run.lists.DontRemoveDirs);
+  FreeList(run.lists.DontRemoveFiles);
+  FreeList(run.lists.DontScan);
   if (run.runState.scanStarted)
     PrintTotals(run, std::string(msg::kAllFound) + run.runState.scopeText +
                          std::string(msg::kAllFoundTail),

@@ -48,7 +48,7 @@ void PrepareRun(Run& run) {
     StatusLine(msg::kIntegrityWarning, true);
     run.runState.pendingWarning = true;
   }
-  ReadConfig(run.config);
+  ReadConfig(run.config, run.lists);
 }
 
 // The drive list and the scope line.
@@ -71,7 +71,7 @@ void AnnounceScope(Run& run) {
 
 bool StartupDirInDontScan(Run& run) {
   return run.settings.currentDirOnly && run.settings.useDontScanList &&
-         IsListed(run.DontScan, run.runState.startupDirSlash, "");
+         IsListed(run.lists.DontScan, run.runState.startupDirSlash, "");
 }
 
 // VELMOR.BAT for /E, searched in the current directory and on PATH.
@@ -204,6 +204,6 @@ void RunProgram(Run& run) {
   CreateReport(run);
   if (!run.settings.currentDirOnly) run.runState.scopeText = std::string(msg::kOn);
   ScanDrives(run);
-  EndOfRunReview(run.config);
+  EndOfRunReview(run.config, run.lists);
   EndProgram(0);
 }

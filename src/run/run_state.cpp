@@ -16,10 +16,6 @@ void ResetProgramState() {
   targetSet = TargetSet{};
   parmsText.clear();
   joinedCommandLine.clear();
-  for (ProtectedList* list : {&DontScan, &DontRemoveFiles, &DontRemoveDirs,
-                              &DontScanCopy, &DontRemoveFilesCopy,
-                              &DontRemoveDirsCopy})
-    FreeList(*list);
   report.Clear();
   newConfig.Clear();
 }

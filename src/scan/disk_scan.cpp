@@ -46,9 +46,9 @@ void MakeCopy(Run& run, ProtectedList& copy, const ProtectedList& list, bool ena
 void ScanDisk(Run& run) {
   const char letter = DriveLetter(run);
   ScanTotals snapshot = run.scanTotals;
-  MakeCopy(run, run.DontScanCopy, run.DontScan, run.settings.useDontScanList);
-  MakeCopy(run, run.DontRemoveFilesCopy, run.DontRemoveFiles, run.settings.useDontRemoveLists);
-  MakeCopy(run, run.DontRemoveDirsCopy, run.DontRemoveDirs, run.settings.useDontRemoveLists);
+  MakeCopy(run, run.lists.DontScanCopy, run.lists.DontScan, run.settings.useDontScanList);
+  MakeCopy(run, run.lists.DontRemoveFilesCopy, run.lists.DontRemoveFiles, run.settings.useDontRemoveLists);
+  MakeCopy(run, run.lists.DontRemoveDirsCopy, run.lists.DontRemoveDirs, run.settings.useDontRemoveLists);
 
   bool done;
   do {
@@ -73,7 +73,7 @@ void ScanDisk(Run& run) {
     }
   } while (!done);
 
-  MergeDiskCopy(run.DontScan, run.DontScanCopy);
-  MergeDiskCopy(run.DontRemoveFiles, run.DontRemoveFilesCopy);
-  MergeDiskCopy(run.DontRemoveDirs, run.DontRemoveDirsCopy);
+  MergeDiskCopy(run.lists.DontScan, run.lists.DontScanCopy);
+  MergeDiskCopy(run.lists.DontRemoveFiles, run.lists.DontRemoveFilesCopy);
+  MergeDiskCopy(run.lists.DontRemoveDirs, run.lists.DontRemoveDirsCopy);
 }

@@ -183,9 +183,9 @@ void RemovalFailed(Run& run, const Item& item, const std::string& itemText, bool
 void AddDeclined(Run& run, const Item& item) {
   if (!run.settings.addNewElements || !run.settings.useDontRemoveLists) return;
   if (item.isDir)
-    AddEntry(run.DontRemoveDirs, item.fullPath, ListState::New, 0);
+    AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
-    AddEntry(run.DontRemoveFiles, item.fullPath, ListState::New, item.size == 0 ? 0 : 1);
+    AddEntry(run.lists.DontRemoveFiles, item.fullPath, ListState::New, item.size == 0 ? 0 : 1);
 }
 
 // Steps common to files and directories, once the item is counted as found.
@@ -274,7 +274,7 @@ bool HandleFoundItem(Run& run, const std::string& directory, const dos::DirEntry
   if (match.kind == MatchKind::None) return false;
   item.fullPath = directory + entry.name;
   if (run.settings.useDontRemoveLists &&
-      IsListed(run.DontRemoveFilesCopy, directory, name + ext))
+      IsListed(run.lists.DontRemoveFilesCopy, directory, name + ext))
     return false;
   item.kind = match.kind;
   item.complementary = match.checkSiblings;

@@ -11,12 +11,6 @@ Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
       targetSet(::targetSet),
       parmsText(::parmsText),
       joinedCommandLine(::joinedCommandLine),
-      DontScan(::DontScan),
-      DontRemoveFiles(::DontRemoveFiles),
-      DontRemoveDirs(::DontRemoveDirs),
-      DontScanCopy(::DontScanCopy),
-      DontRemoveFilesCopy(::DontRemoveFilesCopy),
-      DontRemoveDirsCopy(::DontRemoveDirsCopy),
       report(::report),
       newConfig(::newConfig),
       runState(::runState) {}

@@ -34,12 +34,7 @@ struct Run {
   std::string& parmsText;
   std::string& joinedCommandLine;
   // The protected lists and their copies for the drive in progress.
-  ProtectedList& DontScan;
-  ProtectedList& DontRemoveFiles;
-  ProtectedList& DontRemoveDirs;
-  ProtectedList& DontScanCopy;
-  ProtectedList& DontRemoveFilesCopy;
-  ProtectedList& DontRemoveDirsCopy;
+  ProtectedLists lists;
   // What is known about VELMOR.CFG, and its open files.
   ConfigState config;
   // The files that take lines: the report and the new VELMOR.CFG.

@@ -31,7 +31,7 @@ void ShowDirectory(const std::string& directory) {
 }
 
 bool InDontScan(Run& run, const std::string& directory) {
-  return run.settings.useDontScanList && IsListed(run.DontScanCopy, directory, "");
+  return run.settings.useDontScanList && IsListed(run.lists.DontScanCopy, directory, "");
 }
 
 // DOS can list a directory only when its path with the trailing "\" fits
@@ -83,7 +83,7 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
         ShowDirectory(sub);
         bool empty = WalkDirectory(run, walk, sub, subPattern);
         if (run.settings.useDontRemoveLists &&
-            IsListed(run.DontRemoveDirsCopy, sub, ""))
+            IsListed(run.lists.DontRemoveDirsCopy, sub, ""))
           empty = false;
         if (empty && walk.reportEmptyDirs && walk.handler(sub, entry, true))
           --liveEntries;

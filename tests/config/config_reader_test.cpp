@@ -30,12 +30,12 @@ TEST_F(ConfigReaderTest, TheExampleFileGivesItsParmsAndItsLists) {
   EXPECT_FALSE(run().config.firstLineIsParms);
   EXPECT_FALSE(run().config.offerSettingsSave);
   EXPECT_EQ(settings.confirmAny, 1);
-  EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
-  EXPECT_EQ(Elements(DontRemoveFiles),
+  EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
+  EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/1", "C:\\WORK\\EMPTY.TMP=1/0"}));
-  EXPECT_EQ(Elements(DontRemoveDirs), Strings{"C:\\TEMP\\=1/0"});
-  EXPECT_TRUE(DontScan.fromFile && DontRemoveFiles.fromFile &&
-              DontRemoveDirs.fromFile);
+  EXPECT_EQ(Elements(run().lists.DontRemoveDirs), Strings{"C:\\TEMP\\=1/0"});
+  EXPECT_TRUE(run().lists.DontScan.fromFile && run().lists.DontRemoveFiles.fromFile &&
+              run().lists.DontRemoveDirs.fromFile);
   // The progress text is left for the next output to cover.
   EXPECT_EQ(console.CurrentLine(), "Read configuration...");
 }
@@ -67,13 +67,13 @@ TEST_F(ConfigReaderTest, EachKindOfLineIsTreatedByItsFirstWords) {
                }));
   ASSERT_EQ(Read(), -1);
 
-  EXPECT_EQ(Elements(DontScan),
+  EXPECT_EQ(Elements(run().lists.DontScan),
             (Strings{"C:\\DOS\\=1/0", "C:\\WORK\\DON'T=1/0",
                      "C:\\UTIL\\=16/0", "C:\\WORK\\DON'T=1/0"}));
-  EXPECT_EQ(Elements(DontRemoveFiles),
+  EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/0", "C:\\WORK\\FULL.BAK=16/1",
                      "C:\\WORK\\ZERO.TMP=1/0", "C:\\WORK\\MARK.TMP=1/1"}));
-  EXPECT_EQ(Elements(DontRemoveDirs), Strings{"C:\\WORK\\OLD\\=1/0"});
+  EXPECT_EQ(Elements(run().lists.DontRemoveDirs), Strings{"C:\\WORK\\OLD\\=1/0"});
   EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
   EXPECT_EQ(settings.showSize, 0);
 }
@@ -86,7 +86,7 @@ TEST_F(ConfigReaderTest, LongLinesAreReadTo255CharactersAndCtrlZEndsTheFile) {
                           "   C:\\NEXT.TMP 0"}) +
                    "\x1a" + Lines({"   C:\\AFTER.TMP 0"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(Elements(DontRemoveFiles),
+  EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\LONG.TMP=1/1", "C:\\NEXT.TMP=1/0"}));
 }
 
@@ -106,10 +106,10 @@ TEST_F(ConfigReaderTest, ASectionWhoseSwitchIsOffIsNotLoaded) {
     Restart();
     disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(c.tail), -1);
-    EXPECT_EQ(DontScan.first != nullptr, c.dontScan);
-    EXPECT_EQ(DontScan.fromFile, c.dontScan);
-    EXPECT_EQ(DontRemoveFiles.first != nullptr, c.dontRemove);
-    EXPECT_EQ(DontRemoveDirs.fromFile, c.dontRemove);
+    EXPECT_EQ(run().lists.DontScan.first != nullptr, c.dontScan);
+    EXPECT_EQ(run().lists.DontScan.fromFile, c.dontScan);
+    EXPECT_EQ(run().lists.DontRemoveFiles.first != nullptr, c.dontRemove);
+    EXPECT_EQ(run().lists.DontRemoveDirs.fromFile, c.dontRemove);
   }
 }
 
@@ -131,7 +131,7 @@ TEST_F(ConfigReaderTest, OnlyAFirstLineThatMayHoldParmsIsAskedAbout) {
     EXPECT_EQ(Read(), c.asked ? 255 : -1);
     if (c.asked) continue;
     EXPECT_EQ(run().config.parmsLine, "Parms:");
-    EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
+    EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(ConfigReaderTest, TheAnswerDecidesWhetherTheFirstLineHoldsTheParms) {
     EXPECT_EQ(run().config.parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
     EXPECT_EQ(settings.showSize, yes ? 0 : 1);
     // The first line stands above any header, so it adds no element.
-    EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
+    EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
   }
 }
 
@@ -241,8 +241,8 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   EXPECT_FALSE(run().config.configRead);
   EXPECT_EQ(run().config.parmsLine, "Parms:");
   EXPECT_EQ(settings.showSize, 0);  // the command line still counts
-  EXPECT_EQ(DontScan.first, nullptr);
-  EXPECT_EQ(DontRemoveFiles.first, nullptr);
+  EXPECT_EQ(run().lists.DontScan.first, nullptr);
+  EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
 }
 
 }  // namespace

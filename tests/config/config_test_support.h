@@ -68,7 +68,7 @@ class ConfigTest : public PlatformTest {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
     parmsText = std::string(DefaultParms);
-    return RunToEnd([this] { ReadConfig(run().config); });
+    return RunToEnd([this] { ReadConfig(run().config, run().lists); });
   }
 
   bool Shown(const std::string& text) const {

@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig(run.config);
-    for (const ProtectedList* list : {&DontScan, &DontRemoveFiles,
-                                      &DontRemoveDirs})
+    ReadConfig(run.config, run.lists);
+    for (const ProtectedList* list : {&run.lists.DontScan, &run.lists.DontRemoveFiles,
+                                      &run.lists.DontRemoveDirs})
       CheckList(*list);
     Check(run.config.parmsLine.size() <= 255);
     OfferSettingsSave(run.config);
-    RewriteConfig(run.config);
+    RewriteConfig(run.config, run.lists);
   } catch (const dos::ProgramTerminated&) {
   }
 

@@ -65,8 +65,8 @@ void ExpectLinesInOrder(const std::string& transcript,
 TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   disk.MapDrive('A');
   disk.AddFile("A:\\X.$$$", "hello");
-  AddEntry(DontRemoveFiles, "A:\\KEEP.$$$", ListState::Found, 1);
-  AddEntry(DontRemoveFiles, "A:\\GONE.$$$", ListState::Found, 1);
+  AddEntry(run().lists.DontRemoveFiles, "A:\\KEEP.$$$", ListState::Found, 1);
+  AddEntry(run().lists.DontRemoveFiles, "A:\\GONE.$$$", ListState::Found, 1);
   ChooseDrive('A');
   settings.multipleFloppies = 1;
   bool changed = false;
@@ -111,9 +111,9 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   EXPECT_EQ(run().scanTotals.filesFound, 3u);
   EXPECT_EQ(run().scanTotals.bytesRemoved, 15);
   // Found on the second disk counts as found; the copies are gone.
-  EXPECT_EQ(Element(DontRemoveFiles, "A:\\KEEP.$$$")->state, ListState::Found);
-  EXPECT_EQ(Element(DontRemoveFiles, "A:\\GONE.$$$")->state, ListState::NotFound);
-  EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);
+  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\KEEP.$$$")->state, ListState::Found);
+  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\GONE.$$$")->state, ListState::NotFound);
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first, nullptr);
   EXPECT_TRUE(disk.Exists("A:\\KEEP.$$$"));
 }
 
@@ -166,8 +166,8 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");
   disk.AddDir("C:\\W\\EMPTY");
   disk.AddFile("C:\\W\\SKIP\\Z.$$$", "hello");
-  AddEntry(DontScan, "C:\\W\\SKIP\\", ListState::NotFound, 0);
-  AddEntry(DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScan, "C:\\W\\SKIP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
   ChooseDrive('C');
   runState.startDir = "C:\\W\\";
   settings.deleteEmptyDirs = 0;
@@ -176,9 +176,9 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));        // /D off
   EXPECT_TRUE(disk.Exists("C:\\W\\SKIP\\Z.$$$"));  // not scanned
-  EXPECT_EQ(Element(DontScan, "C:\\W\\SKIP\\")->state, ListState::Found);
-  EXPECT_EQ(Element(DontScan, "C:\\ELSE\\")->state, ListState::NotFound);  // out of scope
-  EXPECT_EQ(DontScanCopy.first, nullptr);
+  EXPECT_EQ(Element(run().lists.DontScan, "C:\\W\\SKIP\\")->state, ListState::Found);
+  EXPECT_EQ(Element(run().lists.DontScan, "C:\\ELSE\\")->state, ListState::NotFound);  // out of scope
+  EXPECT_EQ(run().lists.DontScanCopy.first, nullptr);
 
   disk.AddFile("C:\\W\\X.$$$", "hello");
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");

@@ -365,13 +365,13 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
 TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   fs().AddFile("C:\\README.TXT", "hello");
   fs().AddFile("C:\\KEEP.$$$", "hello");
-  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound, 1);
+  AddEntry(run().lists.DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound, 1);
   EXPECT_FALSE(Handle("C:\\README.TXT"));
   EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
   EXPECT_EQ(screen().Transcript(), "");
   EXPECT_EQ(run().scanTotals.filesFound, 0u);
   EXPECT_TRUE(fs().Exists("C:\\KEEP.$$$"));
-  EXPECT_EQ(DontRemoveFilesCopy.first->state, ListState::Found);
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   settings.useDontRemoveLists = 0;
@@ -424,7 +424,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   EXPECT_FALSE(Handle("C:\\DOC\\E.TXT"));
   EXPECT_FALSE(Handle("C:\\OLD\\"));
 
-  const ListEntry* file = DontRemoveFiles.first;
+  const ListEntry* file = run().lists.DontRemoveFiles.first;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->dir + file->name + file->ext, "C:\\FOO.BAK");
   EXPECT_EQ(file->state, ListState::New);
@@ -433,12 +433,12 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->dir + empty->name + empty->ext, "C:\\DOC\\E.TXT");
   EXPECT_EQ(empty->nonEmpty, 0);
-  const ListEntry* dir = DontRemoveDirs.first;
+  const ListEntry* dir = run().lists.DontRemoveDirs.first;
   ASSERT_NE(dir, nullptr);
   EXPECT_EQ(dir->dir, "C:\\OLD\\");
   EXPECT_EQ(dir->name + dir->ext, "");
   EXPECT_EQ(dir->state, ListState::New);
-  EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);  // the main lists only
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first, nullptr);  // the main lists only
 }
 
 TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
@@ -450,8 +450,8 @@ TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
     screen().AddKeys("nn");
     EXPECT_FALSE(Handle("C:\\E.TXT"));
     EXPECT_FALSE(Handle("C:\\OLD\\"));
-    EXPECT_EQ(DontRemoveFiles.first, nullptr);
-    EXPECT_EQ(DontRemoveDirs.first, nullptr);
+    EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
+    EXPECT_EQ(run().lists.DontRemoveDirs.first, nullptr);
   }
 }
 

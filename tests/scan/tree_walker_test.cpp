@@ -119,29 +119,29 @@ TEST_F(TreeWalkerTest, EmptyDirectoriesAreNotHandedOverWithoutReportEmptyDirs) {
 TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
   disk.AddFile("C:\\P\\SKIP\\X.BAK", "x");
   disk.AddFile("C:\\P\\Y.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScanCopy, "C:\\P\\SKIP\\", ListState::NotFound, 0);
   removable = {"Y.BAK", "C:\\P\\"};
   Walk("C:\\");
   // SKIP still counts for P, so P is not empty.
   EXPECT_EQ(calls, (Lines{"C:\\P\\|Y.BAK"}));
   EXPECT_EQ(Shown(),
             (Lines{"Current directory: C:\\", "Current directory: C:\\P\\"}));
-  EXPECT_EQ(DontScanCopy.first->state, ListState::Found);
+  EXPECT_EQ(run().lists.DontScanCopy.first->state, ListState::Found);
 }
 
 TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
   disk.AddFile("C:\\SKIP\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
   settings.useDontScanList = 0;
   removable = {"X.BAK"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\SKIP\\|X.BAK", "C:\\SKIP\\ <dir>"}));
-  EXPECT_EQ(DontScanCopy.first->state, ListState::NotFound);
+  EXPECT_EQ(run().lists.DontScanCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
   disk.AddFile("C:\\S\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\S\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScanCopy, "C:\\S\\", ListState::NotFound, 0);
   Walk("C:\\S\\");
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(log.statusLines.empty());
@@ -150,19 +150,19 @@ TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
 
 TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
   disk.AddFile("C:\\KEEP\\X.BAK", "x");
-  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound, 0);
   removable = {"X.BAK", "C:\\KEEP\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::Found);
+  EXPECT_EQ(run().lists.DontRemoveDirsCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   calls.clear();
-  DontRemoveDirsCopy.first->state = ListState::NotFound;
+  run().lists.DontRemoveDirsCopy.first->state = ListState::NotFound;
   settings.useDontRemoveLists = 0;
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK", "C:\\KEEP\\ <dir>"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::NotFound);
+  EXPECT_EQ(run().lists.DontRemoveDirsCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, ListingThatFailsHalfWayKeepsTheDirectory) {
@@ -276,8 +276,8 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     log.statusLines.clear();
     calls.clear();
     FreeLines(report.lines);
-    FreeList(DontScanCopy);
-    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
+    FreeList(run().lists.DontScanCopy);
+    if (c.dontScan) AddEntry(run().lists.DontScanCopy, tooDeep, ListState::NotFound, 0);
     settings.reportDeleted = c.report;
     WalkTree(run(), deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);

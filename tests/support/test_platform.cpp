@@ -1,6 +1,8 @@
 // The in-memory platform fixture.
 #include "support/test_platform.h"
 
+#include <utility>
+
 #include "platform/break_flag.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
@@ -41,6 +43,12 @@ void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
   next->separatorPending = runObject->separatorPending;
   next->exitState = runObject->exitState;
   next->config = std::move(runObject->config);
+  ProtectedLists& lists = runObject->lists;
+  for (auto member : {&ProtectedLists::DontScan, &ProtectedLists::DontRemoveFiles,
+                      &ProtectedLists::DontRemoveDirs, &ProtectedLists::DontScanCopy,
+                      &ProtectedLists::DontRemoveFilesCopy,
+                      &ProtectedLists::DontRemoveDirsCopy})
+    std::swap(next->lists.*member, lists.*member);
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject = std::move(next);

@@ -3,8 +3,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "config/config_file.h"
+#include "config/config_format.h"
+#include "output/line_list.h"
+
+// The new VELMOR.CFG while it is written: its waiting lines (a flush, on a
+// heap shortage and at the end, moves them into the replacement, never into
+// the old file), its path, its extension and what has gone in so far.
+struct NewConfig {
+  LineList lines;
+  std::string path;
+  static constexpr std::string_view extension = kConfigExtension;
+  bool anyLine = false;
+  std::string lastLine;
+  bool failed = false;  // a write failed: the replacement is abandoned
+
+  // Drops the waiting lines and forgets what went in.
+  void Clear();
+};
 
 struct ConfigState {
   std::string parmsLine;  // max 255
@@ -17,4 +35,5 @@ struct ConfigState {
   // (or the bare key) and the lists whose switch was on hold its elements.
   bool configRead = false;
   OpenConfig openConfig;
+  NewConfig newConfig;
 };

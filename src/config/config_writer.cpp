@@ -32,33 +32,33 @@ std::string PathOf(const ListEntry& entry) {
 
 void FlushNewContent(ConfigState& config) {
   dos::TextWriter* writer = config.openConfig.writer.get();
-  if (!writer || !newConfig.lines.first) return;
-  StatusLine(std::string(msg::kWriting) + std::string(newConfig.extension) +
+  if (!writer || !config.newConfig.lines.first) return;
+  StatusLine(std::string(msg::kWriting) + std::string(config.newConfig.extension) +
                  std::string(msg::kWritingTail),
              false);
-  for (const LineNode* node = newConfig.lines.first; node; node = node->next) {
-    if (newConfig.failed) break;
-    if (writer->WriteLine(node->text) != dos::kOk) newConfig.failed = true;
+  for (const LineNode* node = config.newConfig.lines.first; node; node = node->next) {
+    if (config.newConfig.failed) break;
+    if (writer->WriteLine(node->text) != dos::kOk) config.newConfig.failed = true;
   }
-  FreeLines(newConfig.lines);
+  FreeLines(config.newConfig.lines);
   StatusLine("", false);
 }
 
 // Appends a line to newConfig.lines; on a heap shortage the waiting lines are
 // written into the replacement first.
 void AddConfigLine(ConfigState& config, std::string_view text) {
-  if (!AppendLine(newConfig.lines, text)) {
+  if (!AppendLine(config.newConfig.lines, text)) {
     FlushNewContent(config);
-    if (!AppendLine(newConfig.lines, text)) FatalError(msg::kNotEnoughMemory);
+    if (!AppendLine(config.newConfig.lines, text)) FatalError(msg::kNotEnoughMemory);
   }
-  newConfig.anyLine = true;
-  newConfig.lastLine = newConfig.lines.last->text;
+  config.newConfig.anyLine = true;
+  config.newConfig.lastLine = config.newConfig.lines.last->text;
 }
 
 // An empty line goes in front of a parms line or a section unless the new
 // content is empty or already ends in an empty line.
 void SeparateFromAbove(ConfigState& config) {
-  if (newConfig.anyLine && ExtractWord(newConfig.lastLine, 1) != kNoWord)
+  if (config.newConfig.anyLine && ExtractWord(config.newConfig.lastLine, 1) != kNoWord)
     AddConfigLine(config, "");
 }
 
@@ -144,13 +144,11 @@ bool CopyOldFile(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite) {
 
 void FailRewrite(ConfigState& config) {
   CloseConfigFile(config.openConfig);
-  FreeLines(newConfig.lines);
+  FreeLines(config.newConfig.lines);
   StatusLine(msg::kCantWriteConfig, true);
 }
 
 }  // namespace
-
-NewConfig newConfig;
 
 void NewConfig::Clear() {
   FreeLines(lines);
@@ -190,8 +188,8 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists) {
     rewrite.carryOver[s] = !SectionList(lists, static_cast<Section>(s)).fromFile;
 
   ConfigFileScope scope(config.openConfig);
-  newConfig.Clear();
-  newConfig.path = config.configFile;
+  config.newConfig.Clear();
+  config.newConfig.path = config.configFile;
   dos::Dos& dos = dos::TheDos();
   const int readCode = dos.OpenTextRead(config.configFile, config.openConfig.reader);
   if (readCode != dos::kOk) config.openConfig.reader.reset();
@@ -199,7 +197,7 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists) {
   const bool oldFileMissing =
       readCode == dos::kFileNotFound || readCode == dos::kPathNotFound;
   if ((readCode != dos::kOk && !oldFileMissing) ||
-      dos.OpenTextReplace(newConfig.path, config.openConfig.writer) != dos::kOk ||
+      dos.OpenTextReplace(config.newConfig.path, config.openConfig.writer) != dos::kOk ||
       !config.openConfig.writer) {
     FailRewrite(config);
     return;
@@ -220,9 +218,9 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists) {
   }
 
   FlushNewContent(config);
-  if (newConfig.failed || config.openConfig.writer->Close() != dos::kOk) {
+  if (config.newConfig.failed || config.openConfig.writer->Close() != dos::kOk) {
     FailRewrite(config);
     return;
   }
-  newConfig.Clear();
+  config.newConfig.Clear();
 }

@@ -91,7 +91,7 @@ void ExitHandler(Run& run, int exitCode) {
     if (run.settings.reportDeleted && !run.runState.reportClosed)
       run.report.Add(msg::kUserBreakReport);
   }
-  run.newConfig.Clear();
+  run.config.newConfig.Clear();
   FreeList(run.lists.DontRemoveDirs);
   FreeList(run.lists.DontRemoveFiles);
   FreeList(run.lists.DontScan);

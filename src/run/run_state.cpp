@@ -17,5 +17,4 @@ void ResetProgramState() {
   parmsText.clear();
   joinedCommandLine.clear();
   report.Clear();
-  newConfig.Clear();
 }

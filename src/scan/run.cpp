@@ -12,5 +12,4 @@ Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
       parmsText(::parmsText),
       joinedCommandLine(::joinedCommandLine),
       report(::report),
-      newConfig(::newConfig),
       runState(::runState) {}

@@ -37,9 +37,8 @@ struct Run {
   ProtectedLists lists;
   // What is known about VELMOR.CFG, and its open files.
   ConfigState config;
-  // The files that take lines: the report and the new VELMOR.CFG.
+  // The files that take lines: the report (the new VELMOR.CFG is in config).
   PendingFile& report;
-  NewConfig& newConfig;
   // The run's flags and what the scan has counted.
   RunState& runState;
   ScanTotals scanTotals;

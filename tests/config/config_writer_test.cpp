@@ -48,7 +48,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists); }), -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   EXPECT_EQ(run().lists.DontScan.first, nullptr);  // each list goes with its section
-  EXPECT_EQ(newConfig.lines.first, nullptr);
+  EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -407,7 +407,7 @@ TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
   ASSERT_EQ(Review(), -1);  // the run goes on to its end
   EXPECT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
   EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-  EXPECT_EQ(newConfig.lines.first, nullptr);
+  EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
 }
 
 TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
@@ -431,7 +431,7 @@ TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
     UsePlatform(disk, console);
     EXPECT_EQ(disk.Content(kCfg), old);
     EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-    EXPECT_EQ(newConfig.lines.first, nullptr);
+    EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
   }
 }
 

@@ -64,12 +64,12 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 }
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
-  AddLine(newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  AddLine(run().config.newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
   WriteText("All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
-  EXPECT_EQ(newConfig.lines.first, nullptr);
+  EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
 }
 

@@ -17,17 +17,26 @@
 
 namespace {
 
+// Parses the parms text with the command tail and makes the result the
+// run's settings, targets and joined command line.
+void Adopt(ConfigState& config, Settings& settings, TargetSet& targets,
+           dos::Dos& dos) {
+  AdoptParms(ParseParms(config.parmsText, dos.CommandTail()), settings,
+             targets, config.joinedCommandLine);
+}
+
 std::string KeyedParms(std::string_view parms) {
   return Cut(std::string(kParmsKey) + " " + std::string(parms), kMaxText);
 }
 
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
-void ParseWithoutFile(ConfigState& config) {
-  AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
-  if (joinedCommandLine.find('/') != std::string::npos)
+void ParseWithoutFile(ConfigState& config, Settings& settings,
+                      TargetSet& targets) {
+  Adopt(config, settings, targets, dos::TheDos());
+  if (config.joinedCommandLine.find('/') != std::string::npos)
     config.offerSettingsSave = true;
-  config.parmsLine = KeyedParms(joinedCommandLine);
+  config.parmsLine = KeyedParms(config.joinedCommandLine);
 }
 
 // Reads up to the first parms line, which becomes parmsLine; firstLine
@@ -54,7 +63,7 @@ void AskAboutFirstLine(ConfigState& config, const std::string& firstLine) {
   config.offerSettingsSave = true;
 }
 
-bool SectionEnabled(Section section) {
+bool SectionEnabled(const Settings& settings, Section section) {
   return section == Section::DontScan ? settings.useDontScanList != 0
                                       : settings.useDontRemoveLists != 0;
 }
@@ -72,7 +81,8 @@ void AddElement(ProtectedLists& lists, Section section, std::string_view line) {
 
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
-void LoadLists(ConfigState& config, ProtectedLists& lists) {
+void LoadLists(ConfigState& config, ProtectedLists& lists,
+               const Settings& settings) {
   if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
@@ -82,14 +92,14 @@ void LoadLists(ConfigState& config, ProtectedLists& lists) {
   }
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
-    SectionList(lists, section).fromFile = SectionEnabled(section);
+    SectionList(lists, section).fromFile = SectionEnabled(settings, section);
   }
   Section inForce = Section::None;
   std::string line;
   while (config.openConfig.reader->ReadLine(line) == dos::kOk) {
     const ConfigLine kind = ClassifyLine(line);
     if (kind.kind == LineKind::Header)
-      inForce = SectionEnabled(kind.section) ? kind.section : Section::None;
+      inForce = SectionEnabled(settings, kind.section) ? kind.section : Section::None;
     else if (kind.kind == LineKind::Element && inForce != Section::None)
       AddElement(lists, inForce, line);
   }
@@ -108,7 +118,8 @@ std::string FullPathOf(const std::string& found) {
 
 }  // namespace
 
-void ReadConfig(ConfigState& config, ProtectedLists& lists) {
+void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
+                TargetSet& targets) {
   config.parmsLine = std::string(kParmsKey);
   config.firstLineIsParms = false;
   config.offerSettingsSave = false;
@@ -117,7 +128,7 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists) {
   dos::Dos& dos = dos::TheDos();
   config.configFile = FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
   if (config.configFile.empty()) {
-    ParseWithoutFile(config);
+    ParseWithoutFile(config, settings, targets);
     return;
   }
 
@@ -128,7 +139,7 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists) {
     config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
-    AdoptParms(ParseParms(parmsText, dos.CommandTail()));
+    Adopt(config, settings, targets, dos);
     return;
   }
   std::string firstLine;
@@ -137,8 +148,8 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists) {
   config.configRead = true;
   if (!hasParmsLine) AskAboutFirstLine(config, firstLine);
 
-  parmsText = Cut(parmsText + config.parmsLine, kMaxText);
-  AdoptParms(ParseParms(parmsText, dos.CommandTail()));
+  config.parmsText = Cut(config.parmsText + config.parmsLine, kMaxText);
+  Adopt(config, settings, targets, dos);
 
-  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config, lists);
+  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config, lists, settings);
 }

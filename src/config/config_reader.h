@@ -4,4 +4,5 @@
 #include "config/config_state.h"
 #include "config/protected_list.h"
 
-void ReadConfig(ConfigState& config, ProtectedLists& lists);
+void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
+                TargetSet& targets);

@@ -25,6 +25,11 @@ struct NewConfig {
 };
 
 struct ConfigState {
+  // The parms text that the run gives the parser: the built-in defaults,
+  // then the configuration's parms line (at most 255 bytes).
+  std::string parmsText;
+  // The joined command line of the run's parse (see ParsedParms).
+  std::string joinedCommandLine;
   std::string parmsLine;  // max 255
   bool firstLineIsParms = false;
   bool offerSettingsSave = false;

@@ -25,14 +25,15 @@ std::string PathOf(const ListEntry& entry) {
 
 }  // namespace
 
-void EndOfRunReview(ConfigState& config, ProtectedLists& lists) {
+void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
+                    const Settings& settings) {
   StatusLine("", true);
   const bool saveSettings = OfferSettingsSave(config);
-  const bool saveDontScan = ReviewList(lists.DontScan, msg::kTitleDontScan);
+  const bool saveDontScan = ReviewList(lists.DontScan, msg::kTitleDontScan, settings);
   const bool saveDontRemoveFiles =
-      ReviewList(lists.DontRemoveFiles, msg::kTitleDontRemoveFiles);
+      ReviewList(lists.DontRemoveFiles, msg::kTitleDontRemoveFiles, settings);
   const bool saveDontRemoveDirs =
-      ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs);
+      ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
     RewriteConfig(config, lists);
@@ -50,7 +51,8 @@ bool OfferSettingsSave(ConfigState& config) {
   return yes;
 }
 
-bool ReviewList(ProtectedList& list, std::string_view title) {
+bool ReviewList(ProtectedList& list, std::string_view title,
+                const Settings& settings) {
   if (!list.first || settings.scanOnly) return false;
   const bool listing = settings.extendedWarnings != 0;
   unsigned lineCount = 0;

@@ -274,7 +274,8 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
   return copy;
 }
 
-void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy) {
+void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy,
+                   const Settings& settings, const TargetSet& targets) {
   for (const ListEntry* w = diskCopy.first; w; w = w->next) {
     ListEntry* m = FirstWithPath(list, *w);
     if (!m || m->state == ListState::Permanent) continue;
@@ -282,7 +283,7 @@ void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy) {
     // With /T an element that the scan could have met takes its result.
     if (settings.dropMissingElements &&
         (m->name.empty() ||
-         MatchTarget(targetSet, settings.deleteEmptyFiles, m->name, m->ext,
+         MatchTarget(targets, settings.deleteEmptyFiles, m->name, m->ext,
                      m->nonEmpty).kind != MatchKind::None))
       state = w->state;
     m->state = state;

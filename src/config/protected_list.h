@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
 // What the run knows of an element: not met on the disk, met there, kept
 // whatever the scan finds, or added during this run.
 enum class ListState : uint8_t {
@@ -79,5 +82,8 @@ inline bool IsListed(ProtectedList& list, std::string_view directory,
 }
 ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
                            std::string_view startDirectory, bool scanSubdirs);
-void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy);
+// With dropMissingElements (/T) an element that the scan could have met
+// (one the targets match) takes its result from the disk copy.
+void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy,
+                   const Settings& settings, const TargetSet& targets);
 void FreeList(ProtectedList& list);

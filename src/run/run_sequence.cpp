@@ -40,7 +40,7 @@ void PrepareRun(Run& run) {
   dos::SetBreakHandler(&OnUserBreak);
   if (run.console.CursorColumn() != 1) WriteLineEnd();
   StatusLine(msg::kBanner, true);
-  run.parmsText = std::string(DefaultParms);
+  run.config.parmsText = std::string(DefaultParms);
   run.runState.startupDir = Cut(run.dos.GetCurrentDirectory(0), kMaxPath);
   run.runState.startupDirSlash = Cut(WithSlash(run.runState.startupDir), kMaxText);
   run.runState.exePath = Cut(run.dos.ExecutablePath(), kMaxPath);
@@ -48,7 +48,7 @@ void PrepareRun(Run& run) {
     StatusLine(msg::kIntegrityWarning, true);
     run.runState.pendingWarning = true;
   }
-  ReadConfig(run.config, run.lists);
+  ReadConfig(run.config, run.lists, run.settings, run.targetSet);
 }
 
 // The drive list and the scope line.
@@ -204,6 +204,6 @@ void RunProgram(Run& run) {
   CreateReport(run);
   if (!run.settings.currentDirOnly) run.runState.scopeText = std::string(msg::kOn);
   ScanDrives(run);
-  EndOfRunReview(run.config, run.lists);
+  EndOfRunReview(run.config, run.lists, run.settings);
   EndProgram(0);
 }

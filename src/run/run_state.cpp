@@ -12,9 +12,5 @@ RunState runState;
 
 void ResetProgramState() {
   runState = RunState{};
-  settings = Settings{};
-  targetSet = TargetSet{};
-  parmsText.clear();
-  joinedCommandLine.clear();
   report.Clear();
 }

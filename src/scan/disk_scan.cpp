@@ -73,7 +73,7 @@ void ScanDisk(Run& run) {
     }
   } while (!done);
 
-  MergeDiskCopy(run.lists.DontScan, run.lists.DontScanCopy);
-  MergeDiskCopy(run.lists.DontRemoveFiles, run.lists.DontRemoveFilesCopy);
-  MergeDiskCopy(run.lists.DontRemoveDirs, run.lists.DontRemoveDirsCopy);
+  MergeDiskCopy(run.lists.DontScan, run.lists.DontScanCopy, run.settings, run.targetSet);
+  MergeDiskCopy(run.lists.DontRemoveFiles, run.lists.DontRemoveFilesCopy, run.settings, run.targetSet);
+  MergeDiskCopy(run.lists.DontRemoveDirs, run.lists.DontRemoveDirsCopy, run.settings, run.targetSet);
 }

@@ -7,9 +7,5 @@ Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
     : dos(dos),
       console(console),
       heap(heap),
-      settings(::settings),
-      targetSet(::targetSet),
-      parmsText(::parmsText),
-      joinedCommandLine(::joinedCommandLine),
       report(::report),
       runState(::runState) {}

@@ -28,11 +28,10 @@ struct Run {
   dos::Console& console;
   dos::HeapBudget& heap;
 
-  // The switches and targets of the parse, and the texts they came from.
-  Settings& settings;
-  TargetSet& targetSet;
-  std::string& parmsText;
-  std::string& joinedCommandLine;
+  // The switches and targets of the parse (the texts they came from are in
+  // config).
+  Settings settings{};
+  TargetSet targetSet;
   // The protected lists and their copies for the drive in progress.
   ProtectedLists lists;
   // What is known about VELMOR.CFG, and its open files.

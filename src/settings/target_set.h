@@ -25,7 +25,6 @@ struct TargetSet {
   std::string names[20];
 };
 
-extern TargetSet targetSet;
 
 extern const std::string_view DefaultTargets;
 

@@ -29,7 +29,7 @@ TEST_F(ConfigReaderTest, TheExampleFileGivesItsParmsAndItsLists) {
   EXPECT_EQ(run().config.parmsLine, "Parms: /Q+ BAK TMP");
   EXPECT_FALSE(run().config.firstLineIsParms);
   EXPECT_FALSE(run().config.offerSettingsSave);
-  EXPECT_EQ(settings.confirmAny, 1);
+  EXPECT_EQ(run().settings.confirmAny, 1);
   EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
   EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/1", "C:\\WORK\\EMPTY.TMP=1/0"}));
@@ -75,7 +75,7 @@ TEST_F(ConfigReaderTest, EachKindOfLineIsTreatedByItsFirstWords) {
                      "C:\\WORK\\ZERO.TMP=1/0", "C:\\WORK\\MARK.TMP=1/1"}));
   EXPECT_EQ(Elements(run().lists.DontRemoveDirs), Strings{"C:\\WORK\\OLD\\=1/0"});
   EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
-  EXPECT_EQ(settings.showSize, 0);
+  EXPECT_EQ(run().settings.showSize, 0);
 }
 
 TEST_F(ConfigReaderTest, LongLinesAreReadTo255CharactersAndCtrlZEndsTheFile) {
@@ -147,7 +147,7 @@ TEST_F(ConfigReaderTest, TheAnswerDecidesWhetherTheFirstLineHoldsTheParms) {
     EXPECT_EQ(run().config.firstLineIsParms, yes);
     EXPECT_EQ(run().config.offerSettingsSave, yes);
     EXPECT_EQ(run().config.parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
-    EXPECT_EQ(settings.showSize, yes ? 0 : 1);
+    EXPECT_EQ(run().settings.showSize, yes ? 0 : 1);
     // The first line stands above any header, so it adds no element.
     EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
   }
@@ -158,8 +158,8 @@ TEST_F(ConfigReaderTest, OnlyTheFirstParmsLineCounts) {
                Lines({"; settings", "Parms: /Z-", "Parms: /S /Q"}));
   ASSERT_EQ(Read(), -1);
   EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
-  EXPECT_EQ(settings.scanOnly, 0);
-  EXPECT_EQ(settings.showSize, 0);
+  EXPECT_EQ(run().settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.showSize, 0);
 }
 
 TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
@@ -169,7 +169,7 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   disk.SetEnv("PATH", "C:\\BIN;D:\\CFG");
   ASSERT_EQ(Read(), -1);
   EXPECT_EQ(run().config.configFile, "D:\\CFG\\VELMOR.CFG");
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_EQ(run().settings.scanOnly, 1);
 
   // The one in the current directory comes first, named by its full path
   // so that the rewrite still reaches it once the directory has changed.
@@ -177,8 +177,8 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   disk.AddFile("C:\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   ASSERT_EQ(Read(), -1);
   EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
-  EXPECT_EQ(settings.scanOnly, 0);
-  EXPECT_EQ(settings.showSize, 0);
+  EXPECT_EQ(run().settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.showSize, 0);
 
   Restart();
   disk.AddFile("D:\\WORK\\SUB\\VELMOR.CFG", Lines({"Parms: /Z-"}));
@@ -240,7 +240,7 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
   EXPECT_FALSE(run().config.configRead);
   EXPECT_EQ(run().config.parmsLine, "Parms:");
-  EXPECT_EQ(settings.showSize, 0);  // the command line still counts
+  EXPECT_EQ(run().settings.showSize, 0);  // the command line still counts
   EXPECT_EQ(run().lists.DontScan.first, nullptr);
   EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
 }

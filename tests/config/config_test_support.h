@@ -67,8 +67,8 @@ class ConfigTest : public PlatformTest {
   int Read(const std::string& tail = "", const std::string& keys = "") {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
-    parmsText = std::string(DefaultParms);
-    return RunToEnd([this] { ReadConfig(run().config, run().lists); });
+    run().config.parmsText = std::string(DefaultParms);
+    return RunToEnd([this] { ReadConfig(run().config, run().lists, run().settings, run().targetSet); });
   }
 
   bool Shown(const std::string& text) const {

@@ -29,7 +29,7 @@ class ConfigWriterTest : public configtest::ConfigTest {
  protected:
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
-    return RunToEnd([this] { EndOfRunReview(run().config, run().lists); });
+    return RunToEnd([this] { EndOfRunReview(run().config, run().lists, run().settings); });
   }
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig(run.config, run.lists);
+    ReadConfig(run.config, run.lists, run.settings, run.targetSet);
     for (const ProtectedList* list : {&run.lists.DontScan, &run.lists.DontRemoveFiles,
                                       &run.lists.DontRemoveDirs})
       CheckList(*list);

@@ -40,7 +40,7 @@ void CheckWords(std::string_view text) {
 }
 
 void CheckState(bool returned) {
-  const TargetSet& t = targetSet;
+  const TargetSet& t = run.targetSet;
   Check(t.driveCount <= 26 && t.maskCount <= 20 && t.nameCount <= 20);
   Check(t.currentMask >= -1 && t.currentMask < 20);
   for (int i = 0; i < t.driveCount; ++i) {
@@ -50,12 +50,12 @@ void CheckState(bool returned) {
   for (int i = 0; i < t.maskCount; ++i) Check(t.masks[i].length <= 4);
   for (int i = 0; i < t.nameCount; ++i)
     Check(t.names[i].size() <= kMaxFileName);
-  const uint8_t* flags = reinterpret_cast<const uint8_t*>(&settings);
+  const uint8_t* flags = reinterpret_cast<const uint8_t*>(&run.settings);
   for (size_t i = 0; i < sizeof(Settings); ++i) Check(flags[i] <= 1);
-  Check(parmsText.size() <= kMaxText && joinedCommandLine.size() <= kMaxText);
+  Check(run.config.parmsText.size() <= kMaxText && run.config.joinedCommandLine.size() <= kMaxText);
   if (returned) {
-    Check(!NothingToSearch(targetSet));
-    Check(!(settings.noConfirm && settings.confirmAny));
+    Check(!NothingToSearch(run.targetSet));
+    Check(!(run.settings.noConfirm && run.settings.confirmAny));
   }
 }
 
@@ -87,10 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(DefaultParms);
   text += "Parms: ";
   text += config;
-  parmsText = Cut(text, kMaxText);
+  run.config.parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    AdoptParms(ParseParms(parmsText, tail));
+    AdoptParms(ParseParms(run.config.parmsText, tail), run.settings, run.targetSet,
+               run.config.joinedCommandLine);
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }

@@ -39,7 +39,7 @@ class LineListTest : public PlatformTest {
     disk.AddFile(kReport);
     UsePlatform(faults, recorder);
     report.path = kReport;
-    settings.reportDeleted = 1;
+    run().settings.reportDeleted = 1;
   }
   void Add(const std::string& text) {
     report.Add(text);
@@ -132,7 +132,7 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
     SCOPED_TRACE(c.name);
     disk.AddFile(kReport);  // empty again
     faults.ClearRules();
-    settings.reportDeleted = 1;
+    run().settings.reportDeleted = 1;
     Add("header");
     report.Flush();
 

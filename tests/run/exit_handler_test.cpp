@@ -75,7 +75,7 @@ TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
 
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   StartScan(" on C: D:");
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
   EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
@@ -141,7 +141,7 @@ TEST_F(ExitHandlerTest, FatalErrorAfterTheScanStartedShowsTheTotals) {
 
 TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   StartScan(" on C:");
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   EXPECT_EQ(RunToEnd([] { OnUserBreak(); }), 0);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
@@ -194,7 +194,7 @@ TEST_F(ExitHandlerTest, RunTimeFailuresShowTheirNumberAndLocation) {
     NewRun();
     recorder.Clear();
     StartScan(" on C:");
-    settings.reportDeleted = 1;
+    run().settings.reportDeleted = 1;
     WriteText("Current directory: C:\\WORK\\");
     EXPECT_EQ(RunToEnd(c.end), c.code);
     // Nothing else: no totals, no report.

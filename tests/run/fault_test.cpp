@@ -76,7 +76,7 @@ std::string LastLine(const std::string& content) {
 }
 
 const std::string kOldConfig =
-    "; settings of the office\r\n"
+    "; run().settings of the office\r\n"
     "Parms: /C\r\n"
     "\r\n"
     "Don't remove files:\r\n"

@@ -101,8 +101,8 @@ TEST_F(RunSequenceTest, MissingBatchFileTurnsRunBatchOffAndAsks) {
             "\n"
             "All *.$$$, *.SWP will be deleted without query. Continue? No\n"
             "\n");
-  EXPECT_FALSE(settings.runBatch);
-  EXPECT_TRUE(settings.scanOnly);
+  EXPECT_FALSE(run().settings.runBatch);
+  EXPECT_TRUE(run().settings.scanOnly);
 }
 
 TEST_F(RunSequenceTest, BatchFileOnPathIsUsedAndTheRunOnlyLists) {

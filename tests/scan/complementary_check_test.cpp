@@ -34,8 +34,8 @@ class ComplementaryTest : public PlatformTest {
     dos_ = std::make_unique<dos::MemoryDos>();
     log_ = std::make_unique<scantest::LoggingConsole>();
     NewRun(*dos_, *log_);
-    scantest::ApplyDefaultSwitches();
-    scantest::ApplyDefaultTargets();
+    scantest::ApplyDefaultSwitches(run().settings);
+    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
   }
   dos::MemoryDos& fs() { return *dos_; }
   scantest::LoggingConsole& screen() { return *log_; }
@@ -136,7 +136,7 @@ TEST_F(ComplementaryTest, SentencesInTheirOrder) {
   for (const SentenceCase& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
-    settings.extendedWarnings = c.extended;
+    run().settings.extendedWarnings = c.extended;
     for (const Sibling& s : c.files) {
       if (s.name.back() == '\\')
         fs().AddDir("C:\\D\\" + s.name.substr(0, s.name.size() - 1));

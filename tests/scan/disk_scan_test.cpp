@@ -21,14 +21,14 @@ class DiskScanTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     UsePlatform(disk, screen);
-    scantest::ApplyDefaultSwitches();
-    scantest::ApplyDefaultTargets();
+    scantest::ApplyDefaultSwitches(run().settings);
+    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
     runState.startupDir = "C:\\";
   }
 
   void ChooseDrive(char letter) {
-    targetSet.drives[0] = letter;
-    targetSet.driveCount = 1;
+    run().targetSet.drives[0] = letter;
+    run().targetSet.driveCount = 1;
     runState.driveIndex = 0;
     runState.startDir = std::string{letter, ':', '\\'};
   }
@@ -68,7 +68,7 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   AddEntry(run().lists.DontRemoveFiles, "A:\\KEEP.$$$", ListState::Found, 1);
   AddEntry(run().lists.DontRemoveFiles, "A:\\GONE.$$$", ListState::Found, 1);
   ChooseDrive('A');
-  settings.multipleFloppies = 1;
+  run().settings.multipleFloppies = 1;
   bool changed = false;
   screen.beforeKey = [&] {  // the user puts the second disk in
     if (changed) return;
@@ -120,7 +120,7 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
 TEST_F(DiskScanTest, MultipleFloppiesOnlyOnAOrB) {
   disk.AddFile("C:\\X.$$$", "hello");
   ChooseDrive('C');
-  settings.multipleFloppies = 1;
+  run().settings.multipleFloppies = 1;
   EXPECT_EQ(RunToEnd([this] { ScanDisk(run()); }), -1);  // no question: no key is read
   EXPECT_EQ(screen.Transcript(), "File \"C:\\X.$$$\" (5 bytes) removed.\n");
 }
@@ -129,7 +129,7 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
   disk.MapDrive('B', /*readOnly=*/true);
   disk.AddFile("B:\\X.$$$", "hello");
   ChooseDrive('B');
-  settings.multipleFloppies = 1;
+  run().settings.multipleFloppies = 1;
   int keys = 0;
   screen.beforeKey = [&] {
     if (++keys == 2) disk.MapDrive('B', /*readOnly=*/false);  // a new disk
@@ -145,7 +145,7 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
        "Scan another disk? Yes", "File \"B:\\X.$$$\" (5 bytes) removed.",
        Title('B'), " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
        "Scan another disk? No"});
-  EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.scanOnly, 0);
   EXPECT_FALSE(runState.listOnly);
   EXPECT_FALSE(disk.Exists("B:\\X.$$$"));
 }
@@ -156,7 +156,7 @@ TEST_F(DiskScanTest, ScanOnlyIsPutBackAfterAWriteProtectedDrive) {
   ChooseDrive('D');
   screen.AddKeys(" ");
   ScanDisk(run());
-  EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.scanOnly, 0);
   EXPECT_FALSE(runState.listOnly);
   EXPECT_TRUE(disk.Exists("D:\\X.$$$"));
 }
@@ -170,7 +170,7 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   AddEntry(run().lists.DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
   ChooseDrive('C');
   runState.startDir = "C:\\W\\";
-  settings.deleteEmptyDirs = 0;
+  run().settings.deleteEmptyDirs = 0;
   ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
@@ -182,7 +182,7 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
 
   disk.AddFile("C:\\W\\X.$$$", "hello");
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");
-  settings.scanSubdirs = 0;  // /U
+  run().settings.scanSubdirs = 0;  // /U
   ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\SUB\\Y.$$$"));

@@ -41,8 +41,8 @@ class FoundItemTest : public PlatformTest {
     faults_ = std::make_unique<dos::FaultDos>(*dos_);
     console_ = std::make_unique<scantest::LoggingConsole>();
     NewRun(*faults_, *console_);
-    scantest::ApplyDefaultSwitches();
-    scantest::ApplyDefaultTargets();
+    scantest::ApplyDefaultSwitches(run().settings);
+    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
     runState.startupDir = "C:\\";
     report.path = "C:\\VELMOR\\VELMOR.REP";
     fs().AddFile(report.path);
@@ -87,14 +87,14 @@ struct File {
 struct HandlerCase {
   std::string what;
   std::vector<File> files;
-  std::function<void()> switches;
+  std::function<void(Settings&, TargetSet&)> switches;
   std::string keys;
   std::string item;
   bool removed;
   std::string transcript;
 };
 
-void NoChange() {}
+void NoChange(Settings&, TargetSet&) {}
 
 // A declined query: "Erase? " and the blank that the Yes/No query writes
 // after its question, then the answer.
@@ -138,14 +138,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found empty file \"C:\\E.TXT\" (0 bytes).\nFile removed.\n\n"},
       {"/L off: the empty file goes without a query",
        {{"C:\\E.TXT", ""}},
-       [] { settings.confirmEmptyFile = 0; },
+       [](Settings& settings, TargetSet&) { settings.confirmEmptyFile = 0; },
        "",
        "C:\\E.TXT",
        true,
        "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
       {"/Z off: no sizes",
        {{"C:\\X.$$$"}},
-       [] { settings.showSize = 0; },
+       [](Settings& settings, TargetSet&) { settings.showSize = 0; },
        "",
        "C:\\X.$$$",
        true,
@@ -185,14 +185,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
            "File removed.\n\n"},
       {"/X off: an older, smaller BAK goes without a query",
        {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] { settings.extendedWarnings = 0; },
+       [](Settings& settings, TargetSet&) { settings.extendedWarnings = 0; },
        "",
        "C:\\FOO.BAK",
        true,
        "File \"C:\\FOO.BAK\" (2 bytes) removed.\n"},
       {"/W off: a BAK is queried without a check",
        {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.warnings = 0;
          settings.extendedWarnings = 0;
        },
@@ -202,14 +202,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
       {"/Q: every file is queried",
        {{"C:\\X.$$$"}},
-       [] { settings.confirmAny = 1; },
+       [](Settings& settings, TargetSet&) { settings.confirmAny = 1; },
        "y",
        "C:\\X.$$$",
        true,
        "Found file \"C:\\X.$$$\" (5 bytes).\nFile removed.\n\n"},
       {"/N: a BAK is still queried",
        {{"C:\\FOO.BAK"}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.noConfirm = 1;
          NormaliseSettings(settings);
        },
@@ -219,7 +219,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
       {"/N: an empty file goes without a query",
        {{"C:\\E.TXT", ""}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.noConfirm = 1;
          NormaliseSettings(settings);
        },
@@ -229,7 +229,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
       {"/N: a read-only file is neither queried nor changed",
        {{"C:\\R.$$$", "hello", kRO}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.noConfirm = 1;
          NormaliseSettings(settings);
        },
@@ -246,22 +246,24 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found empty directory \"C:\\OLD\\\".\nDirectory removed.\n\n"},
       {"/R off: an empty directory goes without a query",
        {{"C:\\OLD\\"}},
-       [] { settings.confirmEmptyDir = 0; },
+       [](Settings& settings, TargetSet&) { settings.confirmEmptyDir = 0; },
        "",
        "C:\\OLD\\",
        true,
        "Empty directory \"C:\\OLD\\\" removed.\n"},
       {"/I: a named file is queried",
        {{"C:\\README.TXT"}},
-       [] { targetSet.names[targetSet.nameCount++] = "README.TXT"; },
+       [](Settings&, TargetSet& targets) {
+         targets.names[targets.nameCount++] = "README.TXT";
+       },
        "n",
        "C:\\README.TXT",
        false,
        "Found file \"C:\\README.TXT\" (5 bytes).\n" + kEraseNo},
       {"/I off: a named file goes without a query",
        {{"C:\\README.TXT"}},
-       [] {
-         targetSet.names[targetSet.nameCount++] = "README.TXT";
+       [](Settings& settings, TargetSet& targets) {
+         targets.names[targets.nameCount++] = "README.TXT";
          settings.confirmNamedFile = 0;
        },
        "",
@@ -278,7 +280,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "WARNING: This file have attribute: ReadOnly. Skipped.\n"},
       {"/A: a read-only file is warned about, queried and removed",
        {{"C:\\R.$$$", "hello", kRO}},
-       [] { settings.ignoreAttributes = 1; },
+       [](Settings& settings, TargetSet&) { settings.ignoreAttributes = 1; },
        "y",
        "C:\\R.$$$",
        true,
@@ -304,7 +306,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "WARNING: This file have attribute: ReadOnly Hidden System. Skipped.\n"},
       {"/W off: a system file is queried, then can't be removed",
        {{"C:\\S.$$$", "hello", dos::kSystem}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.warnings = 0;
          settings.extendedWarnings = 0;
        },
@@ -314,14 +316,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found file \"C:\\S.$$$\" (5 bytes).\nERROR: Can't remove this file.\n"},
       {"/S: a file is only listed",
        {{"C:\\X.$$$"}},
-       [] { settings.scanOnly = 1; },
+       [](Settings& settings, TargetSet&) { settings.scanOnly = 1; },
        "",
        "C:\\X.$$$",
        false,
        "Found file \"C:\\X.$$$\" (5 bytes).\n"},
       {"/S: the sibling listing stays, the item line has the full path",
        {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] { settings.scanOnly = 1; },
+       [](Settings& settings, TargetSet&) { settings.scanOnly = 1; },
        "",
        "C:\\FOO.BAK",
        false,
@@ -338,7 +340,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
       else
         fs().AddFile(f.path, f.content, f.attr, f.time);
     }
-    c.switches();
+    c.switches(run().settings, run().targetSet);
     screen().AddKeys(c.keys);
     const dos::MemoryDos::Node before = *fs().Find(c.item);
 
@@ -374,7 +376,7 @@ TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   EXPECT_EQ(run().lists.DontRemoveFilesCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
-  settings.useDontRemoveLists = 0;
+  run().settings.useDontRemoveLists = 0;
   EXPECT_TRUE(Handle("C:\\KEEP.$$$"));
 }
 
@@ -382,9 +384,9 @@ TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
   fs().AddFile("C:\\H.$$$", "hello", dos::kHidden);
   fs().AddFile("C:\\R.$$$", "hello", dos::kReadOnly | dos::kHidden);
   fs().AddFile("C:\\P.$$$", "hello");
-  settings.ignoreAttributes = 1;
-  settings.noConfirm = 1;
-  NormaliseSettings(settings);
+  run().settings.ignoreAttributes = 1;
+  run().settings.noConfirm = 1;
+  NormaliseSettings(run().settings);
   EXPECT_TRUE(Handle("C:\\H.$$$"));
   EXPECT_TRUE(Handle("C:\\R.$$$"));
   EXPECT_TRUE(Handle("C:\\P.$$$"));
@@ -444,7 +446,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
 TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
   for (auto off : {&Settings::addNewElements, &Settings::useDontRemoveLists}) {
     Fresh();
-    settings.*off = 0;
+    run().settings.*off = 0;
     fs().AddFile("C:\\E.TXT", "");
     fs().AddDir("C:\\OLD");
     screen().AddKeys("nn");
@@ -460,7 +462,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
   fs().AddFile("C:\\FOO.BAK", "hello", kArc, kNew);
   fs().AddFile("C:\\FOO.PAS", "hello");
   fs().AddFile("C:\\Y.$$$", "hello");
-  settings.extendedWarnings = 0;
+  run().settings.extendedWarnings = 0;
   screen().AddKeys("n");
   EXPECT_TRUE(Handle("C:\\X.$$$"));
   EXPECT_FALSE(Handle("C:\\FOO.BAK"));
@@ -543,9 +545,9 @@ TEST_F(FoundItemTest, ReportLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
-    settings.reportDeleted = 1;
-    settings.reportFound = c.found;
-    if (c.file.attr & dos::kReadOnly && !c.keys.empty()) settings.warnings = 0;
+    run().settings.reportDeleted = 1;
+    run().settings.reportFound = c.found;
+    if (c.file.attr & dos::kReadOnly && !c.keys.empty()) run().settings.warnings = 0;
     fs().AddFile(c.file.path, c.file.content, c.file.attr, c.file.time);
     screen().AddKeys(c.keys);
     Handle(c.file.path);
@@ -557,11 +559,11 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
   fs().MapDrive('A', /*readOnly=*/true);
   fs().AddFile("A:\\X.$$$", "hello");
   fs().AddFile("A:\\Y.$$$", "hello");
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\X.$$$"));
   EXPECT_TRUE(runState.listOnly);
-  EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.scanOnly, 0);
   EXPECT_FALSE(Handle("A:\\Y.$$$"));
   EXPECT_EQ(screen().Transcript(),
             "Found file \"A:\\X.$$$\" (5 bytes).\n"
@@ -582,8 +584,8 @@ TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {
   fs().MapDrive('A', /*readOnly=*/true);
   fs().AddFile("A:\\R.$$$", "hello", kRO);
   fs().AddDir("A:\\OLD");
-  settings.ignoreAttributes = 1;
-  settings.confirmEmptyDir = 0;
+  run().settings.ignoreAttributes = 1;
+  run().settings.confirmEmptyDir = 0;
   screen().AddKeys("y ");
   EXPECT_FALSE(Handle("A:\\R.$$$"));  // the attribute change fails first
   EXPECT_TRUE(runState.listOnly);
@@ -599,7 +601,7 @@ TEST_F(FoundItemTest, RemovingTheStartupDirectoryMovesOutOfItFirst) {
   fs().AddDir("C:\\WORK\\OLD");
   fs().SetCurrentDirectory("C:\\WORK\\OLD");
   runState.startupDir = "C:\\WORK\\OLD";
-  settings.confirmEmptyDir = 0;
+  run().settings.confirmEmptyDir = 0;
   EXPECT_TRUE(Handle("C:\\WORK\\OLD\\"));
   EXPECT_EQ(runState.startupDir, "C:\\WORK");
   EXPECT_EQ(fs().GetCurrentDirectory(0), "C:\\WORK");
@@ -621,9 +623,9 @@ TEST_F(FoundItemTest, AFailedDeleteGivesTheAttributesBack) {
     const uint8_t attr = dos::kReadOnly | dos::kHidden | dos::kArchive;
     fs().AddFile("C:\\R.$$$", "hello", attr);
     faults().FailAlways(dos::FaultOp::DeleteFile, c.code, "C:\\R.$$$");
-    settings.ignoreAttributes = 1;
-    settings.warnings = 0;
-    settings.noConfirm = 1;
+    run().settings.ignoreAttributes = 1;
+    run().settings.warnings = 0;
+    run().settings.noConfirm = 1;
     screen().AddKeys(c.keys);
     EXPECT_FALSE(Handle("C:\\R.$$$"));
     EXPECT_EQ(fs().Find("C:\\R.$$$")->attr, attr);
@@ -639,7 +641,7 @@ TEST_F(FoundItemTest, AStartupDirectoryThatStaysIsStillTheCurrentOne) {
   fs().AddDir("A:\\WORK\\OLD");
   fs().SetCurrentDirectory("A:\\WORK\\OLD");
   runState.startupDir = "A:\\WORK\\OLD";
-  settings.confirmEmptyDir = 0;
+  run().settings.confirmEmptyDir = 0;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\WORK\\OLD\\"));
   EXPECT_EQ(runState.startupDir, "A:\\WORK\\OLD");
@@ -654,9 +656,9 @@ class BatchTest : public FoundItemTest {
     Batch();
   }
   void Batch() {
-    settings.runBatch = 1;
-    settings.scanOnly = 1;
-    NormaliseSettings(settings);
+    run().settings.runBatch = 1;
+    run().settings.scanOnly = 1;
+    NormaliseSettings(run().settings);
     runState.batchPath = "C:\\BAT\\VELMOR.BAT";
     fs().SetEnv("COMSPEC", "C:\\COMMAND.COM");
   }
@@ -683,15 +685,15 @@ TEST_F(BatchTest, EveryFindGoesToTheBatchFileExceptProtectedOnes) {
   EXPECT_TRUE(fs().Exists("C:\\X.$$$"));
   EXPECT_TRUE(fs().Exists("C:\\OLD"));
 
-  settings.ignoreAttributes = 1;
+  run().settings.ignoreAttributes = 1;
   EXPECT_FALSE(Handle("C:\\R.$$$"));
   EXPECT_EQ(Tails().back(), "/C C:\\BAT\\VELMOR.BAT C:\\R.$$$");
 }
 
 TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
   fs().AddFile("C:\\X.$$$", "hello");
-  settings.reportFound = 1;
-  settings.reportDeleted = 1;
+  run().settings.reportFound = 1;
+  run().settings.reportDeleted = 1;
   fs().SetExecResults({dos::kNotEnoughMemory, dos::kOk});
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_EQ(Tails().size(), 2u);

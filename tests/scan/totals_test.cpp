@@ -67,9 +67,9 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
     for (bool report : {false, true}) {
       disk.AddFile(kReport);
       console.Clear();
-      settings.scanOnly = c.scanOnly;
-      settings.deleteEmptyDirs = c.emptyDirs;
-      settings.reportDeleted = report;
+      run().settings.scanOnly = c.scanOnly;
+      run().settings.deleteEmptyDirs = c.emptyDirs;
+      run().settings.reportDeleted = report;
       PrintTotals(run(), kTitle, Example());
       EXPECT_EQ(console.Transcript(),
                 "\n" + kTitle + "\n\n\n" + Joined(c.lines, "\n"))
@@ -85,7 +85,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
 }
 
 TEST_F(TotalsTest, ReportKeepsPendingLinesBeforeTheBlock) {
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   report.Add("File \"C:\\A.BAK\" removed.");
   PrintTotals(run(), kTitle, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport),
@@ -109,7 +109,7 @@ TEST_F(TotalsTest, LargeCountsAreNotWrapped) {
 
 TEST_F(TotalsTest, TitleIsCutTo80Characters) {
   const std::string title(90, 't');
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   PrintTotals(run(), title, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport).substr(0, 84),
             "\r\n" + std::string(80, 't') + "\r\n");

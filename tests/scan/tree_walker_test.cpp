@@ -23,7 +23,7 @@ class TreeWalkerTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     UsePlatform(faults, log);
-    scantest::ApplyDefaultSwitches();
+    scantest::ApplyDefaultSwitches(run().settings);
   }
 
   // A handler that records "DIR|NAME" for a file and "DIR" + " <dir>" for a
@@ -132,7 +132,7 @@ TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
 TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
   disk.AddFile("C:\\SKIP\\X.BAK", "x");
   AddEntry(run().lists.DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
-  settings.useDontScanList = 0;
+  run().settings.useDontScanList = 0;
   removable = {"X.BAK"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\SKIP\\|X.BAK", "C:\\SKIP\\ <dir>"}));
@@ -159,7 +159,7 @@ TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
   // Without /B the list is not consulted.
   calls.clear();
   run().lists.DontRemoveDirsCopy.first->state = ListState::NotFound;
-  settings.useDontRemoveLists = 0;
+  run().settings.useDontRemoveLists = 0;
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK", "C:\\KEEP\\ <dir>"}));
   EXPECT_EQ(run().lists.DontRemoveDirsCopy.first->state, ListState::NotFound);
@@ -278,7 +278,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     FreeLines(report.lines);
     FreeList(run().lists.DontScanCopy);
     if (c.dontScan) AddEntry(run().lists.DontScanCopy, tooDeep, ListState::NotFound, 0);
-    settings.reportDeleted = c.report;
+    run().settings.reportDeleted = c.report;
     WalkTree(run(), deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
     EXPECT_EQ(ReportTexts(), c.inReport);

@@ -26,7 +26,7 @@ TEST_F(RussianParserTest, CyrillicSwitchAndDriveLettersAreRefused) {
     EXPECT_NE(console.Transcript().find("\"" + word + "\"."),
               std::string::npos)
         << console.Transcript();
-    EXPECT_EQ(targetSet.driveCount, 0);
+    EXPECT_EQ(run().targetSet.driveCount, 0);
   }
 }
 

@@ -66,7 +66,7 @@ TEST(ReorderParms, PutsSwitchesFirstSuffixesWithTargetsAndTheLastGAtTheEnd) {
 
 TEST_F(ParserTest, JoinedCommandLineSplitsTheTailAtControlBytesAndBlanks) {
   ASSERT_EQ(Parse("", " BAK\tTMP  SWP\x01$$$\r"), -1);
-  EXPECT_EQ(joinedCommandLine, "BAK TMP SWP $$$ ");
+  EXPECT_EQ(run().config.joinedCommandLine, "BAK TMP SWP $$$ ");
   EXPECT_EQ(Masks(), "BAK TMP SWP $$$");
 
   TearDown();
@@ -74,7 +74,7 @@ TEST_F(ParserTest, JoinedCommandLineSplitsTheTailAtControlBytesAndBlanks) {
   std::string tail;
   for (int i = 0; i < 100; ++i) tail += "/Z ";
   ASSERT_EQ(Parse("", tail), -1);
-  EXPECT_EQ(joinedCommandLine.size(), 255u);
+  EXPECT_EQ(run().config.joinedCommandLine.size(), 255u);
 }
 
 struct TargetCase {

@@ -39,7 +39,7 @@ void CheckWords(std::string_view text) {
   Check(reordered.size() <= kMaxText);
 }
 
-void CheckState(bool returned) {
+void CheckState(const Run& run, bool returned) {
   const TargetSet& t = run.targetSet;
   Check(t.driveCount <= 26 && t.maskCount <= 20 && t.nameCount <= 20);
   Check(t.currentMask >= -1 && t.currentMask < 20);
@@ -52,7 +52,8 @@ void CheckState(bool returned) {
     Check(t.names[i].size() <= kMaxFileName);
   const uint8_t* flags = reinterpret_cast<const uint8_t*>(&run.settings);
   for (size_t i = 0; i < sizeof(Settings); ++i) Check(flags[i] <= 1);
-  Check(run.config.parmsText.size() <= kMaxText && run.config.joinedCommandLine.size() <= kMaxText);
+  Check(run.config.parmsText.size() <= kMaxText &&
+        run.config.joinedCommandLine.size() <= kMaxText);
   if (returned) {
     Check(!NothingToSearch(run.targetSet));
     Check(!(run.settings.noConfirm && run.settings.confirmAny));
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }
-  CheckState(returned);
+  CheckState(run, returned);
   CheckWords(input);
 
   RegisterExitPath(nullptr);

@@ -82,7 +82,7 @@ void AddElement(ProtectedLists& lists, Section section, std::string_view line) {
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
 void LoadLists(ConfigState& config, ProtectedLists& lists,
-               const Settings& settings) {
+               const Settings& settings, RunState& runState) {
   if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
@@ -119,7 +119,7 @@ std::string FullPathOf(const std::string& found) {
 }  // namespace
 
 void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
-                TargetSet& targets) {
+                TargetSet& targets, RunState& runState) {
   config.parmsLine = std::string(kParmsKey);
   config.firstLineIsParms = false;
   config.offerSettingsSave = false;
@@ -151,5 +151,5 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
   config.parmsText = Cut(config.parmsText + config.parmsLine, kMaxText);
   Adopt(config, settings, targets, dos);
 
-  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config, lists, settings);
+  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config, lists, settings, runState);
 }

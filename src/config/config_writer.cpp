@@ -171,7 +171,8 @@ void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view
   FreeList(list);
 }
 
-void RewriteConfig(ConfigState& config, ProtectedLists& lists) {
+void RewriteConfig(ConfigState& config, ProtectedLists& lists,
+                   std::string_view exePath) {
   report.Flush();
 
   // A file beside the executable that was not found at start-up was not
@@ -179,7 +180,7 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists) {
   // lists.
   const bool readAtStart = config.configRead && !config.configFile.empty();
   if (config.configFile.empty())
-    config.configFile = dos::SplitDosPath(runState.exePath).dir +
+    config.configFile = dos::SplitDosPath(std::string(exePath)).dir +
                  std::string(kConfigName);
 
   Rewrite rewrite;

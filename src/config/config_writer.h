@@ -11,4 +11,7 @@
 
 
 void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view header);
-void RewriteConfig(ConfigState& config, ProtectedLists& lists);
+// Without a file found at start-up the new one goes beside the executable
+// (exePath).
+void RewriteConfig(ConfigState& config, ProtectedLists& lists,
+                   std::string_view exePath);

@@ -26,7 +26,7 @@ std::string PathOf(const ListEntry& entry) {
 }  // namespace
 
 void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
-                    const Settings& settings) {
+                    const Settings& settings, std::string_view exePath) {
   StatusLine("", true);
   const bool saveSettings = OfferSettingsSave(config);
   const bool saveDontScan = ReviewList(lists.DontScan, msg::kTitleDontScan, settings);
@@ -36,7 +36,7 @@ void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
       ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
-    RewriteConfig(config, lists);
+    RewriteConfig(config, lists, exePath);
 }
 
 bool OfferSettingsSave(ConfigState& config) {

@@ -88,7 +88,7 @@ void ExitHandler(Run& run, int exitCode) {
   }
   if (exitCode == kUserBreakCode) {
     StatusLine(msg::kUserBreakConsole, true);
-    if (run.settings.reportDeleted && !run.runState.reportClosed)
+    if (run.settings.reportDeleted && !run.report.closed)
       run.report.Add(msg::kUserBreakReport);
   }
   run.config.newConfig.Clear();

@@ -48,7 +48,8 @@ void PrepareRun(Run& run) {
     StatusLine(msg::kIntegrityWarning, true);
     run.runState.pendingWarning = true;
   }
-  ReadConfig(run.config, run.lists, run.settings, run.targetSet);
+  ReadConfig(run.config, run.lists, run.settings, run.targetSet,
+             run.runState);
 }
 
 // The drive list and the scope line.
@@ -164,7 +165,7 @@ void CreateReport(Run& run) {
   run.report.path = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) +
                 std::string(run.report.extension);
   if (run.dos.CreateFile(run.report.path) != dos::kOk) {
-    run.runState.reportClosed = true;
+    run.report.closed = true;
     FatalError(std::string(msg::kCantWrite) + std::string(run.report.extension) +
                std::string(msg::kQuoteTail));
   }
@@ -204,6 +205,6 @@ void RunProgram(Run& run) {
   CreateReport(run);
   if (!run.settings.currentDirOnly) run.runState.scopeText = std::string(msg::kOn);
   ScanDrives(run);
-  EndOfRunReview(run.config, run.lists, run.settings);
+  EndOfRunReview(run.config, run.lists, run.settings, run.runState.exePath);
   EndProgram(0);
 }

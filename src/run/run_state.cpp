@@ -8,9 +8,6 @@
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
-RunState runState;
-
 void ResetProgramState() {
-  runState = RunState{};
   report.Clear();
 }

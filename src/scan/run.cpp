@@ -7,5 +7,4 @@ Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
     : dos(dos),
       console(console),
       heap(heap),
-      report(::report),
-      runState(::runState) {}
+      report(::report) {}

@@ -39,7 +39,7 @@ struct Run {
   // The files that take lines: the report (the new VELMOR.CFG is in config).
   PendingFile& report;
   // The run's flags and what the scan has counted.
-  RunState& runState;
+  RunState runState;
   ScanTotals scanTotals;
   // True when the last one-line item report began with a full path.
   bool separatorPending = false;

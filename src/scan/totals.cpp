@@ -34,7 +34,7 @@ std::string CountLine(std::string_view label, int64_t count, int countWidth,
 }
 
 // The report takes the totals unless a write to a file failed before.
-bool ReportKept(Run& run) { return run.settings.reportDeleted && !run.runState.reportClosed; }
+bool ReportKept(Run& run) { return run.settings.reportDeleted && !run.report.closed; }
 
 // One line of the block: on the console with a line end, and into the
 // report when it is kept.

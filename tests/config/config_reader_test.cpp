@@ -236,7 +236,7 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
 
   EXPECT_TRUE(Shown("ERROR: Can't read \"VELMOR.CFG\"."));
   EXPECT_EQ(console.BellCount(), 1);
-  EXPECT_TRUE(runState.pendingWarning);
+  EXPECT_TRUE(run().runState.pendingWarning);
   EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
   EXPECT_FALSE(run().config.configRead);
   EXPECT_EQ(run().config.parmsLine, "Parms:");

@@ -53,14 +53,14 @@ class ConfigTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddDir("C:\\VELMOR");
-    runState.exePath = disk.ExecutablePath();  // C:\VELMOR\VELMOR.EXE
+    run().runState.exePath = disk.ExecutablePath();  // C:\VELMOR\VELMOR.EXE
   }
 
   // A new start of the program on the same disk.
   void Restart() {
     NewRun();
     console.Clear();
-    runState.exePath = disk.ExecutablePath();
+    run().runState.exePath = disk.ExecutablePath();
   }
 
   // ReadConfig as at start-up, with the command tail and the keys typed.
@@ -68,7 +68,8 @@ class ConfigTest : public PlatformTest {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
     run().config.parmsText = std::string(DefaultParms);
-    return RunToEnd([this] { ReadConfig(run().config, run().lists, run().settings, run().targetSet); });
+    return RunToEnd([this] { ReadConfig(run().config, run().lists, run().settings, run().targetSet,
+               run().runState); });
   }
 
   bool Shown(const std::string& text) const {

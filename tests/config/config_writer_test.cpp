@@ -29,7 +29,8 @@ class ConfigWriterTest : public configtest::ConfigTest {
  protected:
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
-    return RunToEnd([this] { EndOfRunReview(run().config, run().lists, run().settings); });
+    return RunToEnd([this] { EndOfRunReview(run().config, run().lists, run().settings,
+                               run().runState.exePath); });
   }
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,
@@ -45,7 +46,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   const Strings lists[] = {Elements(run().lists.DontScan), Elements(run().lists.DontRemoveFiles),
                            Elements(run().lists.DontRemoveDirs)};
 
-  ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists); }), -1);
+  ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists, run().runState.exePath); }), -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   EXPECT_EQ(run().lists.DontScan.first, nullptr);  // each list goes with its section
   EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
@@ -57,7 +58,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
     EXPECT_EQ(Elements(run().lists.DontScan), lists[0]);
     EXPECT_EQ(Elements(run().lists.DontRemoveFiles), lists[1]);
     EXPECT_EQ(Elements(run().lists.DontRemoveDirs), lists[2]);
-    ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists); }), -1);
+    ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists, run().runState.exePath); }), -1);
     EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   }
 }

@@ -63,16 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run run(disk, console, dos::TheHeap());
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
-  runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
+  run.runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig(run.config, run.lists, run.settings, run.targetSet);
+    ReadConfig(run.config, run.lists, run.settings, run.targetSet,
+               run.runState);
     for (const ProtectedList* list : {&run.lists.DontScan, &run.lists.DontRemoveFiles,
                                       &run.lists.DontRemoveDirs})
       CheckList(*list);
     Check(run.config.parmsLine.size() <= 255);
     OfferSettingsSave(run.config);
-    RewriteConfig(run.config, run.lists);
+    RewriteConfig(run.config, run.lists, run.runState.exePath);
   } catch (const dos::ProgramTerminated&) {
   }
 

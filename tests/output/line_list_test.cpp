@@ -57,7 +57,7 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
             (std::vector<std::string>{"one", std::string(255, 'x'), ""}));
   EXPECT_EQ(recorder.written, "");
 
-  FlushLines(report.path, report.lines, ".REPORT");
+  FlushLines(report.path, report.lines, ".REPORT", report.closed);
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\n");
   EXPECT_EQ(report.lines.first, nullptr);
@@ -143,7 +143,7 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
     run().exitState = ExitState{};
     EXPECT_EQ(RunToEnd([&] { report.Flush(); }), 0);
     EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n");
-    EXPECT_TRUE(runState.reportClosed);
+    EXPECT_TRUE(report.closed);
     EXPECT_EQ(report.lines.first, nullptr);
     EXPECT_EQ(dos::TheHeap().Used(), 0u);
     const std::string content = disk.Content(kReport);
@@ -157,18 +157,19 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
 TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   LineList lines;
-  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
-  EXPECT_EQ(RunToEnd([&lines] {
-              FlushLines("C:\\VELMOR.CFG", lines, ".CFG");
+  bool closed = false;
+  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG", closed);
+  EXPECT_EQ(RunToEnd([&lines, &closed] {
+              FlushLines("C:\\VELMOR.CFG", lines, ".CFG", closed);
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");
-  EXPECT_TRUE(runState.reportClosed);
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(LineListTest, FatalErrorAfterAFailedFlushPrintsTotalsOnlyOnTheConsole) {
-  runState.scanStarted = true;
-  runState.scopeText = " on C:";
+  run().runState.scanStarted = true;
+  run().runState.scopeText = " on C:";
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   Add("item");
   EXPECT_EQ(RunToEnd([] { report.Flush(); }), 0);

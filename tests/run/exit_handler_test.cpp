@@ -49,8 +49,8 @@ class ExitHandlerTest : public PlatformTest {
     run().scanTotals.bytesRemoved = 100;
   }
   void StartScan(const std::string& scope) {
-    runState.scanStarted = true;
-    runState.scopeText = scope;
+    run().runState.scanStarted = true;
+    run().runState.scopeText = scope;
   }
 
   dos::FaultDos faults{disk};
@@ -64,7 +64,9 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 }
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
-  AddLine(run().config.newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  bool closed = false;
+  AddLine(run().config.newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG",
+          closed);
   WriteText("All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
@@ -147,7 +149,7 @@ TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
-  EXPECT_TRUE(runState.reportClosed);
+  EXPECT_TRUE(report.closed);
   EXPECT_EQ(report.lines.first, nullptr);
 }
 

@@ -36,7 +36,7 @@ TEST_F(RunSequenceTest, DefaultRunAsksTheSentenceAndNoEndsWithoutScanning) {
             "All *.$$$, *.SWP will be deleted without query. Continue? No\n"
             "\n");
   EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
-  EXPECT_FALSE(runState.scanStarted);
+  EXPECT_FALSE(run().runState.scanStarted);
 }
 
 TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
@@ -110,7 +110,7 @@ TEST_F(RunSequenceTest, BatchFileOnPathIsUsedAndTheRunOnlyLists) {
   disk.SetEnv("PATH", "C:\\BIN");
   disk.AddFile("C:\\X.$$$", "x");
   EXPECT_EQ(Run("/E", "yn"), 0);
-  EXPECT_EQ(runState.batchPath, "C:\\BIN\\VELMOR.BAT");
+  EXPECT_EQ(run().runState.batchPath, "C:\\BIN\\VELMOR.BAT");
   EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
   ASSERT_EQ(disk.ExecCalls().size(), 1u);
   EXPECT_EQ(disk.ExecCalls()[0].tail, "/C C:\\BIN\\VELMOR.BAT C:\\X.$$$");

@@ -23,14 +23,14 @@ class DiskScanTest : public PlatformTest {
     UsePlatform(disk, screen);
     scantest::ApplyDefaultSwitches(run().settings);
     scantest::ApplyDefaultTargets(run().targetSet, run().settings);
-    runState.startupDir = "C:\\";
+    run().runState.startupDir = "C:\\";
   }
 
   void ChooseDrive(char letter) {
     run().targetSet.drives[0] = letter;
     run().targetSet.driveCount = 1;
-    runState.driveIndex = 0;
-    runState.startDir = std::string{letter, ':', '\\'};
+    run().runState.driveIndex = 0;
+    run().runState.startDir = std::string{letter, ':', '\\'};
   }
 
   // The element of a list with that path.
@@ -146,7 +146,7 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
        Title('B'), " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
        "Scan another disk? No"});
   EXPECT_EQ(run().settings.scanOnly, 0);
-  EXPECT_FALSE(runState.listOnly);
+  EXPECT_FALSE(run().runState.listOnly);
   EXPECT_FALSE(disk.Exists("B:\\X.$$$"));
 }
 
@@ -157,7 +157,7 @@ TEST_F(DiskScanTest, ScanOnlyIsPutBackAfterAWriteProtectedDrive) {
   screen.AddKeys(" ");
   ScanDisk(run());
   EXPECT_EQ(run().settings.scanOnly, 0);
-  EXPECT_FALSE(runState.listOnly);
+  EXPECT_FALSE(run().runState.listOnly);
   EXPECT_TRUE(disk.Exists("D:\\X.$$$"));
 }
 
@@ -169,7 +169,7 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   AddEntry(run().lists.DontScan, "C:\\W\\SKIP\\", ListState::NotFound, 0);
   AddEntry(run().lists.DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
   ChooseDrive('C');
-  runState.startDir = "C:\\W\\";
+  run().runState.startDir = "C:\\W\\";
   run().settings.deleteEmptyDirs = 0;
   ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));

@@ -43,7 +43,7 @@ class FoundItemTest : public PlatformTest {
     NewRun(*faults_, *console_);
     scantest::ApplyDefaultSwitches(run().settings);
     scantest::ApplyDefaultTargets(run().targetSet, run().settings);
-    runState.startupDir = "C:\\";
+    run().runState.startupDir = "C:\\";
     report.path = "C:\\VELMOR\\VELMOR.REP";
     fs().AddFile(report.path);
   }
@@ -562,7 +562,7 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
   run().settings.reportDeleted = 1;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\X.$$$"));
-  EXPECT_TRUE(runState.listOnly);
+  EXPECT_TRUE(run().runState.listOnly);
   EXPECT_EQ(run().settings.scanOnly, 0);
   EXPECT_FALSE(Handle("A:\\Y.$$$"));
   EXPECT_EQ(screen().Transcript(),
@@ -588,22 +588,22 @@ TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {
   run().settings.confirmEmptyDir = 0;
   screen().AddKeys("y ");
   EXPECT_FALSE(Handle("A:\\R.$$$"));  // the attribute change fails first
-  EXPECT_TRUE(runState.listOnly);
+  EXPECT_TRUE(run().runState.listOnly);
   EXPECT_EQ(fs().Find("A:\\R.$$$")->attr, kRO);
-  runState.listOnly = false;
+  run().runState.listOnly = false;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\OLD\\"));  // and so does the directory removal
-  EXPECT_TRUE(runState.listOnly);
+  EXPECT_TRUE(run().runState.listOnly);
   EXPECT_TRUE(fs().Exists("A:\\OLD"));
 }
 
 TEST_F(FoundItemTest, RemovingTheStartupDirectoryMovesOutOfItFirst) {
   fs().AddDir("C:\\WORK\\OLD");
   fs().SetCurrentDirectory("C:\\WORK\\OLD");
-  runState.startupDir = "C:\\WORK\\OLD";
+  run().runState.startupDir = "C:\\WORK\\OLD";
   run().settings.confirmEmptyDir = 0;
   EXPECT_TRUE(Handle("C:\\WORK\\OLD\\"));
-  EXPECT_EQ(runState.startupDir, "C:\\WORK");
+  EXPECT_EQ(run().runState.startupDir, "C:\\WORK");
   EXPECT_EQ(fs().GetCurrentDirectory(0), "C:\\WORK");
   EXPECT_FALSE(fs().Exists("C:\\WORK\\OLD"));
 }
@@ -640,11 +640,11 @@ TEST_F(FoundItemTest, AStartupDirectoryThatStaysIsStillTheCurrentOne) {
   fs().MapDrive('A', /*readOnly=*/true);
   fs().AddDir("A:\\WORK\\OLD");
   fs().SetCurrentDirectory("A:\\WORK\\OLD");
-  runState.startupDir = "A:\\WORK\\OLD";
+  run().runState.startupDir = "A:\\WORK\\OLD";
   run().settings.confirmEmptyDir = 0;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\WORK\\OLD\\"));
-  EXPECT_EQ(runState.startupDir, "A:\\WORK\\OLD");
+  EXPECT_EQ(run().runState.startupDir, "A:\\WORK\\OLD");
   EXPECT_EQ(fs().GetCurrentDirectory(0), "A:\\WORK\\OLD");
   EXPECT_TRUE(fs().Exists("A:\\WORK\\OLD"));
 }
@@ -659,7 +659,7 @@ class BatchTest : public FoundItemTest {
     run().settings.runBatch = 1;
     run().settings.scanOnly = 1;
     NormaliseSettings(run().settings);
-    runState.batchPath = "C:\\BAT\\VELMOR.BAT";
+    run().runState.batchPath = "C:\\BAT\\VELMOR.BAT";
     fs().SetEnv("COMSPEC", "C:\\COMMAND.COM");
   }
   std::vector<std::string> Tails() {

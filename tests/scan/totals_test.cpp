@@ -29,7 +29,7 @@ class TotalsTest : public PlatformTest {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
     report.path = kReport;
-    runState.scanStarted = true;
+    run().runState.scanStarted = true;
   }
   // The example run: 1,234 files of 1,048,576 bytes found, 12 of 2,048
   // bytes removed, 1,234 empty directories found and 5 removed.
@@ -79,7 +79,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
                        : "")
           << (report ? " with report" : "");
       EXPECT_EQ(::report.lines.first, nullptr);
-      EXPECT_TRUE(runState.scanStarted);
+      EXPECT_TRUE(run().runState.scanStarted);
     }
   }
 }

@@ -39,6 +39,7 @@ void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
 void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
   dos::InstallPlatform(&dos, &console);
   auto next = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  next->runState = runObject->runState;
   next->settings = runObject->settings;
   next->targetSet = runObject->targetSet;
   next->scanTotals = runObject->scanTotals;

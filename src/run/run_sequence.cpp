@@ -17,7 +17,6 @@
 #include "scan/run.h"
 #include "run/exit_handler.h"
 #include "run/integrity.h"
-#include "run/run_state.h"
 #include "scan/disk_scan.h"
 #include "scan/found_item.h"
 #include "scan/totals.h"
@@ -33,10 +32,9 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// The start: the state, the exit path, the banner, the startup
-// directory, the executable, the self-check and the configuration.
+// The start: the break handler, the banner, the startup directory, the
+// executable, the self-check and the configuration.
 void PrepareRun(Run& run) {
-  ResetProgramState();
   dos::SetBreakHandler(&OnUserBreak);
   if (run.console.CursorColumn() != 1) WriteLineEnd();
   StatusLine(msg::kBanner, true);

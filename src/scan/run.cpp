@@ -7,4 +7,8 @@ Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
     : dos(dos),
       console(console),
       heap(heap),
-      report(::report) {}
+      report(::report) {
+  report.Clear();
+}
+
+Run::~Run() { report.Clear(); }

@@ -20,6 +20,7 @@
 
 struct Run {
   Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap);
+  ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -36,7 +37,9 @@ struct Run {
   ProtectedLists lists;
   // What is known about VELMOR.CFG, and its open files.
   ConfigState config;
-  // The files that take lines: the report (the new VELMOR.CFG is in config).
+  // The report (the new VELMOR.CFG is in config). It is still the one
+  // program-wide PendingFile, because a protected list flushes it when the
+  // heap runs short; a run starts and leaves it empty.
   PendingFile& report;
   // The run's flags and what the scan has counted.
   RunState runState;

@@ -7,7 +7,6 @@
 
 #include "config/config_reader.h"
 #include "config/protected_list.h"
-#include "run/run_state.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"

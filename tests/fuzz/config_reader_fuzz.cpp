@@ -19,7 +19,6 @@
 #include "support/memory_console.h"
 #include "support/memory_dos.h"
 #include "run/exit_handler.h"
-#include "run/run_state.h"
 #include "scan/run.h"
 
 namespace {
@@ -59,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   : dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  ResetProgramState();
   Run run(disk, console, dos::TheHeap());
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
@@ -78,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   RegisterExitPath(nullptr);
-  ResetProgramState();
   dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

@@ -14,7 +14,6 @@
 #include "support/memory_console.h"
 #include "support/memory_dos.h"
 #include "run/exit_handler.h"
-#include "run/run_state.h"
 #include "scan/run.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
@@ -79,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::TheHeap().Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  ResetProgramState();
   Run run(disk, console, dos::TheHeap());
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
@@ -100,7 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWords(input);
 
   RegisterExitPath(nullptr);
-  ResetProgramState();
   dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

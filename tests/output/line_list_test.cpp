@@ -12,7 +12,6 @@
 #include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
-#include "run/run_state.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
 

@@ -18,7 +18,6 @@
 #include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
-#include "run/run_state.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"

@@ -34,12 +34,13 @@ class FaultRunTest : public PlatformTest {
 
   // Starts the next case of a table on a fresh machine.
   void Restart() {
-    TearDown();
     disk = dos::MemoryDos();
     console = dos::MemoryConsole();
     faults.ClearRules();
     faults.ClearCalls();
-    SetUp();
+    disk.SetExecutableImage(IntactImage());
+    disk.AddFile("C:\\VELMOR\\VELMOR.EXE", "program");
+    NewRun(faults, console);
   }
 
   bool ShownLine(const std::string& line) const {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "run/run_sequence.h"
-#include "run/run_state.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
 
@@ -51,8 +50,7 @@ TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    TearDown();
-    SetUp();
+    NewRun();
     for (char d : {'A', 'B', 'D', 'F'}) disk.MapDrive(d);
     disk.SetCurrentDirectory("C:\\WORK");
     Run(c.tail, "n");

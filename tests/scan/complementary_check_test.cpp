@@ -8,7 +8,6 @@
 
 #include "messages/messages.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/found_item.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"

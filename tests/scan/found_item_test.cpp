@@ -12,7 +12,6 @@
 #include "scan/totals.h"
 #include "support/fault_dos.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "output/line_list.h"
-#include "run/run_state.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
 

@@ -69,8 +69,7 @@ TEST_F(ParserTest, JoinedCommandLineSplitsTheTailAtControlBytesAndBlanks) {
   EXPECT_EQ(run().config.joinedCommandLine, "BAK TMP SWP $$$ ");
   EXPECT_EQ(Masks(), "BAK TMP SWP $$$");
 
-  TearDown();
-  SetUp();
+  NewRun();
   std::string tail;
   for (int i = 0; i < 100; ++i) tail += "/Z ";
   ASSERT_EQ(Parse("", tail), -1);
@@ -140,8 +139,7 @@ TEST_F(ParserTest, PassesCombineTheTargetsOfTheirSources) {
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(std::string("config '") + c.config + "' tail '" + c.tail + "'");
-    TearDown();
-    SetUp();
+    NewRun();
     disk.MapDrive('A');
     disk.MapDrive('D');
     ASSERT_EQ(Parse(c.config, c.tail), -1) << console.Transcript();

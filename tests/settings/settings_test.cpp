@@ -114,8 +114,7 @@ TEST_F(SettingsTest, SwitchRulesAndNormalisation) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(std::string("config '") + c.config + "' tail '" + c.tail + "'");
-    TearDown();
-    SetUp();
+    NewRun();
     ASSERT_EQ(Parse(c.config, c.tail), -1);
     ExpectFields(run().settings, c.expected);
   }

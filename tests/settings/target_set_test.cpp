@@ -4,7 +4,6 @@
 #include <sstream>
 #include <string>
 
-#include "run/run_state.h"
 #include "settings/parse_fixture.h"
 
 namespace {

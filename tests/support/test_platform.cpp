@@ -7,7 +7,6 @@
 #include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity_sum.h"
-#include "run/run_state.h"
 
 void PlatformTest::SetUp() {
   dos::InstallPlatform(&disk, &console);
@@ -30,7 +29,6 @@ void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
-  ResetProgramState();
   runObject = std::make_unique<::Run>(dos, console, dos::TheHeap());
   exitPath = std::make_unique<ProgramExit>(*runObject);
   RegisterExitPath(exitPath.get());
@@ -63,7 +61,6 @@ void PlatformTest::TearDown() {
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
-  ResetProgramState();
   dos::InstallPlatform(nullptr, nullptr);
 }
 

@@ -1,6 +1,6 @@
 // A test fixture with the in-memory platform installed: a MemoryDos, a
-// MemoryConsole and a fresh heap budget, and every program-wide instance
-// reset before each test. Code that ends the program throws
+// MemoryConsole, a fresh heap budget and a fresh Run over them, whose exit
+// path is registered. Code that ends the program throws
 // dos::ProgramTerminated; RunToEnd catches it and gives the exit code.
 #pragma once
 

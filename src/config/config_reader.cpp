@@ -21,8 +21,8 @@ namespace {
 // run's settings, targets and joined command line.
 void Adopt(ConfigState& config, Settings& settings, TargetSet& targets,
            dos::Dos& dos) {
-  AdoptParms(ParseParms(config.parmsText, dos.CommandTail()), settings,
-             targets, config.joinedCommandLine);
+  AdoptParms(ParseParms(config.parmsText, dos.CommandTail()), settings, targets,
+             config.joinedCommandLine);
 }
 
 std::string KeyedParms(std::string_view parms) {
@@ -41,7 +41,8 @@ void ParseWithoutFile(ConfigState& config, Settings& settings,
 
 // Reads up to the first parms line, which becomes parmsLine; firstLine
 // receives the file's first line. False when the file has none.
-bool FindParmsLine(ConfigState& config, dos::TextReader& reader, std::string& firstLine) {
+bool FindParmsLine(ConfigState& config, dos::TextReader& reader,
+                   std::string& firstLine) {
   std::string line;
   for (bool first = true; reader.ReadLine(line) == dos::kOk; first = false) {
     if (first) firstLine = line;
@@ -76,14 +77,16 @@ void AddElement(ProtectedLists& lists, Section section, std::string_view line) {
   const uint8_t nonEmpty =
       section == Section::DontRemoveFiles && !element.emptyFile ? 1 : 0;
   AddEntry(SectionList(lists, section), element.path,
-           element.permanent ? ListState::Permanent : ListState::Found, nonEmpty);
+           element.permanent ? ListState::Permanent : ListState::Found,
+           nonEmpty);
 }
 
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
 void LoadLists(ConfigState& config, ProtectedLists& lists,
                const Settings& settings, RunState& runState) {
-  if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
+  if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) !=
+          dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
@@ -99,7 +102,8 @@ void LoadLists(ConfigState& config, ProtectedLists& lists,
   while (config.openConfig.reader->ReadLine(line) == dos::kOk) {
     const ConfigLine kind = ClassifyLine(line);
     if (kind.kind == LineKind::Header)
-      inForce = SectionEnabled(settings, kind.section) ? kind.section : Section::None;
+      inForce =
+          SectionEnabled(settings, kind.section) ? kind.section : Section::None;
     else if (kind.kind == LineKind::Element && inForce != Section::None)
       AddElement(lists, inForce, line);
   }
@@ -126,7 +130,8 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
   config.configRead = false;
 
   dos::Dos& dos = dos::TheDos();
-  config.configFile = FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
+  config.configFile =
+      FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
   if (config.configFile.empty()) {
     ParseWithoutFile(config, settings, targets);
     return;
@@ -134,7 +139,8 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
 
   WriteText(msg::kReadConfiguration);
   ConfigFileScope scope(config.openConfig);
-  if (dos.OpenTextRead(config.configFile, config.openConfig.reader) != dos::kOk ||
+  if (dos.OpenTextRead(config.configFile, config.openConfig.reader) !=
+          dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
@@ -143,7 +149,8 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
     return;
   }
   std::string firstLine;
-  const bool hasParmsLine = FindParmsLine(config, *config.openConfig.reader, firstLine);
+  const bool hasParmsLine =
+      FindParmsLine(config, *config.openConfig.reader, firstLine);
   CloseConfigFile(config.openConfig);
   config.configRead = true;
   if (!hasParmsLine) AskAboutFirstLine(config, firstLine);
@@ -151,5 +158,6 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
   config.parmsText = Cut(config.parmsText + config.parmsLine, kMaxText);
   Adopt(config, settings, targets, dos);
 
-  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists(config, lists, settings, runState);
+  if (settings.useDontScanList || settings.useDontRemoveLists)
+    LoadLists(config, lists, settings, runState);
 }

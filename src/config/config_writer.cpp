@@ -33,12 +33,15 @@ std::string PathOf(const ListEntry& entry) {
 void FlushNewContent(ConfigState& config) {
   dos::TextWriter* writer = config.openConfig.writer.get();
   if (!writer || !config.newConfig.lines.first) return;
-  StatusLine(std::string(msg::kWriting) + std::string(config.newConfig.extension) +
+  StatusLine(std::string(msg::kWriting) +
+                 std::string(config.newConfig.extension) +
                  std::string(msg::kWritingTail),
              false);
-  for (const LineNode* node = config.newConfig.lines.first; node; node = node->next) {
+  for (const LineNode* node = config.newConfig.lines.first; node;
+       node = node->next) {
     if (config.newConfig.failed) break;
-    if (writer->WriteLine(node->text) != dos::kOk) config.newConfig.failed = true;
+    if (writer->WriteLine(node->text) != dos::kOk)
+      config.newConfig.failed = true;
   }
   FreeLines(config.newConfig.lines);
   StatusLine("", false);
@@ -49,7 +52,8 @@ void FlushNewContent(ConfigState& config) {
 void AddConfigLine(ConfigState& config, std::string_view text) {
   if (!AppendLine(config.newConfig.lines, text)) {
     FlushNewContent(config);
-    if (!AppendLine(config.newConfig.lines, text)) FatalError(msg::kNotEnoughMemory);
+    if (!AppendLine(config.newConfig.lines, text))
+      FatalError(msg::kNotEnoughMemory);
   }
   config.newConfig.anyLine = true;
   config.newConfig.lastLine = config.newConfig.lines.last->text;
@@ -58,7 +62,8 @@ void AddConfigLine(ConfigState& config, std::string_view text) {
 // An empty line goes in front of a parms line or a section unless the new
 // content is empty or already ends in an empty line.
 void SeparateFromAbove(ConfigState& config) {
-  if (config.newConfig.anyLine && ExtractWord(config.newConfig.lastLine, 1) != kNoWord)
+  if (config.newConfig.anyLine &&
+      ExtractWord(config.newConfig.lastLine, 1) != kNoWord)
     AddConfigLine(config, "");
 }
 
@@ -68,7 +73,9 @@ bool IsDrivePath(std::string_view word) {
 
 // The settings are saved when the user said Yes to the offer; a No leaves
 // parmsLine at the bare key, which a saved parms line never is.
-bool SettingsSaved(ConfigState& config) { return config.offerSettingsSave && config.parmsLine != kParmsKey; }
+bool SettingsSaved(ConfigState& config) {
+  return config.offerSettingsSave && config.parmsLine != kParmsKey;
+}
 
 struct Rewrite {
   // The list does not hold its section's old elements (not loaded, or
@@ -82,7 +89,8 @@ struct Rewrite {
   Section inForce = Section::None;  // the old file's section at this line
 };
 
-void CopyOldLine(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite, const std::string& line) {
+void CopyOldLine(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite,
+                 const std::string& line) {
   const ConfigLine kind = ClassifyLine(line);
   switch (kind.kind) {
     case LineKind::Comment:
@@ -102,7 +110,8 @@ void CopyOldLine(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite, c
       // A repeated header gets its header alone: the list went out at the
       // first one and was freed there.
       rewrite.inForce = kind.section;
-      WriteListSection(config, SectionList(lists, kind.section), SectionHeader(kind.section));
+      WriteListSection(config, SectionList(lists, kind.section),
+                       SectionHeader(kind.section));
       rewrite.sectionWritten[static_cast<int>(kind.section)] = true;
       return;
     }
@@ -157,7 +166,8 @@ void NewConfig::Clear() {
   failed = false;
 }
 
-void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view header) {
+void WriteListSection(ConfigState& config, ProtectedList& list,
+                      std::string_view header) {
   SeparateFromAbove(config);
   AddConfigLine(config, header);
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
@@ -172,7 +182,7 @@ void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view
 }
 
 void RewriteConfig(ConfigState& config, ProtectedLists& lists,
-                   std::string_view exePath) {
+                   std::string_view exePath, PendingFile& report) {
   report.Flush();
 
   // A file beside the executable that was not found at start-up was not
@@ -180,25 +190,28 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists,
   // lists.
   const bool readAtStart = config.configRead && !config.configFile.empty();
   if (config.configFile.empty())
-    config.configFile = dos::SplitDosPath(std::string(exePath)).dir +
-                 std::string(kConfigName);
+    config.configFile =
+        dos::SplitDosPath(std::string(exePath)).dir + std::string(kConfigName);
 
   Rewrite rewrite;
   rewrite.keepOldParms = !readAtStart && !SettingsSaved(config);
   for (int s = 0; s < kSectionCount; ++s)
-    rewrite.carryOver[s] = !SectionList(lists, static_cast<Section>(s)).fromFile;
+    rewrite.carryOver[s] =
+        !SectionList(lists, static_cast<Section>(s)).fromFile;
 
   ConfigFileScope scope(config.openConfig);
   config.newConfig.Clear();
   config.newConfig.path = config.configFile;
   dos::Dos& dos = dos::TheDos();
-  const int readCode = dos.OpenTextRead(config.configFile, config.openConfig.reader);
+  const int readCode =
+      dos.OpenTextRead(config.configFile, config.openConfig.reader);
   if (readCode != dos::kOk) config.openConfig.reader.reset();
   // An old file that is there but cannot be read is not replaced blindly.
   const bool oldFileMissing =
       readCode == dos::kFileNotFound || readCode == dos::kPathNotFound;
   if ((readCode != dos::kOk && !oldFileMissing) ||
-      dos.OpenTextReplace(config.newConfig.path, config.openConfig.writer) != dos::kOk ||
+      dos.OpenTextReplace(config.newConfig.path, config.openConfig.writer) !=
+          dos::kOk ||
       !config.openConfig.writer) {
     FailRewrite(config);
     return;
@@ -215,11 +228,13 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists,
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
     if (!rewrite.sectionWritten[s])
-      WriteListSection(config, SectionList(lists, section), SectionHeader(section));
+      WriteListSection(config, SectionList(lists, section),
+                       SectionHeader(section));
   }
 
   FlushNewContent(config);
-  if (config.newConfig.failed || config.openConfig.writer->Close() != dos::kOk) {
+  if (config.newConfig.failed ||
+      config.openConfig.writer->Close() != dos::kOk) {
     FailRewrite(config);
     return;
   }

@@ -9,9 +9,9 @@
 #include "config/protected_list.h"
 #include "output/line_list.h"
 
-
-void WriteListSection(ConfigState& config, ProtectedList& list, std::string_view header);
+void WriteListSection(ConfigState& config, ProtectedList& list,
+                      std::string_view header);
 // Without a file found at start-up the new one goes beside the executable
-// (exePath).
+// (exePath). The report is written out first, to give the new file room.
 void RewriteConfig(ConfigState& config, ProtectedLists& lists,
-                   std::string_view exePath);
+                   std::string_view exePath, PendingFile& report);

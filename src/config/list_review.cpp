@@ -26,17 +26,19 @@ std::string PathOf(const ListEntry& entry) {
 }  // namespace
 
 void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
-                    const Settings& settings, std::string_view exePath) {
+                    const Settings& settings, std::string_view exePath,
+                    PendingFile& report) {
   StatusLine("", true);
   const bool saveSettings = OfferSettingsSave(config);
-  const bool saveDontScan = ReviewList(lists.DontScan, msg::kTitleDontScan, settings);
+  const bool saveDontScan =
+      ReviewList(lists.DontScan, msg::kTitleDontScan, settings);
   const bool saveDontRemoveFiles =
       ReviewList(lists.DontRemoveFiles, msg::kTitleDontRemoveFiles, settings);
   const bool saveDontRemoveDirs =
       ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
-    RewriteConfig(config, lists, exePath);
+    RewriteConfig(config, lists, exePath, report);
 }
 
 bool OfferSettingsSave(ConfigState& config) {

@@ -11,7 +11,8 @@
 // The offer and the three reviews, then the rewrite when one of them asks
 // for it.
 void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
-                    const Settings& settings, std::string_view exePath);
+                    const Settings& settings, std::string_view exePath,
+                    PendingFile& report);
 // Asks whether to save the settings when the configuration reader found
 // cause to offer it; true when the answer is yes.
 bool OfferSettingsSave(ConfigState& config);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/line_list.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
@@ -55,6 +56,10 @@ struct ProtectedList {
   ListIndex paths;
   ListIndex dirs;
   bool unindexed = false;
+  // The file whose waiting lines are written out to free their blocks when
+  // the heap has none for an element (the run's report); none when null.
+  // It stays with the list through FreeList and goes to its disk copies.
+  PendingFile* spill = nullptr;
 };
 
 void FreeList(ProtectedList& list);

@@ -12,8 +12,6 @@
 #include "output/console_helpers.h"
 #include "platform/instances.h"
 
-PendingFile report(kReportExtension);
-
 namespace {
 
 constexpr size_t kMaxExtension = 4;

@@ -51,7 +51,6 @@ struct PendingFile {
 
 inline constexpr std::string_view kReportExtension = ".REP";
 
-extern PendingFile report;  // the report beside the executable
 
 // Appends a node holding text (cut to 255) at the end of list; false, with
 // nothing changed, when the heap has no block for it.

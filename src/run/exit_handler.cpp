@@ -96,8 +96,9 @@ void ExitHandler(Run& run, int exitCode) {
   FreeList(run.lists.DontRemoveFiles);
   FreeList(run.lists.DontScan);
   if (run.runState.scanStarted)
-    PrintTotals(run, std::string(msg::kAllFound) + run.runState.scopeText +
-                         std::string(msg::kAllFoundTail),
+    PrintTotals(run,
+                std::string(msg::kAllFound) + run.runState.scopeText +
+                    std::string(msg::kAllFoundTail),
                 run.scanTotals);
   else
     WriteLineEnd();

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "scan/run.h"
 #include "run/integrity_sum.h"
+#include "scan/run.h"
 
 // The build's stamping tool replaces the digits after link.
 extern "C" {

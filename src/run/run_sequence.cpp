@@ -14,11 +14,11 @@
 #include "output/line_list.h"
 #include "platform/break_flag.h"
 #include "platform/dos_path.h"
-#include "scan/run.h"
 #include "run/exit_handler.h"
 #include "run/integrity.h"
 #include "scan/disk_scan.h"
 #include "scan/found_item.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
@@ -40,32 +40,35 @@ void PrepareRun(Run& run) {
   StatusLine(msg::kBanner, true);
   run.config.parmsText = std::string(DefaultParms);
   run.runState.startupDir = Cut(run.dos.GetCurrentDirectory(0), kMaxPath);
-  run.runState.startupDirSlash = Cut(WithSlash(run.runState.startupDir), kMaxText);
+  run.runState.startupDirSlash =
+      Cut(WithSlash(run.runState.startupDir), kMaxText);
   run.runState.exePath = Cut(run.dos.ExecutablePath(), kMaxPath);
   if (!SelfIntegrityIntact(run)) {
     StatusLine(msg::kIntegrityWarning, true);
     run.runState.pendingWarning = true;
   }
-  ReadConfig(run.config, run.lists, run.settings, run.targetSet,
-             run.runState);
+  ReadConfig(run.config, run.lists, run.settings, run.targetSet, run.runState);
 }
 
 // The drive list and the scope line.
 void AnnounceScope(Run& run) {
   if (run.targetSet.driveCount == 0 || run.settings.currentDirOnly) {
     run.targetSet.driveCount = 1;
-    run.targetSet.drives[0] = run.runState.startupDir.empty() ? run.dos.CurrentDrive()
-                                                      : run.runState.startupDir[0];
+    run.targetSet.drives[0] = run.runState.startupDir.empty()
+                                  ? run.dos.CurrentDrive()
+                                  : run.runState.startupDir[0];
   }
   if (run.settings.currentDirOnly) {
     run.runState.scopeText = std::string(msg::kInCurrentDirectory);
   } else {
     run.runState.scopeText = std::string(msg::kOn);
     for (int i = 0; i < run.targetSet.driveCount; ++i)
-      run.runState.scopeText += std::string(" ") + run.targetSet.drives[i] + ":";
+      run.runState.scopeText +=
+          std::string(" ") + run.targetSet.drives[i] + ":";
   }
   run.runState.scopeText = Cut(run.runState.scopeText, kMaxText);
-  StatusLine(std::string(msg::kWillBeScan) + run.runState.scopeText + "\n", true);
+  StatusLine(std::string(msg::kWillBeScan) + run.runState.scopeText + "\n",
+             true);
 }
 
 bool StartupDirInDontScan(Run& run) {
@@ -161,10 +164,11 @@ void CreateReport(Run& run) {
   if (!run.settings.reportDeleted) return;
   const std::string& exe = run.runState.exePath;
   run.report.path = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) +
-                std::string(run.report.extension);
+                    std::string(run.report.extension);
   if (run.dos.CreateFile(run.report.path) != dos::kOk) {
     run.report.closed = true;
-    FatalError(std::string(msg::kCantWrite) + std::string(run.report.extension) +
+    FatalError(std::string(msg::kCantWrite) +
+               std::string(run.report.extension) +
                std::string(msg::kQuoteTail));
   }
   run.report.Add(msg::kReportHeader);
@@ -186,7 +190,8 @@ void ScanDrives(Run& run) {
     run.runState.startDir = Cut(WithSlash(run.runState.startDir), kMaxPath);
     if (!run.settings.currentDirOnly)
       run.runState.scopeText =
-          Cut(run.runState.scopeText + " " + std::string(1, letter) + ":", kMaxText);
+          Cut(run.runState.scopeText + " " + std::string(1, letter) + ":",
+              kMaxText);
     ScanDisk(run);
   }
 }
@@ -201,8 +206,10 @@ void RunProgram(Run& run) {
   run.separatorPending = false;
   run.runState.scanStarted = true;
   CreateReport(run);
-  if (!run.settings.currentDirOnly) run.runState.scopeText = std::string(msg::kOn);
+  if (!run.settings.currentDirOnly)
+    run.runState.scopeText = std::string(msg::kOn);
   ScanDrives(run);
-  EndOfRunReview(run.config, run.lists, run.settings, run.runState.exePath);
+  EndOfRunReview(run.config, run.lists, run.settings, run.runState.exePath,
+                 run.report);
   EndProgram(0);
 }

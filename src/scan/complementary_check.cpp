@@ -10,8 +10,8 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/dos_path.h"
-#include "scan/run.h"
 #include "scan/found_item.h"
+#include "scan/run.h"
 #include "settings/settings.h"
 #include "settings/target_match.h"
 
@@ -47,7 +47,8 @@ std::string DateTimeText(uint32_t packed) {
          TwoDigits((packed >> 5) & 0x3F) + ":" + TwoDigits(2 * (packed & 0x1F));
 }
 
-void WriteListingLine(Run& run, const std::string& marker, const dos::DirEntry& entry) {
+void WriteListingLine(Run& run, const std::string& marker,
+                      const dos::DirEntry& entry) {
   WriteText(marker + entry.name);
   run.console.SetCursorColumn(19);
   WriteText("  " + FormatCount(entry.size, 8) +
@@ -72,16 +73,17 @@ ComplementaryResult CheckComplementary(Run& run, std::string_view directory,
   const std::string dir(directory);
   std::unique_ptr<dos::DirSearch> search;
   dos::DirEntry sibling;
-  int code = run.dos.FindFirst(dir + std::string(name) + ".*",
-                                     dos::kAllEntries, search, sibling);
+  int code = run.dos.FindFirst(dir + std::string(name) + ".*", dos::kAllEntries,
+                               search, sibling);
   for (; code == dos::kOk; code = search->Next(sibling)) {
     if (sibling.attr & (dos::kDirectory | dos::kVolume)) continue;
     ++total;
     std::string marker = "    ";
     std::string siblingName, siblingExt;
     dos::SplitEntryName(sibling.name, siblingName, siblingExt);
-    if (MatchTarget(run.targetSet, run.settings.deleteEmptyFiles, siblingName, siblingExt, sibling.size).kind !=
-        MatchKind::None)
+    if (MatchTarget(run.targetSet, run.settings.deleteEmptyFiles, siblingName,
+                    siblingExt, sibling.size)
+            .kind != MatchKind::None)
       marker = " =  ";
     else
       others.Add(sibling);

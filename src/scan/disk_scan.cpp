@@ -2,7 +2,6 @@
 // with the found-item handler, and with /M on A: or B: one floppy after
 // another with each disk's totals; then the found marks go back to the lists.
 #include "scan/disk_scan.h"
-#include "scan/run.h"
 
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "scan/found_item.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "scan/tree_walker.h"
 #include "settings/settings.h"
@@ -36,9 +36,11 @@ ScanTotals Difference(const ScanTotals& now, const ScanTotals& before) {
   return disk;
 }
 
-void MakeCopy(Run& run, ProtectedList& copy, const ProtectedList& list, bool enabled) {
+void MakeCopy(Run& run, ProtectedList& copy, const ProtectedList& list,
+              bool enabled) {
   FreeList(copy);
-  copy = MakeDiskCopy(list, enabled, run.runState.startDir, run.settings.scanSubdirs);
+  copy = MakeDiskCopy(list, enabled, run.runState.startDir,
+                      run.settings.scanSubdirs);
 }
 
 }  // namespace
@@ -46,19 +48,23 @@ void MakeCopy(Run& run, ProtectedList& copy, const ProtectedList& list, bool ena
 void ScanDisk(Run& run) {
   const char letter = DriveLetter(run);
   ScanTotals snapshot = run.scanTotals;
-  MakeCopy(run, run.lists.DontScanCopy, run.lists.DontScan, run.settings.useDontScanList);
-  MakeCopy(run, run.lists.DontRemoveFilesCopy, run.lists.DontRemoveFiles, run.settings.useDontRemoveLists);
-  MakeCopy(run, run.lists.DontRemoveDirsCopy, run.lists.DontRemoveDirs, run.settings.useDontRemoveLists);
+  MakeCopy(run, run.lists.DontScanCopy, run.lists.DontScan,
+           run.settings.useDontScanList);
+  MakeCopy(run, run.lists.DontRemoveFilesCopy, run.lists.DontRemoveFiles,
+           run.settings.useDontRemoveLists);
+  MakeCopy(run, run.lists.DontRemoveDirsCopy, run.lists.DontRemoveDirs,
+           run.settings.useDontRemoveLists);
 
   bool done;
   do {
     done = true;
-    WalkTree(run, run.runState.startDir + "*.*",
-             [&run](const std::string& directory, const dos::DirEntry& entry,
-                    bool isDirectory) {
-               return HandleFoundItem(run, directory, entry, isDirectory);
-             }, run.settings.scanSubdirs,
-             run.settings.deleteEmptyDirs);
+    WalkTree(
+        run, run.runState.startDir + "*.*",
+        [&run](const std::string& directory, const dos::DirEntry& entry,
+               bool isDirectory) {
+          return HandleFoundItem(run, directory, entry, isDirectory);
+        },
+        run.settings.scanSubdirs, run.settings.deleteEmptyDirs);
     run.runState.listOnly = false;
     if (run.settings.multipleFloppies && (letter == 'A' || letter == 'B')) {
       const std::string title = std::string(msg::kOnDisk) + letter +
@@ -73,7 +79,10 @@ void ScanDisk(Run& run) {
     }
   } while (!done);
 
-  MergeDiskCopy(run.lists.DontScan, run.lists.DontScanCopy, run.settings, run.targetSet);
-  MergeDiskCopy(run.lists.DontRemoveFiles, run.lists.DontRemoveFilesCopy, run.settings, run.targetSet);
-  MergeDiskCopy(run.lists.DontRemoveDirs, run.lists.DontRemoveDirsCopy, run.settings, run.targetSet);
+  MergeDiskCopy(run.lists.DontScan, run.lists.DontScanCopy, run.settings,
+                run.targetSet);
+  MergeDiskCopy(run.lists.DontRemoveFiles, run.lists.DontRemoveFilesCopy,
+                run.settings, run.targetSet);
+  MergeDiskCopy(run.lists.DontRemoveDirs, run.lists.DontRemoveDirsCopy,
+                run.settings, run.targetSet);
 }

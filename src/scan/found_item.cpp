@@ -12,12 +12,11 @@
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/dos_path.h"
-#include "scan/run.h"
 #include "scan/complementary_check.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
 #include "settings/target_match.h"
-
 
 namespace {
 
@@ -43,14 +42,13 @@ struct Item {
   bool Protected() const { return readOnly || system; }
 };
 
-void AddReportLine(Run& run, std::string_view text) {
-  run.report.Add(text);
-}
+void AddReportLine(Run& run, std::string_view text) { run.report.Add(text); }
 
 // Runs the batch file for one item through the command interpreter (Exec
 // hands the terminal over to it); the DOS code of the start, 0 when the
 // interpreter ran.
-int RunBatch(Run& run, const std::string& batchPath, const std::string& fullPath) {
+int RunBatch(Run& run, const std::string& batchPath,
+             const std::string& fullPath) {
   dos::Dos& dos = run.dos;
   return dos.Exec(dos.GetEnv("COMSPEC"), "/C " + batchPath + " " + fullPath);
 }
@@ -77,7 +75,8 @@ bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
 bool QueryWanted(Run& run, const Item& item) {
   const bool protectedQuery = item.Protected() && !run.settings.noConfirm;
   if (item.isDir)
-    return run.settings.confirmEmptyDir || run.settings.confirmAny || protectedQuery;
+    return run.settings.confirmEmptyDir || run.settings.confirmAny ||
+           protectedQuery;
   return (item.kind == MatchKind::Named && run.settings.confirmNamedFile) ||
          ((item.kind == MatchKind::Named || item.kind == MatchKind::Empty) &&
           item.size == 0 && run.settings.confirmEmptyFile) ||
@@ -113,9 +112,11 @@ int RemoveEmptyDir(Run& run, const std::string& path) {
 // only with /A. A file whose attributes had to be cleared gets them back
 // when it cannot be deleted, so that a failure leaves it as it was.
 int Remove(Run& run, const Item& item) {
-  if (item.Protected() && !run.settings.ignoreAttributes) return dos::kAccessDenied;
+  if (item.Protected() && !run.settings.ignoreAttributes)
+    return dos::kAccessDenied;
   if (item.isDir)
-    return RemoveEmptyDir(run, item.fullPath.substr(0, item.fullPath.size() - 1));
+    return RemoveEmptyDir(run,
+                          item.fullPath.substr(0, item.fullPath.size() - 1));
   dos::Dos& dos = run.dos;
   const bool clearAttributes = item.hidden || item.Protected();
   if (clearAttributes) {
@@ -131,7 +132,8 @@ int Remove(Run& run, const Item& item) {
   return code;
 }
 
-bool Removed(Run& run, const Item& item, const std::string& itemText, bool asked) {
+bool Removed(Run& run, const Item& item, const std::string& itemText,
+             bool asked) {
   const std::string text = msg::CapitaliseFirst(itemText);
   const std::string reportLine =
       msg::RemovedReportLine(text, item.isDir, item.fullPath, item.sizeText);
@@ -160,13 +162,14 @@ void WriteProtected(Run& run, const Item& item) {
   WriteText("\n");
   WriteLineEnd();
   StatusLine(msg::WriteProtectedWarning(drive), true);
-  if (run.settings.reportDeleted) AddReportLine(run, msg::WriteProtectedReport(drive));
+  if (run.settings.reportDeleted)
+    AddReportLine(run, msg::WriteProtectedReport(drive));
   PressAnyKey();
   run.runState.listOnly = true;
 }
 
-void RemovalFailed(Run& run, const Item& item, const std::string& itemText, bool asked,
-                   bool warn) {
+void RemovalFailed(Run& run, const Item& item, const std::string& itemText,
+                   bool asked, bool warn) {
   const std::string reportLine = msg::CantRemoveReportLine(
       itemText, item.isDir, item.fullPath, item.sizeText);
   if (run.settings.reportFound)
@@ -185,7 +188,8 @@ void AddDeclined(Run& run, const Item& item) {
   if (item.isDir)
     AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
-    AddEntry(run.lists.DontRemoveFiles, item.fullPath, ListState::New, item.size == 0 ? 0 : 1);
+    AddEntry(run.lists.DontRemoveFiles, item.fullPath, ListState::New,
+             item.size == 0 ? 0 : 1);
 }
 
 // Steps common to files and directories, once the item is counted as found.
@@ -197,12 +201,14 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
   item.system = entry.attr & dos::kSystem;
-  if (run.settings.scanOnly || run.runState.listOnly) return ListOnly(run, item, itemText);
+  if (run.settings.scanOnly || run.runState.listOnly)
+    return ListOnly(run, item, itemText);
 
   const bool query = QueryWanted(run, item);
   const bool warn = run.settings.warnings &&
                     (item.complementary || item.Protected() || item.hidden);
-  if (run.separatorPending && (warn || item.complementary)) StatusLine("", true);
+  if (run.separatorPending && (warn || item.complementary))
+    StatusLine("", true);
 
   const bool listed = item.listedLines > 0;
   itemText += ShortenPath(
@@ -256,8 +262,8 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
 
 }  // namespace
 
-bool HandleFoundItem(Run& run, const std::string& directory, const dos::DirEntry& entry,
-                     bool isDirectory) {
+bool HandleFoundItem(Run& run, const std::string& directory,
+                     const dos::DirEntry& entry, bool isDirectory) {
   Item item;
   item.isDir = isDirectory;
   item.size = isDirectory ? 0 : entry.size;
@@ -270,7 +276,8 @@ bool HandleFoundItem(Run& run, const std::string& directory, const dos::DirEntry
 
   std::string name, ext;
   dos::SplitEntryName(entry.name, name, ext);
-  const TargetMatch match = MatchTarget(run.targetSet, run.settings.deleteEmptyFiles, name, ext, entry.size);
+  const TargetMatch match = MatchTarget(
+      run.targetSet, run.settings.deleteEmptyFiles, name, ext, entry.size);
   if (match.kind == MatchKind::None) return false;
   item.fullPath = directory + entry.name;
   if (run.settings.useDontRemoveLists &&

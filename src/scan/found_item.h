@@ -7,6 +7,5 @@ struct Run;
 
 #include "platform/dos.h"
 
-
-bool HandleFoundItem(Run& run, const std::string& directory, const dos::DirEntry& entry,
-                     bool isDirectory);
+bool HandleFoundItem(Run& run, const std::string& directory,
+                     const dos::DirEntry& entry, bool isDirectory);

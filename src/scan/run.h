@@ -8,7 +8,6 @@
 #include "base/exit_path.h"
 #include "base/run_state.h"
 #include "config/config_state.h"
-#include "config/config_writer.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
 #include "platform/console.h"
@@ -20,7 +19,6 @@
 
 struct Run {
   Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap);
-  ~Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -37,10 +35,9 @@ struct Run {
   ProtectedLists lists;
   // What is known about VELMOR.CFG, and its open files.
   ConfigState config;
-  // The report (the new VELMOR.CFG is in config). It is still the one
-  // program-wide PendingFile, because a protected list flushes it when the
-  // heap runs short; a run starts and leaves it empty.
-  PendingFile& report;
+  // The report (the new VELMOR.CFG is in config); the lists write it out
+  // when the heap runs short.
+  PendingFile report{kReportExtension};
   // The run's flags and what the scan has counted.
   RunState runState;
   ScanTotals scanTotals;

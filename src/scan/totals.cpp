@@ -1,7 +1,6 @@
 // The run counters and the totals block: on the console, and in the report
 // when /' is on, with the counts of each pair right-aligned under each other.
 #include "scan/totals.h"
-#include "scan/run.h"
 
 #include <cstdint>
 #include <limits>
@@ -12,8 +11,8 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
+#include "scan/run.h"
 #include "settings/settings.h"
-
 
 namespace {
 
@@ -34,15 +33,16 @@ std::string CountLine(std::string_view label, int64_t count, int countWidth,
 }
 
 // The report takes the totals unless a write to a file failed before.
-bool ReportKept(Run& run) { return run.settings.reportDeleted && !run.report.closed; }
+bool ReportKept(Run& run) {
+  return run.settings.reportDeleted && !run.report.closed;
+}
 
 // One line of the block: on the console with a line end, and into the
 // report when it is kept.
 void TotalsLine(Run& run, const std::string& line) {
   WriteText(line);
   WriteLineEnd();
-  if (ReportKept(run))
-    run.report.Add(line);
+  if (ReportKept(run)) run.report.Add(line);
 }
 
 }  // namespace
@@ -68,17 +68,19 @@ void PrintTotals(Run& run, std::string_view title, const ScanTotals& totals) {
   const bool removing = !run.settings.scanOnly && !run.runState.listOnly;
   if (removing)
     TotalsLine(run, CountLine(msg::kRemovedLabel, Signed(totals.filesRemoved),
-                         filesWidth, nullptr, totals.bytesRemoved, bytesWidth,
-                         nullptr));
+                              filesWidth, nullptr, totals.bytesRemoved,
+                              bytesWidth, nullptr));
   TotalsLine(run, "");
 
   if (run.settings.deleteEmptyDirs) {
     int dirsWidth = 0;
-    TotalsLine(run, std::string(msg::kEmptyDirsLabel) +
-               FormatCount(Signed(totals.emptyDirsFound), 0, &dirsWidth));
+    TotalsLine(run,
+               std::string(msg::kEmptyDirsLabel) +
+                   FormatCount(Signed(totals.emptyDirsFound), 0, &dirsWidth));
     if (removing)
-      TotalsLine(run, std::string(msg::kRemovedDirsLabel) +
-                 FormatCount(Signed(totals.emptyDirsRemoved), dirsWidth));
+      TotalsLine(run,
+                 std::string(msg::kRemovedDirsLabel) +
+                     FormatCount(Signed(totals.emptyDirsRemoved), dirsWidth));
     TotalsLine(run, "");
   }
 

@@ -16,5 +16,4 @@ struct ScanTotals {
   int64_t bytesRemoved = 0;
 };
 
-
 void PrintTotals(Run& run, std::string_view title, const ScanTotals& totals);

@@ -31,7 +31,8 @@ void ShowDirectory(const std::string& directory) {
 }
 
 bool InDontScan(Run& run, const std::string& directory) {
-  return run.settings.useDontScanList && IsListed(run.lists.DontScanCopy, directory, "");
+  return run.settings.useDontScanList &&
+         IsListed(run.lists.DontScanCopy, directory, "");
 }
 
 // DOS can list a directory only when its path with the trailing "\" fits
@@ -107,8 +108,8 @@ std::string DirectoryOf(std::string_view pattern) {
 
 }  // namespace
 
-void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler, bool descend,
-              bool reportEmptyDirs) {
+void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler,
+              bool descend, bool reportEmptyDirs) {
   const std::string startPattern(pattern);
   const std::string start = DirectoryOf(startPattern);
   if (!Listable(start, startPattern.size())) return;

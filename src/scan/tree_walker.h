@@ -15,5 +15,5 @@ struct Run;
 using ItemHandler = std::function<bool(
     const std::string& directory, const dos::DirEntry& entry, bool isDirectory)>;
 
-void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler, bool descend,
-              bool reportEmptyDirs);
+void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler,
+              bool descend, bool reportEmptyDirs);

@@ -14,7 +14,6 @@
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
-
 namespace {
 
 constexpr size_t kMaxWord = 80;

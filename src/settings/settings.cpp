@@ -3,7 +3,6 @@
 // normalisation that makes the switches consistent.
 #include "settings/settings.h"
 
-
 namespace {
 
 struct SwitchField {

@@ -25,7 +25,6 @@ struct TargetSet {
   std::string names[20];
 };
 
-
 extern const std::string_view DefaultTargets;
 
 // The parser's pass flags that the operations consult.

@@ -34,7 +34,8 @@ TEST_F(ConfigReaderTest, TheExampleFileGivesItsParmsAndItsLists) {
   EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/1", "C:\\WORK\\EMPTY.TMP=1/0"}));
   EXPECT_EQ(Elements(run().lists.DontRemoveDirs), Strings{"C:\\TEMP\\=1/0"});
-  EXPECT_TRUE(run().lists.DontScan.fromFile && run().lists.DontRemoveFiles.fromFile &&
+  EXPECT_TRUE(run().lists.DontScan.fromFile &&
+              run().lists.DontRemoveFiles.fromFile &&
               run().lists.DontRemoveDirs.fromFile);
   // The progress text is left for the next output to cover.
   EXPECT_EQ(console.CurrentLine(), "Read configuration...");
@@ -68,12 +69,13 @@ TEST_F(ConfigReaderTest, EachKindOfLineIsTreatedByItsFirstWords) {
   ASSERT_EQ(Read(), -1);
 
   EXPECT_EQ(Elements(run().lists.DontScan),
-            (Strings{"C:\\DOS\\=1/0", "C:\\WORK\\DON'T=1/0",
-                     "C:\\UTIL\\=16/0", "C:\\WORK\\DON'T=1/0"}));
+            (Strings{"C:\\DOS\\=1/0", "C:\\WORK\\DON'T=1/0", "C:\\UTIL\\=16/0",
+                     "C:\\WORK\\DON'T=1/0"}));
   EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/0", "C:\\WORK\\FULL.BAK=16/1",
                      "C:\\WORK\\ZERO.TMP=1/0", "C:\\WORK\\MARK.TMP=1/1"}));
-  EXPECT_EQ(Elements(run().lists.DontRemoveDirs), Strings{"C:\\WORK\\OLD\\=1/0"});
+  EXPECT_EQ(Elements(run().lists.DontRemoveDirs),
+            Strings{"C:\\WORK\\OLD\\=1/0"});
   EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
   EXPECT_EQ(run().settings.showSize, 0);
 }

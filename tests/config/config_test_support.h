@@ -67,8 +67,10 @@ class ConfigTest : public PlatformTest {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
     run().config.parmsText = std::string(DefaultParms);
-    return RunToEnd([this] { ReadConfig(run().config, run().lists, run().settings, run().targetSet,
-               run().runState); });
+    return RunToEnd([this] {
+      ReadConfig(run().config, run().lists, run().settings, run().targetSet,
+                 run().runState);
+    });
   }
 
   bool Shown(const std::string& text) const {

@@ -29,8 +29,11 @@ class ConfigWriterTest : public configtest::ConfigTest {
  protected:
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
-    return RunToEnd([this] { EndOfRunReview(run().config, run().lists, run().settings,
-                               run().runState.exePath); });
+    return RunToEnd([this] {
+      EndOfRunReview(run().config, run().lists, run().settings,
+                     run().runState.exePath,
+                               run().report);
+    });
   }
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,
@@ -43,12 +46,18 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   const std::string example = Lines(configtest::ExampleFile());
   disk.AddFile(kCfg, example);
   ASSERT_EQ(Read(), -1);
-  const Strings lists[] = {Elements(run().lists.DontScan), Elements(run().lists.DontRemoveFiles),
+  const Strings lists[] = {Elements(run().lists.DontScan),
+                           Elements(run().lists.DontRemoveFiles),
                            Elements(run().lists.DontRemoveDirs)};
 
-  ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists, run().runState.exePath); }), -1);
+  ASSERT_EQ(RunToEnd([this] {
+              RewriteConfig(run().config, run().lists, run().runState.exePath,
+                               run().report);
+            }),
+            -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
-  EXPECT_EQ(run().lists.DontScan.first, nullptr);  // each list goes with its section
+  EXPECT_EQ(run().lists.DontScan.first,
+            nullptr);  // each list goes with its section
   EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
 
   for (int round = 0; round < 2; ++round) {
@@ -58,7 +67,12 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
     EXPECT_EQ(Elements(run().lists.DontScan), lists[0]);
     EXPECT_EQ(Elements(run().lists.DontRemoveFiles), lists[1]);
     EXPECT_EQ(Elements(run().lists.DontRemoveDirs), lists[2]);
-    ASSERT_EQ(RunToEnd([this] { RewriteConfig(run().config, run().lists, run().runState.exePath); }), -1);
+    ASSERT_EQ(RunToEnd([this] {
+                RewriteConfig(run().config, run().lists,
+                              run().runState.exePath,
+                               run().report);
+              }),
+              -1);
     EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   }
 }
@@ -114,7 +128,8 @@ TEST_F(ConfigWriterTest, TheRewriteKeepsCommentsAndTurnsUnknownLinesIntoThem) {
                          "   C:\\UTIL\\ 0",
                      }));
   ASSERT_EQ(Read(), -1);
-  run().lists.DontRemoveFiles.first->state = ListState::NotFound;  // C:\WORK\GONE.BAK
+  run().lists.DontRemoveFiles.first->state =
+      ListState::NotFound;  // C:\WORK\GONE.BAK
   AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
   AddNew(run().lists.DontRemoveDirs, "C:\\OLD\\");
 
@@ -211,7 +226,8 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(), -1);
     for (int i = 1; i <= c.elements; ++i)
-      AddNew(run().lists.DontRemoveFiles, "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
+      AddNew(run().lists.DontRemoveFiles,
+             "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
     // The first key goes to the pause when there is one; otherwise it is a
     // wrong answer to the question.
     ASSERT_EQ(Review("xn"), -1);

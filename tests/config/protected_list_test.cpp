@@ -224,15 +224,38 @@ TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
 TEST_F(ProtectedListTest, AShortHeapFirstWritesOutThePendingReportLines) {
   const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
   disk.AddFile(reportPath);
-  report.path = reportPath;
+  run().report.path = reportPath;
   dos::TheHeap().Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   for (const char* text : {"one", "two", "three"})
-    report.Add(text);
+    run().report.Add(text);
 
+  list.spill = &run().report;
   AddEntry(list, "C:\\KEEP\\", ListState::Found, 0);
   EXPECT_EQ(disk.Content(reportPath), "one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(run().report.lines.first, nullptr);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\KEEP\\=1/0"});
+}
+
+// The lists of a run and their disk copies write out that run's report, also
+// after FreeList.
+TEST_F(ProtectedListTest, TheListsOfARunWriteOutItsReport) {
+  const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
+  disk.AddFile(reportPath);
+  PendingFile& report = run().report;
+  report.path = reportPath;
+  ProtectedList& dirs = run().lists.DontRemoveDirs;
+  AddEntry(dirs, "C:\\KEEP\\", ListState::Found, 0);
+  FreeList(dirs);
+  copy = MakeDiskCopy(dirs, true, "C:\\", true);
+  EXPECT_EQ(copy.spill, &report);
+
+  dos::TheHeap().Reset(dos::TheHeap().Used() + 2 * sizeof(LineNode) +
+                       sizeof(ListEntry) - 1);
+  report.Add("one");
+  report.Add("two");
+  AddEntry(copy, "C:\\KEEP\\", ListState::Found, 0);
+  EXPECT_EQ(disk.Content(reportPath), "one\r\ntwo\r\n");
+  EXPECT_EQ(Elements(copy), std::vector<std::string>{"C:\\KEEP\\=1/0"});
 }
 
 TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {

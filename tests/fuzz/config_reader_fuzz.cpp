@@ -16,10 +16,10 @@
 #include "config/protected_list.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
-#include "support/memory_console.h"
-#include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 
 namespace {
 
@@ -66,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     ReadConfig(run.config, run.lists, run.settings, run.targetSet,
                run.runState);
-    for (const ProtectedList* list : {&run.lists.DontScan, &run.lists.DontRemoveFiles,
-                                      &run.lists.DontRemoveDirs})
+    for (const ProtectedList* list :
+         {&run.lists.DontScan, &run.lists.DontRemoveFiles,
+          &run.lists.DontRemoveDirs})
       CheckList(*list);
     Check(run.config.parmsLine.size() <= 255);
     OfferSettingsSave(run.config);
-    RewriteConfig(run.config, run.lists, run.runState.exePath);
+    RewriteConfig(run.config, run.lists, run.runState.exePath,
+                               run.report);
   } catch (const dos::ProgramTerminated&) {
   }
 

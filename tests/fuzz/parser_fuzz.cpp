@@ -11,13 +11,13 @@
 #include "base/text_limits.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
-#include "support/memory_console.h"
-#include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.config.parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    AdoptParms(ParseParms(run.config.parmsText, tail), run.settings, run.targetSet,
-               run.config.joinedCommandLine);
+    AdoptParms(ParseParms(run.config.parmsText, tail), run.settings,
+               run.targetSet, run.config.joinedCommandLine);
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }

@@ -15,11 +15,11 @@
 #include "output/line_list.h"
 #include "output/output_fakes.h"
 #include "platform/break_flag.h"
-#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -41,7 +41,7 @@ class ExitHandlerTest : public PlatformTest {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
     UsePlatform(faults, recorder);
-    report.path = kReport;
+    run().report.path = kReport;
     run().scanTotals.filesFound = 3;
     run().scanTotals.bytesFound = 300;
     run().scanTotals.filesRemoved = 1;
@@ -77,7 +77,7 @@ TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   StartScan(" on C: D:");
   run().settings.reportDeleted = 1;
-  report.Add("File \"C:\\A.BAK\" removed.");
+  run().report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
   EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
   EXPECT_EQ(recorder.Transcript(), "Erase? ^C\n\n * User break *\n\n" +
@@ -118,7 +118,8 @@ TEST_F(ExitHandlerTest, BreakDuringATotalsBlockStartsNoSecondOne) {
   StartScan(" on A:");
   dos::RaiseBreak();
   EXPECT_EQ(RunToEnd([this] {
-              PrintTotals(run(), "\xC4\xC4 On disk A: found: \xC4\xC4", run().scanTotals);
+              PrintTotals(run(), "\xC4\xC4 On disk A: found: \xC4\xC4",
+                          run().scanTotals);
             }),
             255);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n");
@@ -148,8 +149,8 @@ TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
-  EXPECT_TRUE(report.closed);
-  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_TRUE(run().report.closed);
+  EXPECT_EQ(run().report.lines.first, nullptr);
 }
 
 TEST_F(ExitHandlerTest, HandlerRunsOnce) {

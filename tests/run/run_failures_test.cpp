@@ -1,8 +1,6 @@
 // std::terminate as a run-time failure: the exit handler shows the internal
 // error and the program ends with the failure's number.
-#include "run/exit_handler.h"
 #include "run/run_failures.h"
-#include "scan/run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +10,8 @@
 #include <stdexcept>
 
 #include "platform/instances.h"
+#include "run/exit_handler.h"
+#include "scan/run.h"
 #include "support/memory_console.h"
 #include "support/memory_dos.h"
 

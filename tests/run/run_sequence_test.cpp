@@ -1,10 +1,11 @@
 // The start-up dialogue: the scope line, the warnings, the confirmation
 // sentence and "Continue?", over the in-memory platform.
-#include <string>
+#include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
 
-#include "run/run_sequence.h"
+#include <string>
+
 #include "settings/settings.h"
 #include "support/test_platform.h"
 

@@ -41,7 +41,8 @@ class ComplementaryTest : public PlatformTest {
 
   ComplementaryResult Check(const std::string& name = "FOO.BAK") {
     const dos::DirEntry entry = scantest::EntryOf(fs(), "C:\\D\\" + name);
-    return CheckComplementary(run(), "C:\\D\\", entry, name.substr(0, name.find('.')));
+    return CheckComplementary(run(), "C:\\D\\", entry,
+                              name.substr(0, name.find('.')));
   }
 
  private:

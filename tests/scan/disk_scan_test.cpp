@@ -110,8 +110,10 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   EXPECT_EQ(run().scanTotals.filesFound, 3u);
   EXPECT_EQ(run().scanTotals.bytesRemoved, 15);
   // Found on the second disk counts as found; the copies are gone.
-  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\KEEP.$$$")->state, ListState::Found);
-  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\GONE.$$$")->state, ListState::NotFound);
+  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\KEEP.$$$")->state,
+            ListState::Found);
+  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\GONE.$$$")->state,
+            ListState::NotFound);
   EXPECT_EQ(run().lists.DontRemoveFilesCopy.first, nullptr);
   EXPECT_TRUE(disk.Exists("A:\\KEEP.$$$"));
 }
@@ -120,7 +122,8 @@ TEST_F(DiskScanTest, MultipleFloppiesOnlyOnAOrB) {
   disk.AddFile("C:\\X.$$$", "hello");
   ChooseDrive('C');
   run().settings.multipleFloppies = 1;
-  EXPECT_EQ(RunToEnd([this] { ScanDisk(run()); }), -1);  // no question: no key is read
+  EXPECT_EQ(RunToEnd([this] { ScanDisk(run()); }),
+            -1);  // no question: no key is read
   EXPECT_EQ(screen.Transcript(), "File \"C:\\X.$$$\" (5 bytes) removed.\n");
 }
 
@@ -175,8 +178,10 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));        // /D off
   EXPECT_TRUE(disk.Exists("C:\\W\\SKIP\\Z.$$$"));  // not scanned
-  EXPECT_EQ(Element(run().lists.DontScan, "C:\\W\\SKIP\\")->state, ListState::Found);
-  EXPECT_EQ(Element(run().lists.DontScan, "C:\\ELSE\\")->state, ListState::NotFound);  // out of scope
+  EXPECT_EQ(Element(run().lists.DontScan, "C:\\W\\SKIP\\")->state,
+            ListState::Found);
+  EXPECT_EQ(Element(run().lists.DontScan, "C:\\ELSE\\")->state,
+            ListState::NotFound);  // out of scope
   EXPECT_EQ(run().lists.DontScanCopy.first, nullptr);
 
   disk.AddFile("C:\\W\\X.$$$", "hello");

@@ -9,11 +9,10 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "scan/totals.h"
-#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -43,8 +42,8 @@ class FoundItemTest : public PlatformTest {
     scantest::ApplyDefaultSwitches(run().settings);
     scantest::ApplyDefaultTargets(run().targetSet, run().settings);
     run().runState.startupDir = "C:\\";
-    report.path = "C:\\VELMOR\\VELMOR.REP";
-    fs().AddFile(report.path);
+    run().report.path = "C:\\VELMOR\\VELMOR.REP";
+    fs().AddFile(run().report.path);
   }
 
   dos::MemoryDos& fs() { return *dos_; }
@@ -63,9 +62,9 @@ class FoundItemTest : public PlatformTest {
     return HandleFoundItem(run(), dir, entry, isDir);
   }
 
-  std::vector<std::string> ReportLines() const {
+  std::vector<std::string> ReportLines() {
     std::vector<std::string> lines;
-    for (const LineNode* node = report.lines.first; node; node = node->next)
+    for (const LineNode* node = run().report.lines.first; node; node = node->next)
       lines.push_back(node->text);
     return lines;
   }
@@ -359,14 +358,16 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
     EXPECT_EQ(run().scanTotals.emptyDirsFound, isDir ? 1u : 0u);
     EXPECT_EQ(run().scanTotals.filesRemoved + run().scanTotals.emptyDirsRemoved,
               c.removed ? 1u : 0u);
-    EXPECT_EQ(run().scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u);
+    EXPECT_EQ(run().scanTotals.bytesRemoved,
+              c.removed ? before.content.size() : 0u);
   }
 }
 
 TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   fs().AddFile("C:\\README.TXT", "hello");
   fs().AddFile("C:\\KEEP.$$$", "hello");
-  AddEntry(run().lists.DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound, 1);
+  AddEntry(run().lists.DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound,
+           1);
   EXPECT_FALSE(Handle("C:\\README.TXT"));
   EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
   EXPECT_EQ(screen().Transcript(), "");
@@ -439,7 +440,8 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   EXPECT_EQ(dir->dir, "C:\\OLD\\");
   EXPECT_EQ(dir->name + dir->ext, "");
   EXPECT_EQ(dir->state, ListState::New);
-  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first, nullptr);  // the main lists only
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first,
+            nullptr);  // the main lists only
 }
 
 TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
@@ -546,7 +548,8 @@ TEST_F(FoundItemTest, ReportLines) {
     Fresh();
     run().settings.reportDeleted = 1;
     run().settings.reportFound = c.found;
-    if (c.file.attr & dos::kReadOnly && !c.keys.empty()) run().settings.warnings = 0;
+    if (c.file.attr & dos::kReadOnly && !c.keys.empty())
+      run().settings.warnings = 0;
     fs().AddFile(c.file.path, c.file.content, c.file.attr, c.file.time);
     screen().AddKeys(c.keys);
     Handle(c.file.path);
@@ -696,8 +699,8 @@ TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
   fs().SetExecResults({dos::kNotEnoughMemory, dos::kOk});
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_EQ(Tails().size(), 2u);
-  EXPECT_EQ(report.lines.first, nullptr);
-  EXPECT_EQ(fs().Content(report.path),
+  EXPECT_EQ(run().report.lines.first, nullptr);
+  EXPECT_EQ(fs().Content(run().report.path),
             "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
   EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n");
 }

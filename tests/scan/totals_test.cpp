@@ -27,7 +27,7 @@ class TotalsTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    report.path = kReport;
+    run().report.path = kReport;
     run().runState.scanStarted = true;
   }
   // The example run: 1,234 files of 1,048,576 bytes found, 12 of 2,048
@@ -77,7 +77,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
                 report ? "\r\n" + kTitle + "\r\n\r\n" + Joined(c.lines, "\r\n")
                        : "")
           << (report ? " with report" : "");
-      EXPECT_EQ(::report.lines.first, nullptr);
+      EXPECT_EQ(run().report.lines.first, nullptr);
       EXPECT_TRUE(run().runState.scanStarted);
     }
   }
@@ -85,7 +85,7 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
 
 TEST_F(TotalsTest, ReportKeepsPendingLinesBeforeTheBlock) {
   run().settings.reportDeleted = 1;
-  report.Add("File \"C:\\A.BAK\" removed.");
+  run().report.Add("File \"C:\\A.BAK\" removed.");
   PrintTotals(run(), kTitle, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport),
             "File \"C:\\A.BAK\" removed.\r\n\r\n" + kTitle +

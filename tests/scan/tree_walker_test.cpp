@@ -150,7 +150,8 @@ TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
 
 TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
   disk.AddFile("C:\\KEEP\\X.BAK", "x");
-  AddEntry(run().lists.DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound,
+           0);
   removable = {"X.BAK", "C:\\KEEP\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK"}));
@@ -235,7 +236,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
   EXPECT_EQ(Shown().size(), 33u);
 }
 
-std::vector<std::string> ReportTexts() {
+std::vector<std::string> ReportTexts(const PendingFile& report) {
   std::vector<std::string> texts;
   for (const LineNode* node = report.lines.first; node; node = node->next)
     texts.push_back(node->text);
@@ -275,16 +276,17 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     SCOPED_TRACE(c.name);
     log.statusLines.clear();
     calls.clear();
-    FreeLines(report.lines);
+    FreeLines(run().report.lines);
     FreeList(run().lists.DontScanCopy);
-    if (c.dontScan) AddEntry(run().lists.DontScanCopy, tooDeep, ListState::NotFound, 0);
+    if (c.dontScan)
+      AddEntry(run().lists.DontScanCopy, tooDeep, ListState::NotFound, 0);
     run().settings.reportDeleted = c.report;
     WalkTree(run(), deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
-    EXPECT_EQ(ReportTexts(), c.inReport);
+    EXPECT_EQ(ReportTexts(run().report), c.inReport);
     EXPECT_TRUE(calls.empty());  // the start is never handed over
   }
-  FreeLines(report.lines);
+  FreeLines(run().report.lines);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ class ParseTest : public PlatformTest {
   int Parse(const std::string& configLine, const std::string& tail) {
     disk.SetCommandTail(tail);
     run().config.parmsText = std::string(DefaultParms) + configLine;
-    return RunToEnd([this, &tail] { AdoptParms(ParseParms(run().config.parmsText, tail), run().settings, run().targetSet,
-               run().config.joinedCommandLine); });
+    return RunToEnd([this, &tail] {
+      AdoptParms(ParseParms(run().config.parmsText, tail), run().settings,
+                 run().targetSet, run().config.joinedCommandLine);
+    });
   }
 
   // "BAK/! TMP/- ." : each mask as typed, "." for the empty text, with its

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 class TargetMatchTest : public PlatformTest {
  protected:
   void SetUp() override {
@@ -215,11 +214,14 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
       const bool complementary = mask.ends_with("/!");
       const bool exclude = mask.ends_with("/-");
       if (complementary || exclude) mask.resize(mask.size() - 2);
-      scantest::AddMask(run().targetSet, run().settings, mask, complementary, exclude);
+      scantest::AddMask(run().targetSet, run().settings, mask, complementary,
+                        exclude);
     }
     for (const std::string& n : c.names)
       run().targetSet.names[run().targetSet.nameCount++] = n;
-    const TargetMatch match = MatchTarget(run().targetSet, run().settings.deleteEmptyFiles, c.name, c.extension, c.size);
+    const TargetMatch match =
+        MatchTarget(run().targetSet, run().settings.deleteEmptyFiles, c.name,
+                    c.extension, c.size);
     EXPECT_EQ(match.kind, c.kind);
     EXPECT_EQ(match.checkSiblings, c.checkSiblings);
   }

@@ -11,7 +11,9 @@ namespace {
 // The operations on the run's targets, under the pass flags of the fixture.
 class TargetSetTest : public ParseTest {
  protected:
-  void AddDrive(char letter) { ::AddDrive(run().targetSet, parserState, letter); }
+  void AddDrive(char letter) {
+    ::AddDrive(run().targetSet, parserState, letter);
+  }
   void AddExtMask(std::string_view text, std::string_view word) {
     ::AddExtMask(run().targetSet, parserState, run().settings, text, word);
   }

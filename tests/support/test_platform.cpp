@@ -45,10 +45,11 @@ void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
   next->exitState = runObject->exitState;
   next->config = std::move(runObject->config);
   ProtectedLists& lists = runObject->lists;
-  for (auto member : {&ProtectedLists::DontScan, &ProtectedLists::DontRemoveFiles,
-                      &ProtectedLists::DontRemoveDirs, &ProtectedLists::DontScanCopy,
-                      &ProtectedLists::DontRemoveFilesCopy,
-                      &ProtectedLists::DontRemoveDirsCopy})
+  for (auto member :
+       {&ProtectedLists::DontScan, &ProtectedLists::DontRemoveFiles,
+        &ProtectedLists::DontRemoveDirs, &ProtectedLists::DontScanCopy,
+        &ProtectedLists::DontRemoveFilesCopy,
+        &ProtectedLists::DontRemoveDirsCopy})
     std::swap(next->lists.*member, lists.*member);
   RegisterExitPath(nullptr);
   exitPath.reset();

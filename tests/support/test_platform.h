@@ -4,16 +4,16 @@
 // dos::ProgramTerminated; RunToEnd catches it and gives the exit code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "support/memory_console.h"
-#include "support/memory_dos.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 
 class PlatformTest : public ::testing::Test {
  protected:

@@ -15,12 +15,7 @@ struct RunState {
   int driveIndex = -1;          // in TargetSet.drives; -1 before the first
   std::string startDir;         // max 79, always ending in "\"
   std::string batchPath;        // max 79; empty when VELMOR.BAT was not found
-  // Set when a pending list could not be written to its file: the totals
-  // at the end then go to the console only.
-  bool reportClosed = false;
   // Set when the drive of the walk turned out write-protected: the rest of
   // that walk only lists what it finds, as /S does. Cleared after the walk.
   bool listOnly = false;
 };
-
-extern RunState runState;

@@ -12,16 +12,17 @@ struct OpenConfig {
   std::unique_ptr<dos::TextWriter> writer;
 };
 
-extern OpenConfig openConfig;
-
 // Closes the reader and abandons an unfinished replacement.
-void CloseConfigFile();
+void CloseConfigFile(OpenConfig& open);
 
 // Closes the configuration file when its scope ends, however it ends.
 class ConfigFileScope {
  public:
-  ConfigFileScope() = default;
+  explicit ConfigFileScope(OpenConfig& open) : open_(open) {}
   ConfigFileScope(const ConfigFileScope&) = delete;
   ConfigFileScope& operator=(const ConfigFileScope&) = delete;
-  ~ConfigFileScope() { CloseConfigFile(); }
+  ~ConfigFileScope() { CloseConfigFile(open_); }
+
+ private:
+  OpenConfig& open_;
 };

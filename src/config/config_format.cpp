@@ -13,14 +13,14 @@ constexpr std::string_view kEmptyFileMark = "0";
 
 }  // namespace
 
-ProtectedList& SectionList(Section section) {
+ProtectedList& SectionList(ProtectedLists& lists, Section section) {
   switch (section) {
     case Section::DontScan:
-      return DontScan;
+      return lists.DontScan;
     case Section::DontRemoveFiles:
-      return DontRemoveFiles;
+      return lists.DontRemoveFiles;
     default:
-      return DontRemoveDirs;
+      return lists.DontRemoveDirs;
   }
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view kNoWord = " ";  // ExtractWord's end mark
 enum class Section { DontScan, DontRemoveFiles, DontRemoveDirs, None };
 inline constexpr int kSectionCount = 3;
 
-ProtectedList& SectionList(Section section);
+ProtectedList& SectionList(ProtectedLists& lists, Section section);
 std::string_view SectionHeader(Section section);  // "Don't scan:" ...
 
 enum class LineKind { Comment, Empty, Parms, Header, Element };

@@ -15,13 +15,15 @@
 #include "settings/parser.h"
 #include "settings/settings.h"
 
-std::string parmsLine;
-bool firstLineIsParms = false;
-bool offerSettingsSave = false;
-std::string configFile;
-bool configRead = false;
-
 namespace {
+
+// Parses the parms text with the command tail and makes the result the
+// run's settings, targets and joined command line.
+void Adopt(ConfigState& config, Settings& settings, TargetSet& targets,
+           dos::Dos& dos) {
+  AdoptParms(ParseParms(config.parmsText, dos.CommandTail()), settings, targets,
+             config.joinedCommandLine);
+}
 
 std::string KeyedParms(std::string_view parms) {
   return Cut(std::string(kParmsKey) + " " + std::string(parms), kMaxText);
@@ -29,21 +31,23 @@ std::string KeyedParms(std::string_view parms) {
 
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
-void ParseWithoutFile() {
-  AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
-  if (joinedCommandLine.find('/') != std::string::npos)
-    offerSettingsSave = true;
-  parmsLine = KeyedParms(joinedCommandLine);
+void ParseWithoutFile(ConfigState& config, Settings& settings,
+                      TargetSet& targets) {
+  Adopt(config, settings, targets, dos::TheDos());
+  if (config.joinedCommandLine.find('/') != std::string::npos)
+    config.offerSettingsSave = true;
+  config.parmsLine = KeyedParms(config.joinedCommandLine);
 }
 
 // Reads up to the first parms line, which becomes parmsLine; firstLine
 // receives the file's first line. False when the file has none.
-bool FindParmsLine(dos::TextReader& reader, std::string& firstLine) {
+bool FindParmsLine(ConfigState& config, dos::TextReader& reader,
+                   std::string& firstLine) {
   std::string line;
   for (bool first = true; reader.ReadLine(line) == dos::kOk; first = false) {
     if (first) firstLine = line;
     if (ExtractWord(line, 1) == kParmsKey) {
-      parmsLine = line;
+      config.parmsLine = line;
       return true;
     }
   }
@@ -51,55 +55,59 @@ bool FindParmsLine(dos::TextReader& reader, std::string& firstLine) {
 }
 
 // A file without a parms line may hold the parms on its first line.
-void AskAboutFirstLine(const std::string& firstLine) {
+void AskAboutFirstLine(ConfigState& config, const std::string& firstLine) {
   const std::string w1 = ExtractWord(firstLine, 1);
   if (w1[0] == ';' || w1 == kNoWord || w1 == kDontKey) return;
   if (!AskYesNo(msg::kFirstLineParms, false)) return;
-  parmsLine = KeyedParms(firstLine);
-  firstLineIsParms = true;
-  offerSettingsSave = true;
+  config.parmsLine = KeyedParms(firstLine);
+  config.firstLineIsParms = true;
+  config.offerSettingsSave = true;
 }
 
-bool SectionEnabled(Section section) {
+bool SectionEnabled(const Settings& settings, Section section) {
   return section == Section::DontScan ? settings.useDontScanList != 0
                                       : settings.useDontRemoveLists != 0;
 }
 
-void AddElement(Section section, std::string_view line) {
+void AddElement(ProtectedLists& lists, Section section, std::string_view line) {
   const ElementLine element = ParseElement(line);
   // "*" alone names no path: expanding the end mark would make up an
   // element that reads back as the current directory.
   if (element.path == kNoWord) return;
   const uint8_t nonEmpty =
       section == Section::DontRemoveFiles && !element.emptyFile ? 1 : 0;
-  AddEntry(SectionList(section), element.path,
-           element.permanent ? ListState::Permanent : ListState::Found, nonEmpty);
+  AddEntry(SectionList(lists, section), element.path,
+           element.permanent ? ListState::Permanent : ListState::Found,
+           nonEmpty);
 }
 
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
-void LoadLists() {
-  if (dos::TheDos().OpenTextRead(configFile, openConfig.reader) != dos::kOk ||
-      !openConfig.reader) {
-    openConfig.reader.reset();
+void LoadLists(ConfigState& config, ProtectedLists& lists,
+               const Settings& settings, RunState& runState) {
+  if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) !=
+          dos::kOk ||
+      !config.openConfig.reader) {
+    config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
     return;
   }
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
-    SectionList(section).fromFile = SectionEnabled(section);
+    SectionList(lists, section).fromFile = SectionEnabled(settings, section);
   }
   Section inForce = Section::None;
   std::string line;
-  while (openConfig.reader->ReadLine(line) == dos::kOk) {
+  while (config.openConfig.reader->ReadLine(line) == dos::kOk) {
     const ConfigLine kind = ClassifyLine(line);
     if (kind.kind == LineKind::Header)
-      inForce = SectionEnabled(kind.section) ? kind.section : Section::None;
+      inForce =
+          SectionEnabled(settings, kind.section) ? kind.section : Section::None;
     else if (kind.kind == LineKind::Element && inForce != Section::None)
-      AddElement(inForce, line);
+      AddElement(lists, inForce, line);
   }
-  CloseConfigFile();
+  CloseConfigFile(config.openConfig);
 }
 
 // The search gives a bare name for a file in the current directory. The
@@ -114,37 +122,42 @@ std::string FullPathOf(const std::string& found) {
 
 }  // namespace
 
-void ReadConfig() {
-  parmsLine = std::string(kParmsKey);
-  firstLineIsParms = false;
-  offerSettingsSave = false;
-  configRead = false;
+void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
+                TargetSet& targets, RunState& runState) {
+  config.parmsLine = std::string(kParmsKey);
+  config.firstLineIsParms = false;
+  config.offerSettingsSave = false;
+  config.configRead = false;
 
   dos::Dos& dos = dos::TheDos();
-  configFile = FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
-  if (configFile.empty()) {
-    ParseWithoutFile();
+  config.configFile =
+      FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
+  if (config.configFile.empty()) {
+    ParseWithoutFile(config, settings, targets);
     return;
   }
 
   WriteText(msg::kReadConfiguration);
-  ConfigFileScope scope;
-  if (dos.OpenTextRead(configFile, openConfig.reader) != dos::kOk ||
-      !openConfig.reader) {
-    openConfig.reader.reset();
+  ConfigFileScope scope(config.openConfig);
+  if (dos.OpenTextRead(config.configFile, config.openConfig.reader) !=
+          dos::kOk ||
+      !config.openConfig.reader) {
+    config.openConfig.reader.reset();
     StatusLine(msg::kCantReadConfig, true);
     runState.pendingWarning = true;
-    AdoptParms(ParseParms(parmsText, dos.CommandTail()));
+    Adopt(config, settings, targets, dos);
     return;
   }
   std::string firstLine;
-  const bool hasParmsLine = FindParmsLine(*openConfig.reader, firstLine);
-  CloseConfigFile();
-  configRead = true;
-  if (!hasParmsLine) AskAboutFirstLine(firstLine);
+  const bool hasParmsLine =
+      FindParmsLine(config, *config.openConfig.reader, firstLine);
+  CloseConfigFile(config.openConfig);
+  config.configRead = true;
+  if (!hasParmsLine) AskAboutFirstLine(config, firstLine);
 
-  parmsText = Cut(parmsText + parmsLine, kMaxText);
-  AdoptParms(ParseParms(parmsText, dos.CommandTail()));
+  config.parmsText = Cut(config.parmsText + config.parmsLine, kMaxText);
+  Adopt(config, settings, targets, dos);
 
-  if (settings.useDontScanList || settings.useDontRemoveLists) LoadLists();
+  if (settings.useDontScanList || settings.useDontRemoveLists)
+    LoadLists(config, lists, settings, runState);
 }

@@ -30,36 +30,41 @@ std::string PathOf(const ListEntry& entry) {
   return entry.dir + entry.name + entry.ext;
 }
 
-void FlushNewContent() {
-  dos::TextWriter* writer = openConfig.writer.get();
-  if (!writer || !newConfig.lines.first) return;
-  StatusLine(std::string(msg::kWriting) + std::string(newConfig.extension) +
+void FlushNewContent(ConfigState& config) {
+  dos::TextWriter* writer = config.openConfig.writer.get();
+  if (!writer || !config.newConfig.lines.first) return;
+  StatusLine(std::string(msg::kWriting) +
+                 std::string(config.newConfig.extension) +
                  std::string(msg::kWritingTail),
              false);
-  for (const LineNode* node = newConfig.lines.first; node; node = node->next) {
-    if (newConfig.failed) break;
-    if (writer->WriteLine(node->text) != dos::kOk) newConfig.failed = true;
+  for (const LineNode* node = config.newConfig.lines.first; node;
+       node = node->next) {
+    if (config.newConfig.failed) break;
+    if (writer->WriteLine(node->text) != dos::kOk)
+      config.newConfig.failed = true;
   }
-  FreeLines(newConfig.lines);
+  FreeLines(config.newConfig.lines);
   StatusLine("", false);
 }
 
 // Appends a line to newConfig.lines; on a heap shortage the waiting lines are
 // written into the replacement first.
-void AddConfigLine(std::string_view text) {
-  if (!AppendLine(newConfig.lines, text)) {
-    FlushNewContent();
-    if (!AppendLine(newConfig.lines, text)) FatalError(msg::kNotEnoughMemory);
+void AddConfigLine(ConfigState& config, std::string_view text) {
+  if (!AppendLine(config.newConfig.lines, text)) {
+    FlushNewContent(config);
+    if (!AppendLine(config.newConfig.lines, text))
+      FatalError(msg::kNotEnoughMemory);
   }
-  newConfig.anyLine = true;
-  newConfig.lastLine = newConfig.lines.last->text;
+  config.newConfig.anyLine = true;
+  config.newConfig.lastLine = config.newConfig.lines.last->text;
 }
 
 // An empty line goes in front of a parms line or a section unless the new
 // content is empty or already ends in an empty line.
-void SeparateFromAbove() {
-  if (newConfig.anyLine && ExtractWord(newConfig.lastLine, 1) != kNoWord)
-    AddConfigLine("");
+void SeparateFromAbove(ConfigState& config) {
+  if (config.newConfig.anyLine &&
+      ExtractWord(config.newConfig.lastLine, 1) != kNoWord)
+    AddConfigLine(config, "");
 }
 
 bool IsDrivePath(std::string_view word) {
@@ -68,7 +73,9 @@ bool IsDrivePath(std::string_view word) {
 
 // The settings are saved when the user said Yes to the offer; a No leaves
 // parmsLine at the bare key, which a saved parms line never is.
-bool SettingsSaved() { return offerSettingsSave && parmsLine != kParmsKey; }
+bool SettingsSaved(ConfigState& config) {
+  return config.offerSettingsSave && config.parmsLine != kParmsKey;
+}
 
 struct Rewrite {
   // The list does not hold its section's old elements (not loaded, or
@@ -82,19 +89,20 @@ struct Rewrite {
   Section inForce = Section::None;  // the old file's section at this line
 };
 
-void CopyOldLine(Rewrite& rewrite, const std::string& line) {
+void CopyOldLine(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite,
+                 const std::string& line) {
   const ConfigLine kind = ClassifyLine(line);
   switch (kind.kind) {
     case LineKind::Comment:
     case LineKind::Empty:
-      AddConfigLine(line);
+      AddConfigLine(config, line);
       return;
     case LineKind::Parms:
       if (rewrite.keepOldParms) {
-        AddConfigLine(line);
+        AddConfigLine(config, line);
       } else {
-        SeparateFromAbove();
-        AddConfigLine(parmsLine);
+        SeparateFromAbove(config);
+        AddConfigLine(config, config.parmsLine);
       }
       rewrite.parmsWritten = true;
       return;
@@ -102,16 +110,17 @@ void CopyOldLine(Rewrite& rewrite, const std::string& line) {
       // A repeated header gets its header alone: the list went out at the
       // first one and was freed there.
       rewrite.inForce = kind.section;
-      WriteListSection(SectionList(kind.section), SectionHeader(kind.section));
+      WriteListSection(config, SectionList(lists, kind.section),
+                       SectionHeader(kind.section));
       rewrite.sectionWritten[static_cast<int>(kind.section)] = true;
       return;
     }
     case LineKind::Element:
       if (rewrite.inForce != Section::None &&
           rewrite.carryOver[static_cast<int>(rewrite.inForce)]) {
-        AddConfigLine(line);
+        AddConfigLine(config, line);
       } else if (!IsDrivePath(ParseElement(line).path)) {
-        AddConfigLine(";" + line);  // kept as a comment
+        AddConfigLine(config, ";" + line);  // kept as a comment
       }
       // An element with a full path is written from its list.
       return;
@@ -120,37 +129,35 @@ void CopyOldLine(Rewrite& rewrite, const std::string& line) {
 
 // Copies the old file through the rewrite rules. False when it cannot be
 // read to its end.
-bool CopyOldFile(Rewrite& rewrite) {
-  dos::TextReader& reader = *openConfig.reader;
+bool CopyOldFile(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite) {
+  dos::TextReader& reader = *config.openConfig.reader;
   std::string line;
   bool first = true;
   int code;
   while ((code = reader.ReadLine(line)) == dos::kOk) {
-    if (first && firstLineIsParms) {
+    if (first && config.firstLineIsParms) {
       first = false;
       // Its parms are saved as a parms line at the end; when they are not
       // saved the line stays, so the user's parms are not lost.
-      if (SettingsSaved()) continue;
-      AddConfigLine(line);
+      if (SettingsSaved(config)) continue;
+      AddConfigLine(config, line);
       rewrite.parmsWritten = true;
       continue;
     }
     first = false;
-    CopyOldLine(rewrite, line);
+    CopyOldLine(config, lists, rewrite, line);
   }
-  openConfig.reader.reset();
+  config.openConfig.reader.reset();
   return code == dos::kNoMoreFiles;
 }
 
-void FailRewrite() {
-  CloseConfigFile();
-  FreeLines(newConfig.lines);
+void FailRewrite(ConfigState& config) {
+  CloseConfigFile(config.openConfig);
+  FreeLines(config.newConfig.lines);
   StatusLine(msg::kCantWriteConfig, true);
 }
 
 }  // namespace
-
-NewConfig newConfig;
 
 void NewConfig::Clear() {
   FreeLines(lines);
@@ -159,70 +166,77 @@ void NewConfig::Clear() {
   failed = false;
 }
 
-void WriteListSection(ProtectedList& list, std::string_view header) {
-  SeparateFromAbove();
-  AddConfigLine(header);
+void WriteListSection(ConfigState& config, ProtectedList& list,
+                      std::string_view header) {
+  SeparateFromAbove(config);
+  AddConfigLine(config, header);
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
     if (entry->state == ListState::NotFound) continue;  // so they are removed
     std::string text(entry->state == ListState::Permanent ? kPermanentPrefix
                                                : kPlainPrefix);
     text += PathOf(*entry);
     if (entry->nonEmpty == 0) text += kEmptyFileSuffix;
-    AddConfigLine(text);
+    AddConfigLine(config, text);
   }
   FreeList(list);
 }
 
-void RewriteConfig() {
+void RewriteConfig(ConfigState& config, ProtectedLists& lists,
+                   std::string_view exePath, PendingFile& report) {
   report.Flush();
 
   // A file beside the executable that was not found at start-up was not
   // read either: its parms and elements are kept like those of unloaded
   // lists.
-  const bool readAtStart = configRead && !configFile.empty();
-  if (configFile.empty())
-    configFile = dos::SplitDosPath(runState.exePath).dir +
-                 std::string(kConfigName);
+  const bool readAtStart = config.configRead && !config.configFile.empty();
+  if (config.configFile.empty())
+    config.configFile =
+        dos::SplitDosPath(std::string(exePath)).dir + std::string(kConfigName);
 
   Rewrite rewrite;
-  rewrite.keepOldParms = !readAtStart && !SettingsSaved();
+  rewrite.keepOldParms = !readAtStart && !SettingsSaved(config);
   for (int s = 0; s < kSectionCount; ++s)
-    rewrite.carryOver[s] = !SectionList(static_cast<Section>(s)).fromFile;
+    rewrite.carryOver[s] =
+        !SectionList(lists, static_cast<Section>(s)).fromFile;
 
-  ConfigFileScope scope;
-  newConfig.Clear();
-  newConfig.path = configFile;
+  ConfigFileScope scope(config.openConfig);
+  config.newConfig.Clear();
+  config.newConfig.path = config.configFile;
   dos::Dos& dos = dos::TheDos();
-  const int readCode = dos.OpenTextRead(configFile, openConfig.reader);
-  if (readCode != dos::kOk) openConfig.reader.reset();
+  const int readCode =
+      dos.OpenTextRead(config.configFile, config.openConfig.reader);
+  if (readCode != dos::kOk) config.openConfig.reader.reset();
   // An old file that is there but cannot be read is not replaced blindly.
   const bool oldFileMissing =
       readCode == dos::kFileNotFound || readCode == dos::kPathNotFound;
   if ((readCode != dos::kOk && !oldFileMissing) ||
-      dos.OpenTextReplace(newConfig.path, openConfig.writer) != dos::kOk ||
-      !openConfig.writer) {
-    FailRewrite();
+      dos.OpenTextReplace(config.newConfig.path, config.openConfig.writer) !=
+          dos::kOk ||
+      !config.openConfig.writer) {
+    FailRewrite(config);
     return;
   }
 
-  if (openConfig.reader && !CopyOldFile(rewrite)) {
-    FailRewrite();
+  if (config.openConfig.reader && !CopyOldFile(config, lists, rewrite)) {
+    FailRewrite(config);
     return;
   }
   // What was copied ends in an empty line: one is added when it lacks it,
   // so a file rewritten again keeps its length.
-  SeparateFromAbove();
-  if (!rewrite.parmsWritten) AddConfigLine(parmsLine);
+  SeparateFromAbove(config);
+  if (!rewrite.parmsWritten) AddConfigLine(config, config.parmsLine);
   for (int s = 0; s < kSectionCount; ++s) {
     const Section section = static_cast<Section>(s);
     if (!rewrite.sectionWritten[s])
-      WriteListSection(SectionList(section), SectionHeader(section));
+      WriteListSection(config, SectionList(lists, section),
+                       SectionHeader(section));
   }
 
-  FlushNewContent();
-  if (newConfig.failed || openConfig.writer->Close() != dos::kOk) {
-    FailRewrite();
+  FlushNewContent(config);
+  if (config.newConfig.failed ||
+      config.openConfig.writer->Close() != dos::kOk) {
+    FailRewrite(config);
     return;
   }
-  newConfig.Clear();
+  config.newConfig.Clear();
 }

@@ -5,25 +5,13 @@
 #include <string_view>
 
 #include "config/config_format.h"
+#include "config/config_state.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
 
-// The new VELMOR.CFG while it is written: its waiting lines (a flush, on a
-// heap shortage and at the end, moves them into the replacement, never into
-// the old file), its path, its extension and what has gone in so far.
-struct NewConfig {
-  LineList lines;
-  std::string path;
-  const std::string_view extension = kConfigExtension;
-  bool anyLine = false;
-  std::string lastLine;
-  bool failed = false;  // a write failed: the replacement is abandoned
-
-  // Drops the waiting lines and forgets what went in.
-  void Clear();
-};
-
-extern NewConfig newConfig;
-
-void WriteListSection(ProtectedList& list, std::string_view header);
-void RewriteConfig();
+void WriteListSection(ConfigState& config, ProtectedList& list,
+                      std::string_view header);
+// Without a file found at start-up the new one goes beside the executable
+// (exePath). The report is written out first, to give the new file room.
+void RewriteConfig(ConfigState& config, ProtectedLists& lists,
+                   std::string_view exePath, PendingFile& report);

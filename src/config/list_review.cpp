@@ -25,32 +25,36 @@ std::string PathOf(const ListEntry& entry) {
 
 }  // namespace
 
-void EndOfRunReview() {
+void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
+                    const Settings& settings, std::string_view exePath,
+                    PendingFile& report) {
   StatusLine("", true);
-  const bool saveSettings = OfferSettingsSave();
-  const bool saveDontScan = ReviewList(DontScan, msg::kTitleDontScan);
+  const bool saveSettings = OfferSettingsSave(config);
+  const bool saveDontScan =
+      ReviewList(lists.DontScan, msg::kTitleDontScan, settings);
   const bool saveDontRemoveFiles =
-      ReviewList(DontRemoveFiles, msg::kTitleDontRemoveFiles);
+      ReviewList(lists.DontRemoveFiles, msg::kTitleDontRemoveFiles, settings);
   const bool saveDontRemoveDirs =
-      ReviewList(DontRemoveDirs, msg::kTitleDontRemoveDirs);
+      ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
-    RewriteConfig();
+    RewriteConfig(config, lists, exePath, report);
 }
 
-bool OfferSettingsSave() {
-  if (!offerSettingsSave) return false;
-  if (firstLineIsParms)
+bool OfferSettingsSave(ConfigState& config) {
+  if (!config.offerSettingsSave) return false;
+  if (config.firstLineIsParms)
     StatusLine(msg::kConfigNeedsChange, true);
   else
     StatusLine("", false);
   const bool yes = AskYesNo(msg::kSaveSettings, false);
-  if (!yes) parmsLine = std::string(kParmsKey);
-  if (firstLineIsParms) StatusLine("", true);
+  if (!yes) config.parmsLine = std::string(kParmsKey);
+  if (config.firstLineIsParms) StatusLine("", true);
   return yes;
 }
 
-bool ReviewList(ProtectedList& list, std::string_view title) {
+bool ReviewList(ProtectedList& list, std::string_view title,
+                const Settings& settings) {
   if (!list.first || settings.scanOnly) return false;
   const bool listing = settings.extendedWarnings != 0;
   unsigned lineCount = 0;

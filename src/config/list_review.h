@@ -5,14 +5,18 @@
 
 #include <string_view>
 
+#include "config/config_state.h"
 #include "config/protected_list.h"
 
 // The offer and the three reviews, then the rewrite when one of them asks
 // for it.
-void EndOfRunReview();
+void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
+                    const Settings& settings, std::string_view exePath,
+                    PendingFile& report);
 // Asks whether to save the settings when the configuration reader found
 // cause to offer it; true when the answer is yes.
-bool OfferSettingsSave();
+bool OfferSettingsSave(ConfigState& config);
 // Shows the list's new and vanished elements under title and asks whether
 // to keep the changes; true when the list is to be written.
-bool ReviewList(ProtectedList& list, std::string_view title);
+bool ReviewList(ProtectedList& list, std::string_view title,
+                const Settings& settings);

@@ -19,9 +19,14 @@
 #include "platform/dos_path.h"
 #include "settings/settings.h"
 #include "settings/target_match.h"
+#include "settings/target_set.h"
 
-ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
-ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+ProtectedLists::~ProtectedLists() {
+  for (ProtectedList* list :
+       {&DontScan, &DontRemoveFiles, &DontRemoveDirs, &DontScanCopy,
+        &DontRemoveFilesCopy, &DontRemoveDirsCopy})
+    FreeList(*list);
+}
 
 namespace {
 
@@ -183,10 +188,10 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
 
 // A block for one element: on a first shortage the pending report lines are
 // written out to release theirs; on a second the run ends.
-void* AllocateEntry() {
+void* AllocateEntry(PendingFile* spill) {
   void* block = TryAlloc(sizeof(ListEntry));
   if (block) return block;
-  report.Flush();
+  if (spill) spill->Flush();
   block = TryAlloc(sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;
@@ -218,7 +223,7 @@ void AddEntry(ProtectedList& list, std::string_view path, ListState state,
   dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
 
-  ListEntry* entry = new (AllocateEntry()) ListEntry;
+  ListEntry* entry = new (AllocateEntry(list.spill)) ListEntry;
   entry->dir = std::move(parts.dir);
   entry->name = std::move(parts.name);
   entry->ext = std::move(parts.ext);
@@ -259,6 +264,7 @@ bool IsListed(ProtectedList& list, std::string_view directory,
 ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
                            std::string_view startDirectory, bool scanSubdirs) {
   ProtectedList copy;
+  copy.spill = list.spill;
   if (!enabled) return copy;
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
     const std::string_view dir = entry->dir;
@@ -269,15 +275,17 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
   return copy;
 }
 
-void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy) {
+void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy,
+                   const Settings& settings, const TargetSet& targets) {
   for (const ListEntry* w = diskCopy.first; w; w = w->next) {
     ListEntry* m = FirstWithPath(list, *w);
     if (!m || m->state == ListState::Permanent) continue;
     ListState state = ListState::Found;
     // With /T an element that the scan could have met takes its result.
     if (settings.dropMissingElements &&
-        (m->name.empty() ||
-         MatchTarget(m->name, m->ext, m->nonEmpty).kind != MatchKind::None))
+        (m->name.empty() || MatchTarget(targets, settings.deleteEmptyFiles,
+                                        m->name, m->ext, m->nonEmpty)
+                                    .kind != MatchKind::None))
       state = w->state;
     m->state = state;
   }
@@ -294,5 +302,7 @@ void FreeList(ProtectedList& list) {
   }
   FreeSlots(list.paths);
   FreeSlots(list.dirs);
+  PendingFile* spill = list.spill;
   list = ProtectedList{};
+  list.spill = spill;
 }

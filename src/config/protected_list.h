@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "output/line_list.h"
+#include "settings/settings.h"
+#include "settings/target_set.h"
+
 // What the run knows of an element: not met on the disk, met there, kept
 // whatever the scan finds, or added during this run.
 enum class ListState : uint8_t {
@@ -52,11 +56,25 @@ struct ProtectedList {
   ListIndex paths;
   ListIndex dirs;
   bool unindexed = false;
+  // The file whose waiting lines are written out to free their blocks when
+  // the heap has none for an element (the run's report); none when null.
+  // It stays with the list through FreeList and goes to its disk copies.
+  PendingFile* spill = nullptr;
 };
 
-extern ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
-// The disk copies, rebuilt for each ScanDisk.
-extern ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+void FreeList(ProtectedList& list);
+
+// The three lists of a run and their disk copies, rebuilt for each ScanDisk.
+// They give their elements back when they go.
+struct ProtectedLists {
+  ProtectedLists() = default;
+  ProtectedLists(const ProtectedLists&) = delete;
+  ProtectedLists& operator=(const ProtectedLists&) = delete;
+  ~ProtectedLists();
+
+  ProtectedList DontScan, DontRemoveFiles, DontRemoveDirs;
+  ProtectedList DontScanCopy, DontRemoveFilesCopy, DontRemoveDirsCopy;
+};
 
 void AddEntry(ProtectedList& list, std::string_view path, ListState state,
               uint8_t nonEmpty);
@@ -69,5 +87,8 @@ inline bool IsListed(ProtectedList& list, std::string_view directory,
 }
 ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
                            std::string_view startDirectory, bool scanSubdirs);
-void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy);
+// With dropMissingElements (/T) an element that the scan could have met
+// (one the targets match) takes its result from the disk copy.
+void MergeDiskCopy(ProtectedList& list, ProtectedList& diskCopy,
+                   const Settings& settings, const TargetSet& targets);
 void FreeList(ProtectedList& list);

@@ -7,13 +7,10 @@
 #include <new>
 
 #include "base/exit_path.h"
-#include "base/run_state.h"
 #include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/instances.h"
-
-PendingFile report(kReportExtension);
 
 namespace {
 
@@ -46,14 +43,14 @@ bool AppendLine(LineList& list, std::string_view text) {
 }
 
 void AddLine(LineList& list, std::string_view text, std::string_view extension,
-             const std::string& file) {
+             const std::string& file, bool& closed) {
   if (AppendLine(list, text)) return;
-  FlushLines(file, list, extension);
+  FlushLines(file, list, extension, closed);
   if (!AppendLine(list, text)) FatalError(msg::kNotEnoughMemory);
 }
 
 void FlushLines(const std::string& file, LineList& list,
-                std::string_view extension) {
+                std::string_view extension, bool& closed) {
   if (!list.first) return;
   const std::string_view ext = extension.substr(0, kMaxExtension);
   StatusLine(std::string(msg::kWriting) + std::string(ext) +
@@ -62,7 +59,7 @@ void FlushLines(const std::string& file, LineList& list,
   if (!AppendAll(file, list)) {
     FreeLines(list);
     // The totals that the exit handler prints go to the console only.
-    runState.reportClosed = true;
+    closed = true;
     FatalError(std::string(msg::kCantWrite) + std::string(ext) +
                std::string(msg::kQuoteTail));
   }
@@ -102,10 +99,10 @@ LineList& LineList::operator=(LineList&& other) noexcept {
 LineList::~LineList() { FreeLines(*this); }
 
 void PendingFile::Add(std::string_view text) {
-  AddLine(lines, text, extension, path);
+  AddLine(lines, text, extension, path, closed);
 }
 
-void PendingFile::Flush() { FlushLines(path, lines, extension); }
+void PendingFile::Flush() { FlushLines(path, lines, extension, closed); }
 
 void PendingFile::ReplaceLast(std::string_view text) {
   if (lines.last) lines.last->text = Cut(text, kMaxText);
@@ -114,6 +111,7 @@ void PendingFile::ReplaceLast(std::string_view text) {
 void PendingFile::Clear() {
   FreeLines(lines);
   path.clear();
+  closed = false;
 }
 
 const std::string* LastLine(const LineList& list) {

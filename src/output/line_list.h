@@ -44,21 +44,24 @@ struct PendingFile {
   LineList lines;
   std::string path;
   const std::string_view extension;
+  // Set when the waiting lines could not be written to the file: the totals
+  // at the end then go to the console only.
+  bool closed = false;
 };
 
 inline constexpr std::string_view kReportExtension = ".REP";
 
-extern PendingFile report;  // the report beside the executable
 
 // Appends a node holding text (cut to 255) at the end of list; false, with
 // nothing changed, when the heap has no block for it.
 bool AppendLine(LineList& list, std::string_view text);
 // AppendLine, with one flush of list into file on a heap shortage and the
 // fatal "Not enough memory." on a second.
+// A failed write sets closed before the fatal error.
 void AddLine(LineList& list, std::string_view text, std::string_view extension,
-             const std::string& file);
+             const std::string& file, bool& closed);
 void FlushLines(const std::string& file, LineList& list,
-                std::string_view extension);
+                std::string_view extension, bool& closed);
 void FreeLines(LineList& list);
 // The last line of a list ("" when empty), for the writer's empty-line test.
 const std::string* LastLine(const LineList& list);

@@ -12,9 +12,8 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "platform/instances.h"
 #include "run/run_failures.h"
-#include "run/run_state.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
 
@@ -22,46 +21,54 @@ namespace {
 
 constexpr int kUserBreakCode = 255;
 
-bool handlerStarted = false;
-bool breakEchoed = false;
-bool breakLineEnded = false;
-
-struct Failure {
-  bool pending = false;
-  int number = 0;
-  unsigned segment = 0;
-  unsigned offset = 0;
-};
-Failure failure;
-
-void ShowFailure() {
+void ShowFailure(const ExitState& state) {
   StatusLine("", true);
-  if (failure.number == kFailureHeapOverflow) {
+  if (state.failureNumber == kFailureHeapOverflow) {
     StatusLine(msg::kHeapOverflow, true);
     return;
   }
   char text[256];
   WriteText(std::string_view(
-      text, FormatInternalError(text, sizeof text, failure.number,
-                                failure.segment, failure.offset)));
+      text, FormatInternalError(text, sizeof text, state.failureNumber,
+                                state.failureSegment, state.failureOffset)));
   WriteLineEnd();
 }
 
 }  // namespace
 
-void EndProgram(int exitCode) {
-  if (!handlerStarted) ExitHandler(exitCode);
-  dos::TheConsole().Finish();
-  dos::TheDos().Terminate(exitCode);
+void ProgramExit::End(int exitCode) {
+  if (!run_.exitState.handlerStarted) ExitHandler(run_, exitCode);
+  run_.console.Finish();
+  run_.dos.Terminate(exitCode);
   std::abort();  // Terminate does not return
 }
 
-void EndWithFailure(int number, unsigned segment, unsigned offset) {
-  failure = Failure{true, number, segment, offset};
+void ProgramExit::Fail(int number, unsigned segment, unsigned offset) {
+  ExitState& state = run_.exitState;
+  state.failurePending = true;
+  state.failureNumber = number;
+  state.failureSegment = segment;
+  state.failureOffset = offset;
   // A failure while the handler is at work is still reported, then the
   // program ends at once.
-  if (handlerStarted) ShowFailure();
-  EndProgram(number);
+  if (state.handlerStarted) ShowFailure(state);
+  End(number);
+}
+
+// Another break can come at the echo or at its line end; the console lets
+// it take effect before it writes anything, so the nested call finishes what
+// is missing and each is written exactly once.
+void ProgramExit::UserBreak() {
+  ExitState& state = run_.exitState;
+  if (!state.breakEchoed) {
+    WriteText(msg::kBreakEcho);
+    state.breakEchoed = true;
+  }
+  if (!state.breakLineEnded) {
+    WriteLineEnd();
+    state.breakLineEnded = true;
+  }
+  End(kUserBreakCode);
 }
 
 void FatalError(std::string_view message) {
@@ -69,52 +76,30 @@ void FatalError(std::string_view message) {
   EndProgram(0);
 }
 
-void ExitHandler(int exitCode) {
-  if (handlerStarted) return;
-  handlerStarted = true;
+void ExitHandler(Run& run, int exitCode) {
+  if (run.exitState.handlerStarted) return;
+  run.exitState.handlerStarted = true;
   // An open VELMOR.CFG is closed; an unfinished rewrite is abandoned, so
   // the old file stays as it was.
-  CloseConfigFile();
-  if (failure.pending) {
-    ShowFailure();
+  CloseConfigFile(run.config.openConfig);
+  if (run.exitState.failurePending) {
+    ShowFailure(run.exitState);
     return;
   }
   if (exitCode == kUserBreakCode) {
     StatusLine(msg::kUserBreakConsole, true);
-    if (settings.reportDeleted && !runState.reportClosed)
-      report.Add(msg::kUserBreakReport);
+    if (run.settings.reportDeleted && !run.report.closed)
+      run.report.Add(msg::kUserBreakReport);
   }
-  newConfig.Clear();
-  FreeList(DontRemoveDirs);
-  FreeList(DontRemoveFiles);
-  FreeList(DontScan);
-  if (runState.scanStarted)
-    PrintTotals(std::string(msg::kAllFound) + runState.scopeText +
+  run.config.newConfig.Clear();
+  FreeList(run.lists.DontRemoveDirs);
+  FreeList(run.lists.DontRemoveFiles);
+  FreeList(run.lists.DontScan);
+  if (run.runState.scanStarted)
+    PrintTotals(run,
+                std::string(msg::kAllFound) + run.runState.scopeText +
                     std::string(msg::kAllFoundTail),
-                scanTotals);
+                run.scanTotals);
   else
     WriteLineEnd();
-}
-
-// The console clears the break flag before it calls here. Another break can
-// come at the echo or at its line end; the console lets it take effect
-// before it writes anything, so the nested call finishes what is missing and
-// each is written exactly once.
-void OnUserBreak() {
-  if (!breakEchoed) {
-    WriteText(msg::kBreakEcho);
-    breakEchoed = true;
-  }
-  if (!breakLineEnded) {
-    WriteLineEnd();
-    breakLineEnded = true;
-  }
-  EndProgram(kUserBreakCode);
-}
-
-void ResetExitHandler() {
-  handlerStarted = false;
-  breakEchoed = false;
-  breakLineEnded = false;
-  failure = Failure{};
 }

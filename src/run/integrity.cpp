@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/instances.h"
 #include "run/integrity_sum.h"
+#include "scan/run.h"
 
 // The build's stamping tool replaces the digits after link.
 extern "C" {
@@ -12,9 +12,9 @@ __attribute__((used)) volatile const char velmorSelfCheckStamp[] =
     "VELMOR-SELF-CHECK:0000000000000000";
 }
 
-bool SelfIntegrityIntact() {
+bool SelfIntegrityIntact(Run& run) {
   (void)velmorSelfCheckStamp[0];
   std::string image;
-  if (dos::TheDos().ReadExecutableImage(image) != dos::kOk) return false;
+  if (run.dos.ReadExecutableImage(image) != dos::kOk) return false;
   return ImageIntact(image);
 }

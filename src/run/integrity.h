@@ -2,5 +2,7 @@
 // stamped at build time.
 #pragma once
 
+struct Run;
+
 // True when the running program's file matches its stamped reference.
-bool SelfIntegrityIntact();
+bool SelfIntegrityIntact(Run& run);

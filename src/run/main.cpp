@@ -5,8 +5,11 @@
 
 #include "messages/messages.h"
 #include "platform/host.h"
+#include "platform/instances.h"
+#include "run/exit_handler.h"
 #include "run/run_failures.h"
 #include "run/run_sequence.h"
+#include "scan/run.h"
 
 int main(int argc, char** argv) {
   const std::string versionLine = std::string(msg::kGnuName) + " " VELMOR_VERSION "\n";
@@ -18,9 +21,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());
     return 2;
   }
+  Run run(dos::TheDos(), dos::TheConsole(), dos::TheHeap());
+  ProgramExit exitPath(run);
+  RegisterExitPath(&exitPath);
   InstallFailureReports();
   try {
-    RunProgram();
+    RunProgram(run);
   } catch (...) {
     EndWithException(std::current_exception());
   }

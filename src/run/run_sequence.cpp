@@ -14,12 +14,11 @@
 #include "output/line_list.h"
 #include "platform/break_flag.h"
 #include "platform/dos_path.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity.h"
-#include "run/run_state.h"
 #include "scan/disk_scan.h"
 #include "scan/found_item.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
@@ -33,66 +32,69 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// The start: the state, the exit path, the banner, the startup
-// directory, the executable, the self-check and the configuration.
-void PrepareRun() {
-  ResetProgramState();
+// The start: the break handler, the banner, the startup directory, the
+// executable, the self-check and the configuration.
+void PrepareRun(Run& run) {
   dos::SetBreakHandler(&OnUserBreak);
-  if (dos::TheConsole().CursorColumn() != 1) WriteLineEnd();
+  if (run.console.CursorColumn() != 1) WriteLineEnd();
   StatusLine(msg::kBanner, true);
-  parmsText = std::string(DefaultParms);
-  runState.startupDir = Cut(dos::TheDos().GetCurrentDirectory(0), kMaxPath);
-  runState.startupDirSlash = Cut(WithSlash(runState.startupDir), kMaxText);
-  runState.exePath = Cut(dos::TheDos().ExecutablePath(), kMaxPath);
-  if (!SelfIntegrityIntact()) {
+  run.config.parmsText = std::string(DefaultParms);
+  run.runState.startupDir = Cut(run.dos.GetCurrentDirectory(0), kMaxPath);
+  run.runState.startupDirSlash =
+      Cut(WithSlash(run.runState.startupDir), kMaxText);
+  run.runState.exePath = Cut(run.dos.ExecutablePath(), kMaxPath);
+  if (!SelfIntegrityIntact(run)) {
     StatusLine(msg::kIntegrityWarning, true);
-    runState.pendingWarning = true;
+    run.runState.pendingWarning = true;
   }
-  ReadConfig();
+  ReadConfig(run.config, run.lists, run.settings, run.targetSet, run.runState);
 }
 
 // The drive list and the scope line.
-void AnnounceScope() {
-  if (targetSet.driveCount == 0 || settings.currentDirOnly) {
-    targetSet.driveCount = 1;
-    targetSet.drives[0] = runState.startupDir.empty() ? dos::TheDos().CurrentDrive()
-                                                      : runState.startupDir[0];
+void AnnounceScope(Run& run) {
+  if (run.targetSet.driveCount == 0 || run.settings.currentDirOnly) {
+    run.targetSet.driveCount = 1;
+    run.targetSet.drives[0] = run.runState.startupDir.empty()
+                                  ? run.dos.CurrentDrive()
+                                  : run.runState.startupDir[0];
   }
-  if (settings.currentDirOnly) {
-    runState.scopeText = std::string(msg::kInCurrentDirectory);
+  if (run.settings.currentDirOnly) {
+    run.runState.scopeText = std::string(msg::kInCurrentDirectory);
   } else {
-    runState.scopeText = std::string(msg::kOn);
-    for (int i = 0; i < targetSet.driveCount; ++i)
-      runState.scopeText += std::string(" ") + targetSet.drives[i] + ":";
+    run.runState.scopeText = std::string(msg::kOn);
+    for (int i = 0; i < run.targetSet.driveCount; ++i)
+      run.runState.scopeText +=
+          std::string(" ") + run.targetSet.drives[i] + ":";
   }
-  runState.scopeText = Cut(runState.scopeText, kMaxText);
-  StatusLine(std::string(msg::kWillBeScan) + runState.scopeText + "\n", true);
+  run.runState.scopeText = Cut(run.runState.scopeText, kMaxText);
+  StatusLine(std::string(msg::kWillBeScan) + run.runState.scopeText + "\n",
+             true);
 }
 
-bool StartupDirInDontScan() {
-  return settings.currentDirOnly && settings.useDontScanList &&
-         IsListed(DontScan, runState.startupDirSlash, "");
+bool StartupDirInDontScan(Run& run) {
+  return run.settings.currentDirOnly && run.settings.useDontScanList &&
+         IsListed(run.lists.DontScan, run.runState.startupDirSlash, "");
 }
 
 // VELMOR.BAT for /E, searched in the current directory and on PATH.
-void FindBatchFile() {
-  if (!settings.runBatch) return;
-  std::string found = dos::FileSearch("VELMOR.BAT", dos::TheDos().GetEnv("PATH"));
+void FindBatchFile(Run& run) {
+  if (!run.settings.runBatch) return;
+  std::string found = dos::FileSearch("VELMOR.BAT", run.dos.GetEnv("PATH"));
   if (found.empty()) {
-    settings.runBatch = 0;
+    run.settings.runBatch = 0;
     WriteText(msg::kBatchNotFound);
     WriteLineEnd();
-    runState.pendingWarning = true;
+    run.runState.pendingWarning = true;
   }
-  runState.batchPath = Cut(found, kMaxPath);
-  settings.scanOnly = 1;
+  run.runState.batchPath = Cut(found, kMaxPath);
+  run.settings.scanOnly = 1;
 }
 
 // The first mask accepts every extension and is not guarded by /!.
-bool AllFilesTargeted() {
-  return targetSet.maskCount > 0 && MaskAccepts(targetSet, ".???", 0) &&
-         !targetSet.masks[0].complementary && !settings.confirmAny &&
-         !settings.scanOnly;
+bool AllFilesTargeted(Run& run) {
+  return run.targetSet.maskCount > 0 && MaskAccepts(run.targetSet, ".???", 0) &&
+         !run.targetSet.masks[0].complementary && !run.settings.confirmAny &&
+         !run.settings.scanOnly;
 }
 
 std::string MaskFragment(const ExtMask& mask) {
@@ -103,29 +105,29 @@ std::string MaskFragment(const ExtMask& mask) {
 }
 
 // What will go without a query, built in lines of 70 columns.
-void BuildConfirmation(std::string& confirmText) {
+void BuildConfirmation(Run& run, std::string& confirmText) {
   confirmText = std::string(msg::kSentenceAll);
-  for (int i = 0; i < targetSet.maskCount; ++i) {
-    const ExtMask& mask = targetSet.masks[i];
+  for (int i = 0; i < run.targetSet.maskCount; ++i) {
+    const ExtMask& mask = run.targetSet.masks[i];
     if (!mask.complementary && !mask.exclude)
       AppendToSentence(confirmText, MaskFragment(mask));
   }
-  if (!settings.confirmNamedFile)
-    for (int i = 0; i < targetSet.nameCount; ++i)
-      AppendToSentence(confirmText, targetSet.names[i] + ", ");
-  if (settings.deleteEmptyFiles && !settings.confirmEmptyFile) {
+  if (!run.settings.confirmNamedFile)
+    for (int i = 0; i < run.targetSet.nameCount; ++i)
+      AppendToSentence(confirmText, run.targetSet.names[i] + ", ");
+  if (run.settings.deleteEmptyFiles && !run.settings.confirmEmptyFile) {
     AppendToSentence(confirmText, msg::kSentenceEmpty);
     AppendToSentence(confirmText, msg::kSentenceFiles);
   }
-  if (settings.deleteEmptyDirs && !settings.confirmEmptyDir) {
+  if (run.settings.deleteEmptyDirs && !run.settings.confirmEmptyDir) {
     AppendToSentence(confirmText, msg::kSentenceEmpty);
     AppendToSentence(confirmText, msg::kSentenceDirectories);
   }
-  if (confirmText == msg::kSentenceAll || settings.skipFirstConfirm) {
+  if (confirmText == msg::kSentenceAll || run.settings.skipFirstConfirm) {
     confirmText.clear();
     return;
   }
-  runState.pendingWarning = true;
+  run.runState.pendingWarning = true;
   confirmText.resize(confirmText.size() - 2);
   for (msg::Text piece : {msg::Text(" "), msg::kSentenceWillBe, msg::kSentenceDeleted,
                           msg::kSentenceWithout, msg::kSentenceQuery})
@@ -133,77 +135,81 @@ void BuildConfirmation(std::string& confirmText) {
 }
 
 // The warnings, the sentence and "Continue?".
-void WarnAndConfirm() {
-  if (StartupDirInDontScan()) {
+void WarnAndConfirm(Run& run) {
+  if (StartupDirInDontScan(run)) {
     WriteText(msg::kCurrentDirInDontScan);
     WriteLineEnd();
-    runState.pendingWarning = true;
+    run.runState.pendingWarning = true;
   }
-  FindBatchFile();
+  FindBatchFile(run);
   std::string confirmText;
-  if (AllFilesTargeted()) {
+  if (AllFilesTargeted(run)) {
     WriteText(msg::kAllFilesWarning);
     WriteLineEnd();
-    runState.pendingWarning = true;
-  } else if (!settings.confirmAny && !settings.noConfirm) {
-    BuildConfirmation(confirmText);
+    run.runState.pendingWarning = true;
+  } else if (!run.settings.confirmAny && !run.settings.noConfirm) {
+    BuildConfirmation(run, confirmText);
   }
-  if (runState.pendingWarning) {
+  if (run.runState.pendingWarning) {
     AppendToSentence(confirmText, msg::kContinue);
     if (!AskYesNo(confirmText, true)) EndProgram(0);
-    runState.pendingWarning = false;
+    run.runState.pendingWarning = false;
     WriteLineEnd();
   }
-  if (StartupDirInDontScan()) settings.useDontScanList = 0;
+  if (StartupDirInDontScan(run)) run.settings.useDontScanList = 0;
 }
 
 // The report beside the executable, with its four header lines.
-void CreateReport() {
-  if (!settings.reportDeleted) return;
-  const std::string& exe = runState.exePath;
-  report.path = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) +
-                std::string(report.extension);
-  if (dos::TheDos().CreateFile(report.path) != dos::kOk) {
-    runState.reportClosed = true;
-    FatalError(std::string(msg::kCantWrite) + std::string(report.extension) +
+void CreateReport(Run& run) {
+  if (!run.settings.reportDeleted) return;
+  const std::string& exe = run.runState.exePath;
+  run.report.path = exe.substr(0, exe.size() >= 4 ? exe.size() - 4 : 0) +
+                    std::string(run.report.extension);
+  if (run.dos.CreateFile(run.report.path) != dos::kOk) {
+    run.report.closed = true;
+    FatalError(std::string(msg::kCantWrite) +
+               std::string(run.report.extension) +
                std::string(msg::kQuoteTail));
   }
-  report.Add(msg::kReportHeader);
-  report.Add("");
-  report.Add(std::string(msg::kWillBeScan) + runState.scopeText);
-  report.Add("");
-  report.Flush();
+  run.report.Add(msg::kReportHeader);
+  run.report.Add("");
+  run.report.Add(std::string(msg::kWillBeScan) + run.runState.scopeText);
+  run.report.Add("");
+  run.report.Flush();
 }
 
 // Each drive from its root, or from its current directory.
-void ScanDrives() {
-  for (int i = 0; i < targetSet.driveCount; ++i) {
-    char letter = targetSet.drives[i];
-    runState.driveIndex = i;
-    if (settings.scanSubdirs && !settings.currentDirOnly)
-      runState.startDir = std::string(1, letter) + ":";
+void ScanDrives(Run& run) {
+  for (int i = 0; i < run.targetSet.driveCount; ++i) {
+    char letter = run.targetSet.drives[i];
+    run.runState.driveIndex = i;
+    if (run.settings.scanSubdirs && !run.settings.currentDirOnly)
+      run.runState.startDir = std::string(1, letter) + ":";
     else
-      runState.startDir = dos::TheDos().GetCurrentDirectory(letter);
-    runState.startDir = Cut(WithSlash(runState.startDir), kMaxPath);
-    if (!settings.currentDirOnly)
-      runState.scopeText =
-          Cut(runState.scopeText + " " + std::string(1, letter) + ":", kMaxText);
-    ScanDisk();
+      run.runState.startDir = run.dos.GetCurrentDirectory(letter);
+    run.runState.startDir = Cut(WithSlash(run.runState.startDir), kMaxPath);
+    if (!run.settings.currentDirOnly)
+      run.runState.scopeText =
+          Cut(run.runState.scopeText + " " + std::string(1, letter) + ":",
+              kMaxText);
+    ScanDisk(run);
   }
 }
 
 }  // namespace
 
-void RunProgram() {
-  PrepareRun();
-  AnnounceScope();
-  WarnAndConfirm();
-  scanTotals = ScanTotals{};
-  separatorPending = false;
-  runState.scanStarted = true;
-  CreateReport();
-  if (!settings.currentDirOnly) runState.scopeText = std::string(msg::kOn);
-  ScanDrives();
-  EndOfRunReview();
+void RunProgram(Run& run) {
+  PrepareRun(run);
+  AnnounceScope(run);
+  WarnAndConfirm(run);
+  run.scanTotals = ScanTotals{};
+  run.separatorPending = false;
+  run.runState.scanStarted = true;
+  CreateReport(run);
+  if (!run.settings.currentDirOnly)
+    run.runState.scopeText = std::string(msg::kOn);
+  ScanDrives(run);
+  EndOfRunReview(run.config, run.lists, run.settings, run.runState.exePath,
+                 run.report);
   EndProgram(0);
 }

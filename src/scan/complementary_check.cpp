@@ -10,8 +10,8 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/dos_path.h"
-#include "platform/instances.h"
 #include "scan/found_item.h"
+#include "scan/run.h"
 #include "settings/settings.h"
 #include "settings/target_match.h"
 
@@ -47,9 +47,10 @@ std::string DateTimeText(uint32_t packed) {
          TwoDigits((packed >> 5) & 0x3F) + ":" + TwoDigits(2 * (packed & 0x1F));
 }
 
-void WriteListingLine(const std::string& marker, const dos::DirEntry& entry) {
+void WriteListingLine(Run& run, const std::string& marker,
+                      const dos::DirEntry& entry) {
   WriteText(marker + entry.name);
-  dos::TheConsole().SetCursorColumn(19);
+  run.console.SetCursorColumn(19);
   WriteText("  " + FormatCount(entry.size, 8) +
             std::string(msg::kSiblingBytes) + DateTimeText(entry.time) +
             AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
@@ -61,7 +62,7 @@ void WriteListingLine(const std::string& marker, const dos::DirEntry& entry) {
 
 }  // namespace
 
-ComplementaryResult CheckComplementary(std::string_view directory,
+ComplementaryResult CheckComplementary(Run& run, std::string_view directory,
                                        const dos::DirEntry& entry,
                                        std::string_view name) {
   ComplementaryResult result;
@@ -72,29 +73,30 @@ ComplementaryResult CheckComplementary(std::string_view directory,
   const std::string dir(directory);
   std::unique_ptr<dos::DirSearch> search;
   dos::DirEntry sibling;
-  int code = dos::TheDos().FindFirst(dir + std::string(name) + ".*",
-                                     dos::kAllEntries, search, sibling);
+  int code = run.dos.FindFirst(dir + std::string(name) + ".*", dos::kAllEntries,
+                               search, sibling);
   for (; code == dos::kOk; code = search->Next(sibling)) {
     if (sibling.attr & (dos::kDirectory | dos::kVolume)) continue;
     ++total;
     std::string marker = "    ";
     std::string siblingName, siblingExt;
     dos::SplitEntryName(sibling.name, siblingName, siblingExt);
-    if (MatchTarget(siblingName, siblingExt, sibling.size).kind !=
-        MatchKind::None)
+    if (MatchTarget(run.targetSet, run.settings.deleteEmptyFiles, siblingName,
+                    siblingExt, sibling.size)
+            .kind != MatchKind::None)
       marker = " =  ";
     else
       others.Add(sibling);
-    if (!settings.extendedWarnings) continue;
+    if (!run.settings.extendedWarnings) continue;
     if (result.listedLines == 0) {
-      if (separatorPending) StatusLine("", true);
+      if (run.separatorPending) StatusLine("", true);
       StatusLine(msg::SiblingHeader(dir), true);
-      separatorPending = false;
+      run.separatorPending = false;
     }
     ++pageLines;
     ++result.listedLines;
     if (sibling.name == entry.name) marker = " => ";
-    WriteListingLine(marker, sibling);
+    WriteListingLine(run, marker, sibling);
     if (pageLines > 21) pageLines = PressAnyKey();
   }
 
@@ -111,7 +113,7 @@ ComplementaryResult CheckComplementary(std::string_view directory,
     result.warnText = msg::WarnSmaller(name);
   else if (entry.time > others.oldest)
     result.warnText = msg::WarnOlder(name);
-  else if (settings.extendedWarnings)
+  else if (run.settings.extendedWarnings)
     result.warnText = msg::kWarnChecking;
   else
     result.warning = false;

@@ -1,6 +1,8 @@
 // The complementary check of a file against the other files of its name.
 #pragma once
 
+struct Run;
+
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,6 @@ struct ComplementaryResult {
   int listedLines = 0;
 };
 
-ComplementaryResult CheckComplementary(std::string_view directory,
+ComplementaryResult CheckComplementary(Run& run, std::string_view directory,
                                        const dos::DirEntry& entry,
                                        std::string_view name);

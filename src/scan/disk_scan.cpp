@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "scan/found_item.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "scan/tree_walker.h"
 #include "settings/settings.h"
@@ -17,11 +18,11 @@
 
 namespace {
 
-char DriveLetter() {
-  const int index = runState.driveIndex;
-  if (index >= 0 && index < targetSet.driveCount)
-    return targetSet.drives[index];
-  return runState.startDir.empty() ? '?' : runState.startDir[0];
+char DriveLetter(Run& run) {
+  const int index = run.runState.driveIndex;
+  if (index >= 0 && index < run.targetSet.driveCount)
+    return run.targetSet.drives[index];
+  return run.runState.startDir.empty() ? '?' : run.runState.startDir[0];
 }
 
 ScanTotals Difference(const ScanTotals& now, const ScanTotals& before) {
@@ -35,40 +36,53 @@ ScanTotals Difference(const ScanTotals& now, const ScanTotals& before) {
   return disk;
 }
 
-void MakeCopy(ProtectedList& copy, const ProtectedList& list, bool enabled) {
+void MakeCopy(Run& run, ProtectedList& copy, const ProtectedList& list,
+              bool enabled) {
   FreeList(copy);
-  copy = MakeDiskCopy(list, enabled, runState.startDir, settings.scanSubdirs);
+  copy = MakeDiskCopy(list, enabled, run.runState.startDir,
+                      run.settings.scanSubdirs);
 }
 
 }  // namespace
 
-void ScanDisk() {
-  const char letter = DriveLetter();
-  ScanTotals snapshot = scanTotals;
-  MakeCopy(DontScanCopy, DontScan, settings.useDontScanList);
-  MakeCopy(DontRemoveFilesCopy, DontRemoveFiles, settings.useDontRemoveLists);
-  MakeCopy(DontRemoveDirsCopy, DontRemoveDirs, settings.useDontRemoveLists);
+void ScanDisk(Run& run) {
+  const char letter = DriveLetter(run);
+  ScanTotals snapshot = run.scanTotals;
+  MakeCopy(run, run.lists.DontScanCopy, run.lists.DontScan,
+           run.settings.useDontScanList);
+  MakeCopy(run, run.lists.DontRemoveFilesCopy, run.lists.DontRemoveFiles,
+           run.settings.useDontRemoveLists);
+  MakeCopy(run, run.lists.DontRemoveDirsCopy, run.lists.DontRemoveDirs,
+           run.settings.useDontRemoveLists);
 
   bool done;
   do {
     done = true;
-    WalkTree(runState.startDir + "*.*", HandleFoundItem, settings.scanSubdirs,
-             settings.deleteEmptyDirs);
-    runState.listOnly = false;
-    if (settings.multipleFloppies && (letter == 'A' || letter == 'B')) {
+    WalkTree(
+        run, run.runState.startDir + "*.*",
+        [&run](const std::string& directory, const dos::DirEntry& entry,
+               bool isDirectory) {
+          return HandleFoundItem(run, directory, entry, isDirectory);
+        },
+        run.settings.scanSubdirs, run.settings.deleteEmptyDirs);
+    run.runState.listOnly = false;
+    if (run.settings.multipleFloppies && (letter == 'A' || letter == 'B')) {
       const std::string title = std::string(msg::kOnDisk) + letter +
                                 std::string(msg::kFoundColon) +
                                 std::string(msg::kOnDiskTail);
-      PrintTotals(title, Difference(scanTotals, snapshot));
+      PrintTotals(run, title, Difference(run.scanTotals, snapshot));
       if (AskYesNo(msg::kScanAnotherDisk, true)) {
         WriteLineEnd();
         done = false;
-        snapshot = scanTotals;
+        snapshot = run.scanTotals;
       }
     }
   } while (!done);
 
-  MergeDiskCopy(DontScan, DontScanCopy);
-  MergeDiskCopy(DontRemoveFiles, DontRemoveFilesCopy);
-  MergeDiskCopy(DontRemoveDirs, DontRemoveDirsCopy);
+  MergeDiskCopy(run.lists.DontScan, run.lists.DontScanCopy, run.settings,
+                run.targetSet);
+  MergeDiskCopy(run.lists.DontRemoveFiles, run.lists.DontRemoveFilesCopy,
+                run.settings, run.targetSet);
+  MergeDiskCopy(run.lists.DontRemoveDirs, run.lists.DontRemoveDirsCopy,
+                run.settings, run.targetSet);
 }

@@ -1,4 +1,6 @@
 // The scan of the drive that the drive loop has chosen, with /M floppies.
 #pragma once
 
-void ScanDisk();
+struct Run;
+
+void ScanDisk(Run& run);

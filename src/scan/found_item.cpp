@@ -12,13 +12,11 @@
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/dos_path.h"
-#include "platform/instances.h"
 #include "scan/complementary_check.h"
+#include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
 #include "settings/target_match.h"
-
-bool separatorPending = false;
 
 namespace {
 
@@ -44,45 +42,45 @@ struct Item {
   bool Protected() const { return readOnly || system; }
 };
 
-void AddReportLine(std::string_view text) {
-  report.Add(text);
-}
+void AddReportLine(Run& run, std::string_view text) { run.report.Add(text); }
 
 // Runs the batch file for one item through the command interpreter (Exec
 // hands the terminal over to it); the DOS code of the start, 0 when the
 // interpreter ran.
-int RunBatch(const std::string& batchPath, const std::string& fullPath) {
-  dos::Dos& dos = dos::TheDos();
+int RunBatch(Run& run, const std::string& batchPath,
+             const std::string& fullPath) {
+  dos::Dos& dos = run.dos;
   return dos.Exec(dos.GetEnv("COMSPEC"), "/C " + batchPath + " " + fullPath);
 }
 
 // Scan-only mode: list the item and, with /E, hand it to the batch file.
-bool ListOnly(const Item& item, const std::string& itemText) {
+bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
   StatusLine(itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
                                     msg::kItemPathWidth),
              true);
-  if (!settings.runBatch) return false;
-  if (item.Protected() && !settings.ignoreAttributes) return false;
-  int code = RunBatch(runState.batchPath, item.fullPath);
+  if (!run.settings.runBatch) return false;
+  if (item.Protected() && !run.settings.ignoreAttributes) return false;
+  int code = RunBatch(run, run.runState.batchPath, item.fullPath);
   if (code == dos::kNotEnoughMemory) {
-    report.Flush();
-    code = RunBatch(runState.batchPath, item.fullPath);
+    run.report.Flush();
+    code = RunBatch(run, run.runState.batchPath, item.fullPath);
   }
   if (code != dos::kOk) {
-    StatusLine(msg::BatchError(code, runState.batchPath), true);
+    StatusLine(msg::BatchError(code, run.runState.batchPath), true);
     PressAnyKey();
   }
   return false;
 }
 
-bool QueryWanted(const Item& item) {
-  const bool protectedQuery = item.Protected() && !settings.noConfirm;
+bool QueryWanted(Run& run, const Item& item) {
+  const bool protectedQuery = item.Protected() && !run.settings.noConfirm;
   if (item.isDir)
-    return settings.confirmEmptyDir || settings.confirmAny || protectedQuery;
-  return (item.kind == MatchKind::Named && settings.confirmNamedFile) ||
+    return run.settings.confirmEmptyDir || run.settings.confirmAny ||
+           protectedQuery;
+  return (item.kind == MatchKind::Named && run.settings.confirmNamedFile) ||
          ((item.kind == MatchKind::Named || item.kind == MatchKind::Empty) &&
-          item.size == 0 && settings.confirmEmptyFile) ||
-         settings.confirmAny || item.complementary || protectedQuery;
+          item.size == 0 && run.settings.confirmEmptyFile) ||
+         run.settings.confirmAny || item.complementary || protectedQuery;
 }
 
 std::string AttributeNames(const Item& item) {
@@ -96,28 +94,30 @@ std::string AttributeNames(const Item& item) {
 // Removes an empty directory; leaves it first when it is the startup
 // directory, so that DOS lets it go, and goes back into it when the removal
 // fails.
-int RemoveEmptyDir(const std::string& path) {
-  dos::Dos& dos = dos::TheDos();
-  const bool leave = path == runState.startupDir;
+int RemoveEmptyDir(Run& run, const std::string& path) {
+  dos::Dos& dos = run.dos;
+  const bool leave = path == run.runState.startupDir;
   if (leave) {
     // A refused change shows as the removal's own failure below.
     (void)dos.ChangeDirectory("..");
-    runState.startupDir = dos.GetCurrentDirectory(0);
+    run.runState.startupDir = dos.GetCurrentDirectory(0);
   }
   const int code = dos.RemoveDirectory(path);
   if (code != dos::kOk && leave && dos.ChangeDirectory(path) == dos::kOk)
-    runState.startupDir = dos.GetCurrentDirectory(0);
+    run.runState.startupDir = dos.GetCurrentDirectory(0);
   return code;
 }
 
 // The removal itself; 0 when the item is gone. A protected item is touched
 // only with /A. A file whose attributes had to be cleared gets them back
 // when it cannot be deleted, so that a failure leaves it as it was.
-int Remove(const Item& item) {
-  if (item.Protected() && !settings.ignoreAttributes) return dos::kAccessDenied;
+int Remove(Run& run, const Item& item) {
+  if (item.Protected() && !run.settings.ignoreAttributes)
+    return dos::kAccessDenied;
   if (item.isDir)
-    return RemoveEmptyDir(item.fullPath.substr(0, item.fullPath.size() - 1));
-  dos::Dos& dos = dos::TheDos();
+    return RemoveEmptyDir(run,
+                          item.fullPath.substr(0, item.fullPath.size() - 1));
+  dos::Dos& dos = run.dos;
   const bool clearAttributes = item.hidden || item.Protected();
   if (clearAttributes) {
     const int code = dos.SetAttributes(item.fullPath, dos::kArchive);
@@ -132,48 +132,50 @@ int Remove(const Item& item) {
   return code;
 }
 
-bool Removed(const Item& item, const std::string& itemText, bool asked) {
+bool Removed(Run& run, const Item& item, const std::string& itemText,
+             bool asked) {
   const std::string text = msg::CapitaliseFirst(itemText);
   const std::string reportLine =
       msg::RemovedReportLine(text, item.isDir, item.fullPath, item.sizeText);
-  if (settings.reportFound)
-    report.ReplaceLast(reportLine);
-  else if (settings.reportDeleted)
-    AddReportLine(reportLine);
+  if (run.settings.reportFound)
+    run.report.ReplaceLast(reportLine);
+  else if (run.settings.reportDeleted)
+    AddReportLine(run, reportLine);
   StatusLine(msg::RemovedConsoleLine(text, item.isDir,
                                      asked ? std::string() : item.fullPath,
                                      item.sizeText),
              true);
   if (asked) {
     WriteLineEnd();
-    separatorPending = false;
+    run.separatorPending = false;
   }
   if (item.isDir)
-    ++scanTotals.emptyDirsRemoved;
+    ++run.scanTotals.emptyDirsRemoved;
   else
-    ++scanTotals.filesRemoved;
-  scanTotals.bytesRemoved += item.size;
+    ++run.scanTotals.filesRemoved;
+  run.scanTotals.bytesRemoved += item.size;
   return true;
 }
 
-void WriteProtected(const Item& item) {
+void WriteProtected(Run& run, const Item& item) {
   const char drive = item.fullPath.empty() ? '?' : item.fullPath[0];
   WriteText("\n");
   WriteLineEnd();
   StatusLine(msg::WriteProtectedWarning(drive), true);
-  if (settings.reportDeleted) AddReportLine(msg::WriteProtectedReport(drive));
+  if (run.settings.reportDeleted)
+    AddReportLine(run, msg::WriteProtectedReport(drive));
   PressAnyKey();
-  runState.listOnly = true;
+  run.runState.listOnly = true;
 }
 
-void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
-                   bool warn) {
+void RemovalFailed(Run& run, const Item& item, const std::string& itemText,
+                   bool asked, bool warn) {
   const std::string reportLine = msg::CantRemoveReportLine(
       itemText, item.isDir, item.fullPath, item.sizeText);
-  if (settings.reportFound)
-    report.ReplaceLast(reportLine);
-  else if (settings.reportDeleted)
-    AddReportLine(reportLine);
+  if (run.settings.reportFound)
+    run.report.ReplaceLast(reportLine);
+  else if (run.settings.reportDeleted)
+    AddReportLine(run, reportLine);
   StatusLine(asked ? msg::CantRemoveAfterQuery(item.isDir)
                    : msg::CantRemoveLine(itemText, item.isDir, item.fullPath,
                                          item.sizeText),
@@ -181,35 +183,38 @@ void RemovalFailed(const Item& item, const std::string& itemText, bool asked,
   if (warn) WriteLineEnd();
 }
 
-void AddDeclined(const Item& item) {
-  if (!settings.addNewElements || !settings.useDontRemoveLists) return;
+void AddDeclined(Run& run, const Item& item) {
+  if (!run.settings.addNewElements || !run.settings.useDontRemoveLists) return;
   if (item.isDir)
-    AddEntry(DontRemoveDirs, item.fullPath, ListState::New, 0);
+    AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
-    AddEntry(DontRemoveFiles, item.fullPath, ListState::New, item.size == 0 ? 0 : 1);
+    AddEntry(run.lists.DontRemoveFiles, item.fullPath, ListState::New,
+             item.size == 0 ? 0 : 1);
 }
 
 // Steps common to files and directories, once the item is counted as found.
-bool HandleItem(Item& item, const dos::DirEntry& entry) {
+bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
   std::string itemText = msg::ItemText(item.isDir, item.empty);
-  if (settings.reportFound)
-    AddReportLine(itemText + item.fullPath + "\"" + item.sizeText + ".");
+  if (run.settings.reportFound)
+    AddReportLine(run, itemText + item.fullPath + "\"" + item.sizeText + ".");
   item.attr = entry.attr;
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
   item.system = entry.attr & dos::kSystem;
-  if (settings.scanOnly || runState.listOnly) return ListOnly(item, itemText);
+  if (run.settings.scanOnly || run.runState.listOnly)
+    return ListOnly(run, item, itemText);
 
-  const bool query = QueryWanted(item);
-  const bool warn = settings.warnings &&
+  const bool query = QueryWanted(run, item);
+  const bool warn = run.settings.warnings &&
                     (item.complementary || item.Protected() || item.hidden);
-  if (separatorPending && (warn || item.complementary)) StatusLine("", true);
+  if (run.separatorPending && (warn || item.complementary))
+    StatusLine("", true);
 
   const bool listed = item.listedLines > 0;
   itemText += ShortenPath(
       (listed ? entry.name : item.fullPath) + "\"" + item.sizeText + ".",
       msg::kItemPathWidth);
-  separatorPending = !listed;
+  run.separatorPending = !listed;
   if (item.listedLines != 1) StatusLine(itemText, false);
 
   if (warn) {
@@ -219,7 +224,7 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
     if (item.Protected() || item.hidden) {
       StatusLine(msg::AttributeWarning(item.isDir, AttributeNames(item)),
                  false);
-      if (item.Protected() && !settings.ignoreAttributes) {
+      if (item.Protected() && !run.settings.ignoreAttributes) {
         WriteText(msg::kSkipped);
         WriteLineEnd();
         return false;
@@ -235,9 +240,9 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
       if (warn || item.complementary) {
         WriteText("\n");
         WriteLineEnd();
-        separatorPending = false;
+        run.separatorPending = false;
       }
-      AddDeclined(item);
+      AddDeclined(run, item);
       return false;
     }
     itemText = msg::UnqueriedText(item.isDir, false);
@@ -246,48 +251,49 @@ bool HandleItem(Item& item, const dos::DirEntry& entry) {
     itemText = msg::UnqueriedText(item.isDir, item.empty);
   }
 
-  const int status = Remove(item);
-  if (status == dos::kOk) return Removed(item, itemText, asked);
+  const int status = Remove(run, item);
+  if (status == dos::kOk) return Removed(run, item, itemText, asked);
   if (status == dos::kWriteProtected)
-    WriteProtected(item);
+    WriteProtected(run, item);
   else
-    RemovalFailed(item, itemText, asked, warn);
+    RemovalFailed(run, item, itemText, asked, warn);
   return false;
 }
 
 }  // namespace
 
-bool HandleFoundItem(const std::string& directory, const dos::DirEntry& entry,
-                     bool isDirectory) {
+bool HandleFoundItem(Run& run, const std::string& directory,
+                     const dos::DirEntry& entry, bool isDirectory) {
   Item item;
   item.isDir = isDirectory;
   item.size = isDirectory ? 0 : entry.size;
   item.empty = item.size == 0;
   if (isDirectory) {
     item.fullPath = directory;
-    ++scanTotals.emptyDirsFound;
-    return HandleItem(item, entry);
+    ++run.scanTotals.emptyDirsFound;
+    return HandleItem(run, item, entry);
   }
 
   std::string name, ext;
   dos::SplitEntryName(entry.name, name, ext);
-  const TargetMatch match = MatchTarget(name, ext, entry.size);
+  const TargetMatch match = MatchTarget(
+      run.targetSet, run.settings.deleteEmptyFiles, name, ext, entry.size);
   if (match.kind == MatchKind::None) return false;
   item.fullPath = directory + entry.name;
-  if (settings.useDontRemoveLists &&
-      IsListed(DontRemoveFilesCopy, directory, name + ext))
+  if (run.settings.useDontRemoveLists &&
+      IsListed(run.lists.DontRemoveFilesCopy, directory, name + ext))
     return false;
   item.kind = match.kind;
   item.complementary = match.checkSiblings;
-  if (match.checkSiblings && settings.warnings) {
+  if (match.checkSiblings && run.settings.warnings) {
     const ComplementaryResult check =
-        CheckComplementary(directory, entry, name);
+        CheckComplementary(run, directory, entry, name);
     item.complementary = check.warning;
     item.warnText = check.warnText;
     item.listedLines = check.listedLines;
   }
-  ++scanTotals.filesFound;
-  if (settings.showSize) item.sizeText = msg::SizeText(entry.size);
-  scanTotals.bytesFound += entry.size;
-  return HandleItem(item, entry);
+  ++run.scanTotals.filesFound;
+  if (run.settings.showSize) item.sizeText = msg::SizeText(entry.size);
+  run.scanTotals.bytesFound += entry.size;
+  return HandleItem(run, item, entry);
 }

@@ -11,9 +11,8 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
+#include "scan/run.h"
 #include "settings/settings.h"
-
-ScanTotals scanTotals;
 
 namespace {
 
@@ -34,21 +33,22 @@ std::string CountLine(std::string_view label, int64_t count, int countWidth,
 }
 
 // The report takes the totals unless a write to a file failed before.
-bool ReportKept() { return settings.reportDeleted && !runState.reportClosed; }
+bool ReportKept(Run& run) {
+  return run.settings.reportDeleted && !run.report.closed;
+}
 
 // One line of the block: on the console with a line end, and into the
 // report when it is kept.
-void TotalsLine(const std::string& line) {
+void TotalsLine(Run& run, const std::string& line) {
   WriteText(line);
   WriteLineEnd();
-  if (ReportKept())
-    report.Add(line);
+  if (ReportKept(run)) run.report.Add(line);
 }
 
 }  // namespace
 
-void PrintTotals(std::string_view title, const ScanTotals& totals) {
-  runState.scanStarted = false;
+void PrintTotals(Run& run, std::string_view title, const ScanTotals& totals) {
+  run.runState.scanStarted = false;
   const std::string heading = Cut(title, 80);
   StatusLine("\n" + heading + "\n\n", true);
 
@@ -59,29 +59,31 @@ void PrintTotals(std::string_view title, const ScanTotals& totals) {
                 totals.bytesFound, 0, &bytesWidth);
   WriteText(files);
   WriteLineEnd();
-  if (ReportKept()) {
-    report.Add("");
-    report.Add(heading);
-    report.Add("");
-    report.Add(files);
+  if (ReportKept(run)) {
+    run.report.Add("");
+    run.report.Add(heading);
+    run.report.Add("");
+    run.report.Add(files);
   }
-  const bool removing = !settings.scanOnly && !runState.listOnly;
+  const bool removing = !run.settings.scanOnly && !run.runState.listOnly;
   if (removing)
-    TotalsLine(CountLine(msg::kRemovedLabel, Signed(totals.filesRemoved),
-                         filesWidth, nullptr, totals.bytesRemoved, bytesWidth,
-                         nullptr));
-  TotalsLine("");
+    TotalsLine(run, CountLine(msg::kRemovedLabel, Signed(totals.filesRemoved),
+                              filesWidth, nullptr, totals.bytesRemoved,
+                              bytesWidth, nullptr));
+  TotalsLine(run, "");
 
-  if (settings.deleteEmptyDirs) {
+  if (run.settings.deleteEmptyDirs) {
     int dirsWidth = 0;
-    TotalsLine(std::string(msg::kEmptyDirsLabel) +
-               FormatCount(Signed(totals.emptyDirsFound), 0, &dirsWidth));
+    TotalsLine(run,
+               std::string(msg::kEmptyDirsLabel) +
+                   FormatCount(Signed(totals.emptyDirsFound), 0, &dirsWidth));
     if (removing)
-      TotalsLine(std::string(msg::kRemovedDirsLabel) +
-                 FormatCount(Signed(totals.emptyDirsRemoved), dirsWidth));
-    TotalsLine("");
+      TotalsLine(run,
+                 std::string(msg::kRemovedDirsLabel) +
+                     FormatCount(Signed(totals.emptyDirsRemoved), dirsWidth));
+    TotalsLine(run, "");
   }
 
-  report.Flush();
-  runState.scanStarted = true;
+  run.report.Flush();
+  run.runState.scanStarted = true;
 }

@@ -1,6 +1,8 @@
 // The run counters and the totals blocks on the console and in the report.
 #pragma once
 
+struct Run;
+
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +16,4 @@ struct ScanTotals {
   int64_t bytesRemoved = 0;
 };
 
-extern ScanTotals scanTotals;
-
-void PrintTotals(std::string_view title, const ScanTotals& totals);
+void PrintTotals(Run& run, std::string_view title, const ScanTotals& totals);

@@ -12,7 +12,7 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "platform/instances.h"
+#include "scan/run.h"
 #include "settings/settings.h"
 
 namespace {
@@ -30,8 +30,9 @@ void ShowDirectory(const std::string& directory) {
              false);
 }
 
-bool InDontScan(const std::string& directory) {
-  return settings.useDontScanList && IsListed(DontScanCopy, directory, "");
+bool InDontScan(Run& run, const std::string& directory) {
+  return run.settings.useDontScanList &&
+         IsListed(run.lists.DontScanCopy, directory, "");
 }
 
 // DOS can list a directory only when its path with the trailing "\" fits
@@ -43,19 +44,19 @@ bool Listable(const std::string& directory, size_t patternLength) {
 // A subdirectory too deep to be listed is named on the console and, with
 // the report on, in the report, so that what lies below it is not missed
 // in silence. Only the first level past the limit is ever met.
-void WarnNotScanned(const std::string& directory) {
+void WarnNotScanned(Run& run, const std::string& directory) {
   StatusLine(msg::PathTooLongWarning(directory), true);
-  if (settings.reportDeleted)
-    report.Add(msg::PathTooLongReport(directory));
+  if (run.settings.reportDeleted)
+    run.report.Add(msg::PathTooLongReport(directory));
 }
 
 // Whether the walk goes into a subdirectory: not into one that the
 // "Don't scan" list holds, and not into one too deep to list, which is
 // named instead.
-bool Enter(const std::string& sub, const std::string& subPattern) {
-  if (InDontScan(sub)) return false;
+bool Enter(Run& run, const std::string& sub, const std::string& subPattern) {
+  if (InDontScan(run, sub)) return false;
   if (Listable(sub, subPattern.size())) return true;
-  WarnNotScanned(sub);
+  WarnNotScanned(run, sub);
   return false;
 }
 
@@ -63,12 +64,12 @@ bool Enter(const std::string& sub, const std::string& subPattern) {
 // it. True when nothing is left in it: every entry was removed, or there was
 // none. A listing that ends in an error other than "no more files" leaves
 // the directory counted as not empty.
-bool WalkDirectory(const Walk& walk, const std::string& directory,
+bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
                    const std::string& pattern) {
   uint64_t liveEntries = 0;
   std::unique_ptr<dos::DirSearch> search;
   dos::DirEntry entry;
-  int code = dos::TheDos().FindFirst(pattern, dos::kAllEntries, search, entry);
+  int code = run.dos.FindFirst(pattern, dos::kAllEntries, search, entry);
   if (code == dos::kFileNotFound) return true;
   while (code == dos::kOk) {
     if (entry.attr & dos::kDirectory) {
@@ -79,11 +80,11 @@ bool WalkDirectory(const Walk& walk, const std::string& directory,
       ++liveEntries;
       const std::string sub = directory + entry.name + "\\";
       const std::string subPattern = sub + std::string(kAllFiles);
-      if (walk.descend && Enter(sub, subPattern)) {
+      if (walk.descend && Enter(run, sub, subPattern)) {
         ShowDirectory(sub);
-        bool empty = WalkDirectory(walk, sub, subPattern);
-        if (settings.useDontRemoveLists &&
-            IsListed(DontRemoveDirsCopy, sub, ""))
+        bool empty = WalkDirectory(run, walk, sub, subPattern);
+        if (run.settings.useDontRemoveLists &&
+            IsListed(run.lists.DontRemoveDirsCopy, sub, ""))
           empty = false;
         if (empty && walk.reportEmptyDirs && walk.handler(sub, entry, true))
           --liveEntries;
@@ -107,13 +108,13 @@ std::string DirectoryOf(std::string_view pattern) {
 
 }  // namespace
 
-void WalkTree(std::string_view pattern, const ItemHandler& handler, bool descend,
-              bool reportEmptyDirs) {
+void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler,
+              bool descend, bool reportEmptyDirs) {
   const std::string startPattern(pattern);
   const std::string start = DirectoryOf(startPattern);
   if (!Listable(start, startPattern.size())) return;
-  if (InDontScan(start)) return;
+  if (InDontScan(run, start)) return;
   ShowDirectory(start);
   const Walk walk{handler, descend, reportEmptyDirs};
-  WalkDirectory(walk, start, startPattern);
+  WalkDirectory(run, walk, start, startPattern);
 }

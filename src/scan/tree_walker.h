@@ -1,6 +1,8 @@
 // The directory tree walker.
 #pragma once
 
+struct Run;
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,5 +15,5 @@
 using ItemHandler = std::function<bool(
     const std::string& directory, const dos::DirEntry& entry, bool isDirectory)>;
 
-void WalkTree(std::string_view pattern, const ItemHandler& handler, bool descend,
-              bool reportEmptyDirs);
+void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler,
+              bool descend, bool reportEmptyDirs);

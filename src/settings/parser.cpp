@@ -14,9 +14,6 @@
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
-std::string parmsText;
-std::string joinedCommandLine;
-
 namespace {
 
 constexpr size_t kMaxWord = 80;
@@ -254,8 +251,9 @@ ParsedParms ParseParms(std::string_view parms, std::string_view commandTail) {
   return out;
 }
 
-void AdoptParms(ParsedParms parsed) {
+void AdoptParms(ParsedParms parsed, Settings& settings, TargetSet& targets,
+                std::string& joinedCommandLine) {
   settings = parsed.settings;
-  targetSet = parsed.targets;
+  targets = parsed.targets;
   joinedCommandLine = std::move(parsed.joinedCommandLine);
 }

@@ -7,12 +7,6 @@
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
-// The parms text that the run gives the parser: the built-in defaults, then
-// the configuration's parms line (at most 255 bytes).
-extern std::string parmsText;
-// The joined command line of the run's parse (see ParsedParms).
-extern std::string joinedCommandLine;
-
 // Word n (from 1) of text, or " " when text has fewer words.
 std::string ExtractWord(std::string_view text, int n);
 // Switches first, then targets with their suffixes, then the last /G word.
@@ -31,4 +25,5 @@ struct ParsedParms {
 // search end the program.
 ParsedParms ParseParms(std::string_view parms, std::string_view commandTail);
 // Makes a parse the run's settings, targets and joined command line.
-void AdoptParms(ParsedParms parsed);
+void AdoptParms(ParsedParms parsed, Settings& settings, TargetSet& targets,
+                std::string& joinedCommandLine);

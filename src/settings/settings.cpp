@@ -3,8 +3,6 @@
 // normalisation that makes the switches consistent.
 #include "settings/settings.h"
 
-Settings settings;
-
 namespace {
 
 struct SwitchField {

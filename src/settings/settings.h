@@ -36,8 +36,6 @@ struct Settings {
   uint8_t skipFirstConfirm;    // /C
 };
 
-extern Settings settings;
-
 // Sets the field of a switch letter (upper case) to value, with the
 // immediate /Q and /N rules; noConfirmSeen is the parser's flag. Returns
 // false when the letter names no field.

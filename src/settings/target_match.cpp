@@ -27,25 +27,26 @@ bool MaskAccepts(const TargetSet& targets, std::string_view text, int i) {
   return true;
 }
 
-TargetMatch MatchTarget(std::string_view name, std::string_view extension,
+TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
+                        std::string_view name, std::string_view extension,
                         int64_t size) {
   TargetMatch match;
   std::string full(name.substr(0, 8));
   full += extension;
-  for (int n = 0; n < targetSet.nameCount; ++n) {
-    if (targetSet.names[n] == full) {
+  for (int n = 0; n < targets.nameCount; ++n) {
+    if (targets.names[n] == full) {
       match.kind = MatchKind::Named;
       return match;
     }
   }
-  for (int i = 0; i < targetSet.maskCount; ++i) {
-    if (!MaskAccepts(targetSet, extension, i)) continue;
-    const ExtMask& mask = targetSet.masks[i];
+  for (int i = 0; i < targets.maskCount; ++i) {
+    if (!MaskAccepts(targets, extension, i)) continue;
+    const ExtMask& mask = targets.masks[i];
     if (mask.exclude) return match;
     match.kind = MatchKind::Mask;
     match.checkSiblings = mask.complementary && size > 0;
     return match;
   }
-  if (size == 0 && settings.deleteEmptyFiles) match.kind = MatchKind::Empty;
+  if (size == 0 && deleteEmptyFiles) match.kind = MatchKind::Empty;
   return match;
 }

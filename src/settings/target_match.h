@@ -17,5 +17,8 @@ struct TargetMatch {
 // Whether mask i (an index into TargetSet.masks) accepts the extension text
 // (its dot and up to three bytes).
 bool MaskAccepts(const TargetSet& targets, std::string_view text, int i);
-TargetMatch MatchTarget(std::string_view name, std::string_view extension,
+// What the targets make of a file: named, matched by a mask, or empty
+// (deleteEmptyFiles, the /0 switch).
+TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
+                        std::string_view name, std::string_view extension,
                         int64_t size);

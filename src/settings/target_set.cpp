@@ -12,8 +12,6 @@
 #include "settings/settings.h"
 #include "settings/target_match.h"
 
-TargetSet targetSet;
-
 const std::string_view DefaultTargets = " BAK/! TMP/! ~?? /! $$$ SWP ";
 
 namespace {

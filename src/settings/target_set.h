@@ -25,8 +25,6 @@ struct TargetSet {
   std::string names[20];
 };
 
-extern TargetSet targetSet;
-
 extern const std::string_view DefaultTargets;
 
 // The parser's pass flags that the operations consult.

@@ -24,18 +24,19 @@ TEST_F(ConfigReaderTest, TheExampleFileGivesItsParmsAndItsLists) {
   disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
   ASSERT_EQ(Read(), -1);
 
-  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
-  EXPECT_TRUE(configRead);
-  EXPECT_EQ(parmsLine, "Parms: /Q+ BAK TMP");
-  EXPECT_FALSE(firstLineIsParms);
-  EXPECT_FALSE(offerSettingsSave);
-  EXPECT_EQ(settings.confirmAny, 1);
-  EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
-  EXPECT_EQ(Elements(DontRemoveFiles),
+  EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
+  EXPECT_TRUE(run().config.configRead);
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Q+ BAK TMP");
+  EXPECT_FALSE(run().config.firstLineIsParms);
+  EXPECT_FALSE(run().config.offerSettingsSave);
+  EXPECT_EQ(run().settings.confirmAny, 1);
+  EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
+  EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/1", "C:\\WORK\\EMPTY.TMP=1/0"}));
-  EXPECT_EQ(Elements(DontRemoveDirs), Strings{"C:\\TEMP\\=1/0"});
-  EXPECT_TRUE(DontScan.fromFile && DontRemoveFiles.fromFile &&
-              DontRemoveDirs.fromFile);
+  EXPECT_EQ(Elements(run().lists.DontRemoveDirs), Strings{"C:\\TEMP\\=1/0"});
+  EXPECT_TRUE(run().lists.DontScan.fromFile &&
+              run().lists.DontRemoveFiles.fromFile &&
+              run().lists.DontRemoveDirs.fromFile);
   // The progress text is left for the next output to cover.
   EXPECT_EQ(console.CurrentLine(), "Read configuration...");
 }
@@ -67,15 +68,16 @@ TEST_F(ConfigReaderTest, EachKindOfLineIsTreatedByItsFirstWords) {
                }));
   ASSERT_EQ(Read(), -1);
 
-  EXPECT_EQ(Elements(DontScan),
-            (Strings{"C:\\DOS\\=1/0", "C:\\WORK\\DON'T=1/0",
-                     "C:\\UTIL\\=16/0", "C:\\WORK\\DON'T=1/0"}));
-  EXPECT_EQ(Elements(DontRemoveFiles),
+  EXPECT_EQ(Elements(run().lists.DontScan),
+            (Strings{"C:\\DOS\\=1/0", "C:\\WORK\\DON'T=1/0", "C:\\UTIL\\=16/0",
+                     "C:\\WORK\\DON'T=1/0"}));
+  EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\WORK\\KEEP.BAK=16/0", "C:\\WORK\\FULL.BAK=16/1",
                      "C:\\WORK\\ZERO.TMP=1/0", "C:\\WORK\\MARK.TMP=1/1"}));
-  EXPECT_EQ(Elements(DontRemoveDirs), Strings{"C:\\WORK\\OLD\\=1/0"});
-  EXPECT_EQ(parmsLine, "Parms: /Z-");
-  EXPECT_EQ(settings.showSize, 0);
+  EXPECT_EQ(Elements(run().lists.DontRemoveDirs),
+            Strings{"C:\\WORK\\OLD\\=1/0"});
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
+  EXPECT_EQ(run().settings.showSize, 0);
 }
 
 TEST_F(ConfigReaderTest, LongLinesAreReadTo255CharactersAndCtrlZEndsTheFile) {
@@ -86,7 +88,7 @@ TEST_F(ConfigReaderTest, LongLinesAreReadTo255CharactersAndCtrlZEndsTheFile) {
                           "   C:\\NEXT.TMP 0"}) +
                    "\x1a" + Lines({"   C:\\AFTER.TMP 0"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(Elements(DontRemoveFiles),
+  EXPECT_EQ(Elements(run().lists.DontRemoveFiles),
             (Strings{"C:\\LONG.TMP=1/1", "C:\\NEXT.TMP=1/0"}));
 }
 
@@ -106,10 +108,10 @@ TEST_F(ConfigReaderTest, ASectionWhoseSwitchIsOffIsNotLoaded) {
     Restart();
     disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(c.tail), -1);
-    EXPECT_EQ(DontScan.first != nullptr, c.dontScan);
-    EXPECT_EQ(DontScan.fromFile, c.dontScan);
-    EXPECT_EQ(DontRemoveFiles.first != nullptr, c.dontRemove);
-    EXPECT_EQ(DontRemoveDirs.fromFile, c.dontRemove);
+    EXPECT_EQ(run().lists.DontScan.first != nullptr, c.dontScan);
+    EXPECT_EQ(run().lists.DontScan.fromFile, c.dontScan);
+    EXPECT_EQ(run().lists.DontRemoveFiles.first != nullptr, c.dontRemove);
+    EXPECT_EQ(run().lists.DontRemoveDirs.fromFile, c.dontRemove);
   }
 }
 
@@ -130,8 +132,8 @@ TEST_F(ConfigReaderTest, OnlyAFirstLineThatMayHoldParmsIsAskedAbout) {
     // Without keys a question ends the run as a break would.
     EXPECT_EQ(Read(), c.asked ? 255 : -1);
     if (c.asked) continue;
-    EXPECT_EQ(parmsLine, "Parms:");
-    EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
+    EXPECT_EQ(run().config.parmsLine, "Parms:");
+    EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
   }
 }
 
@@ -144,12 +146,12 @@ TEST_F(ConfigReaderTest, TheAnswerDecidesWhetherTheFirstLineHoldsTheParms) {
     EXPECT_TRUE(Shown("WARNING: Find file \"VELMOR.CFG\". Is first string "
                       "contain parms? " +
                       std::string(yes ? "Yes" : "No")));
-    EXPECT_EQ(firstLineIsParms, yes);
-    EXPECT_EQ(offerSettingsSave, yes);
-    EXPECT_EQ(parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
-    EXPECT_EQ(settings.showSize, yes ? 0 : 1);
+    EXPECT_EQ(run().config.firstLineIsParms, yes);
+    EXPECT_EQ(run().config.offerSettingsSave, yes);
+    EXPECT_EQ(run().config.parmsLine, yes ? "Parms: /Z- BAK" : "Parms:");
+    EXPECT_EQ(run().settings.showSize, yes ? 0 : 1);
     // The first line stands above any header, so it adds no element.
-    EXPECT_EQ(Elements(DontScan), Strings{"C:\\DOS\\=1/0"});
+    EXPECT_EQ(Elements(run().lists.DontScan), Strings{"C:\\DOS\\=1/0"});
   }
 }
 
@@ -157,9 +159,9 @@ TEST_F(ConfigReaderTest, OnlyTheFirstParmsLineCounts) {
   disk.AddFile("C:\\VELMOR.CFG",
                Lines({"; settings", "Parms: /Z-", "Parms: /S /Q"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(parmsLine, "Parms: /Z-");
-  EXPECT_EQ(settings.scanOnly, 0);
-  EXPECT_EQ(settings.showSize, 0);
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Z-");
+  EXPECT_EQ(run().settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.showSize, 0);
 }
 
 TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
@@ -168,23 +170,23 @@ TEST_F(ConfigReaderTest, TheFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
   disk.AddFile("D:\\CFG\\VELMOR.CFG", Lines({"Parms: /S"}));
   disk.SetEnv("PATH", "C:\\BIN;D:\\CFG");
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "D:\\CFG\\VELMOR.CFG");
-  EXPECT_EQ(settings.scanOnly, 1);
+  EXPECT_EQ(run().config.configFile, "D:\\CFG\\VELMOR.CFG");
+  EXPECT_EQ(run().settings.scanOnly, 1);
 
   // The one in the current directory comes first, named by its full path
   // so that the rewrite still reaches it once the directory has changed.
   Restart();
   disk.AddFile("C:\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
-  EXPECT_EQ(settings.scanOnly, 0);
-  EXPECT_EQ(settings.showSize, 0);
+  EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
+  EXPECT_EQ(run().settings.scanOnly, 0);
+  EXPECT_EQ(run().settings.showSize, 0);
 
   Restart();
   disk.AddFile("D:\\WORK\\SUB\\VELMOR.CFG", Lines({"Parms: /Z-"}));
   disk.SetCurrentDirectory("D:\\WORK\\SUB");
   ASSERT_EQ(Read(), -1);
-  EXPECT_EQ(configFile, "D:\\WORK\\SUB\\VELMOR.CFG");
+  EXPECT_EQ(run().config.configFile, "D:\\WORK\\SUB\\VELMOR.CFG");
 }
 
 TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) {
@@ -201,10 +203,10 @@ TEST_F(ConfigReaderTest, WithoutAFileASwitchOnTheCommandLineIsOfferedForSaving) 
     SCOPED_TRACE(c.tail);
     Restart();
     ASSERT_EQ(Read(c.tail), -1);
-    EXPECT_EQ(configFile, "");
-    EXPECT_FALSE(configRead);
-    EXPECT_EQ(offerSettingsSave, c.offered);
-    EXPECT_EQ(parmsLine, c.parmsLine);
+    EXPECT_EQ(run().config.configFile, "");
+    EXPECT_FALSE(run().config.configRead);
+    EXPECT_EQ(run().config.offerSettingsSave, c.offered);
+    EXPECT_EQ(run().config.parmsLine, c.parmsLine);
   }
 }
 
@@ -212,7 +214,7 @@ TEST_F(ConfigReaderTest, AFaultyParmsLineEndsTheRunBeforeAnyListIsLoaded) {
   disk.AddFile("C:\\VELMOR.CFG",
                Lines({"Don't scan:", "   C:\\DOS\\", "Parms: /QQ"}));
   dos::FaultDos faults(disk);  // only to count the opens
-  dos::InstallPlatform(&faults, &console);
+  UsePlatform(faults, console);
   EXPECT_EQ(Read(), 0);
   EXPECT_TRUE(Shown("ERROR: Illegal parameter \"/QQ\"."));
   // The list pass would have opened the file a second time.
@@ -231,18 +233,18 @@ TEST_F(ConfigReaderTest, AFileThatCannotBeReadIsReportedAndTheRunGoesOn) {
   disk.AddFile("C:\\VELMOR.CFG", Lines(configtest::ExampleFile()));
   dos::FaultDos faults(disk);
   faults.FailAlways(dos::FaultOp::OpenRead, dos::kAccessDenied, "VELMOR.CFG");
-  dos::InstallPlatform(&faults, &console);
+  UsePlatform(faults, console);
   ASSERT_EQ(Read("/Z-"), -1);
 
   EXPECT_TRUE(Shown("ERROR: Can't read \"VELMOR.CFG\"."));
   EXPECT_EQ(console.BellCount(), 1);
-  EXPECT_TRUE(runState.pendingWarning);
-  EXPECT_EQ(configFile, "C:\\VELMOR.CFG");
-  EXPECT_FALSE(configRead);
-  EXPECT_EQ(parmsLine, "Parms:");
-  EXPECT_EQ(settings.showSize, 0);  // the command line still counts
-  EXPECT_EQ(DontScan.first, nullptr);
-  EXPECT_EQ(DontRemoveFiles.first, nullptr);
+  EXPECT_TRUE(run().runState.pendingWarning);
+  EXPECT_EQ(run().config.configFile, "C:\\VELMOR.CFG");
+  EXPECT_FALSE(run().config.configRead);
+  EXPECT_EQ(run().config.parmsLine, "Parms:");
+  EXPECT_EQ(run().settings.showSize, 0);  // the command line still counts
+  EXPECT_EQ(run().lists.DontScan.first, nullptr);
+  EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
 }
 
 }  // namespace

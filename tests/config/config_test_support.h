@@ -7,7 +7,6 @@
 
 #include "config/config_reader.h"
 #include "config/protected_list.h"
-#include "run/run_state.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
@@ -53,22 +52,25 @@ class ConfigTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddDir("C:\\VELMOR");
-    runState.exePath = disk.ExecutablePath();  // C:\VELMOR\VELMOR.EXE
+    run().runState.exePath = disk.ExecutablePath();  // C:\VELMOR\VELMOR.EXE
   }
 
   // A new start of the program on the same disk.
   void Restart() {
-    ResetProgramState();
+    NewRun();
     console.Clear();
-    runState.exePath = disk.ExecutablePath();
+    run().runState.exePath = disk.ExecutablePath();
   }
 
   // ReadConfig as at start-up, with the command tail and the keys typed.
   int Read(const std::string& tail = "", const std::string& keys = "") {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
-    parmsText = std::string(DefaultParms);
-    return RunToEnd([] { ReadConfig(); });
+    run().config.parmsText = std::string(DefaultParms);
+    return RunToEnd([this] {
+      ReadConfig(run().config, run().lists, run().settings, run().targetSet,
+                 run().runState);
+    });
   }
 
   bool Shown(const std::string& text) const {

@@ -29,7 +29,11 @@ class ConfigWriterTest : public configtest::ConfigTest {
  protected:
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
-    return RunToEnd([] { EndOfRunReview(); });
+    return RunToEnd([this] {
+      EndOfRunReview(run().config, run().lists, run().settings,
+                     run().runState.exePath,
+                               run().report);
+    });
   }
   // Adds elements as the found-item handler does after a declined query.
   static void AddNew(ProtectedList& list, const std::string& path,
@@ -42,22 +46,33 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
   const std::string example = Lines(configtest::ExampleFile());
   disk.AddFile(kCfg, example);
   ASSERT_EQ(Read(), -1);
-  const Strings lists[] = {Elements(DontScan), Elements(DontRemoveFiles),
-                           Elements(DontRemoveDirs)};
+  const Strings lists[] = {Elements(run().lists.DontScan),
+                           Elements(run().lists.DontRemoveFiles),
+                           Elements(run().lists.DontRemoveDirs)};
 
-  ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
+  ASSERT_EQ(RunToEnd([this] {
+              RewriteConfig(run().config, run().lists, run().runState.exePath,
+                               run().report);
+            }),
+            -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
-  EXPECT_EQ(DontScan.first, nullptr);  // each list goes with its section
-  EXPECT_EQ(newConfig.lines.first, nullptr);
+  EXPECT_EQ(run().lists.DontScan.first,
+            nullptr);  // each list goes with its section
+  EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
 
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
     Restart();
     ASSERT_EQ(Read(), -1);
-    EXPECT_EQ(Elements(DontScan), lists[0]);
-    EXPECT_EQ(Elements(DontRemoveFiles), lists[1]);
-    EXPECT_EQ(Elements(DontRemoveDirs), lists[2]);
-    ASSERT_EQ(RunToEnd([] { RewriteConfig(); }), -1);
+    EXPECT_EQ(Elements(run().lists.DontScan), lists[0]);
+    EXPECT_EQ(Elements(run().lists.DontRemoveFiles), lists[1]);
+    EXPECT_EQ(Elements(run().lists.DontRemoveDirs), lists[2]);
+    ASSERT_EQ(RunToEnd([this] {
+                RewriteConfig(run().config, run().lists,
+                              run().runState.exePath,
+                               run().report);
+              }),
+              -1);
     EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
   }
 }
@@ -72,7 +87,7 @@ TEST_F(ConfigWriterTest, TheRewriteGoesToTheFileThatWasReadWhereverTheRunIsNow) 
   disk.AddFile(own, Lines({"Parms: /V"}));
   disk.SetCurrentDirectory("C:\\WORK");
   ASSERT_EQ(Read(), -1);
-  AddNew(DontRemoveDirs, "C:\\OLD\\");
+  AddNew(run().lists.DontRemoveDirs, "C:\\OLD\\");
   // The run has left its start directory for the parent.
   disk.SetCurrentDirectory("C:\\");
   ASSERT_EQ(Review(), -1);
@@ -86,7 +101,7 @@ TEST_F(ConfigWriterTest, TheRewriteGoesToTheFileThatWasReadWhereverTheRunIsNow) 
   Restart();
   disk.SetCurrentDirectory("C:\\WORK");
   ASSERT_EQ(Read(), -1);
-  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
   ASSERT_EQ(disk.DeleteFileWiped(own), dos::kOk);
   disk.SetCurrentDirectory("C:\\");
   ASSERT_EQ(disk.RemoveDirectory("C:\\WORK"), dos::kOk);
@@ -113,9 +128,10 @@ TEST_F(ConfigWriterTest, TheRewriteKeepsCommentsAndTurnsUnknownLinesIntoThem) {
                          "   C:\\UTIL\\ 0",
                      }));
   ASSERT_EQ(Read(), -1);
-  DontRemoveFiles.first->state = ListState::NotFound;  // C:\WORK\GONE.BAK
-  AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
-  AddNew(DontRemoveDirs, "C:\\OLD\\");
+  run().lists.DontRemoveFiles.first->state =
+      ListState::NotFound;  // C:\WORK\GONE.BAK
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
+  AddNew(run().lists.DontRemoveDirs, "C:\\OLD\\");
 
   ASSERT_EQ(Review(), -1);  // /V: saved without a question
   EXPECT_EQ(disk.Content(kCfg), Lines({
@@ -154,8 +170,8 @@ TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
     Restart();
     disk.AddFile(kCfg, old);
     ASSERT_EQ(Read(c.tail), -1);
-    AddNew(DontRemoveDirs, "C:\\NEW\\");
-    AddEntry(DontScan, "C:\\GONE\\", ListState::NotFound, 0);
+    AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
+    AddEntry(run().lists.DontScan, "C:\\GONE\\", ListState::NotFound, 0);
     // No keys: any question would end the run.
     ASSERT_EQ(Review(), -1);
     EXPECT_FALSE(Shown("elements?"));
@@ -190,8 +206,8 @@ TEST_F(ConfigWriterTest, TheQuestionNamesWhatIsToBeDecided) {
     Restart();
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read("/X-"), -1);
-    if (c.withNew) AddNew(DontScan, "C:\\NEW\\");
-    if (c.withNotFound) DontScan.first->state = ListState::NotFound;
+    if (c.withNew) AddNew(run().lists.DontScan, "C:\\NEW\\");
+    if (c.withNotFound) run().lists.DontScan.first->state = ListState::NotFound;
     ASSERT_EQ(Review("n"), -1);
     EXPECT_EQ(console.CurrentLine(), c.question);
     EXPECT_FALSE(Shown("New and not founded elements of list"));
@@ -210,7 +226,8 @@ TEST_F(ConfigWriterTest, TheListingShowsTheNewestFirstAndPausesEvery22Lines) {
     disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
     ASSERT_EQ(Read(), -1);
     for (int i = 1; i <= c.elements; ++i)
-      AddNew(DontRemoveFiles, "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
+      AddNew(run().lists.DontRemoveFiles,
+             "C:\\F" + std::to_string(100 + i) + ".BAK", 1);
     // The first key goes to the pause when there is one; otherwise it is a
     // wrong answer to the question.
     ASSERT_EQ(Review("xn"), -1);
@@ -233,8 +250,8 @@ TEST_F(ConfigWriterTest, TheListingShortensLongPathsTo60Characters) {
   ASSERT_EQ(Read(), -1);
   const std::string dir = "C:\\" + std::string(30, 'A') + "\\" +
                           std::string(30, 'B') + "\\";
-  AddNew(DontRemoveDirs, dir);
-  DontRemoveDirs.first->state = ListState::NotFound;
+  AddNew(run().lists.DontRemoveDirs, dir);
+  run().lists.DontRemoveDirs.first->state = ListState::NotFound;
   ASSERT_EQ(Review("y"), -1);
   EXPECT_TRUE(Shown("  C:\\..." + dir.substr(dir.size() - 54) + "  (New)\n"));
   EXPECT_TRUE(Shown("  C:\\TEMP\\  (Not found)\n"));
@@ -250,9 +267,9 @@ TEST_F(ConfigWriterTest, ADeclinedReviewLeavesItsSectionAsItWas) {
                          "   C:\\WORK\\A.BAK",
                      }));
   ASSERT_EQ(Read(), -1);
-  DontScan.first->state = ListState::NotFound;
-  AddNew(DontScan, "C:\\NEW\\");
-  AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
+  run().lists.DontScan.first->state = ListState::NotFound;
+  AddNew(run().lists.DontScan, "C:\\NEW\\");
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
 
   ASSERT_EQ(Review("ny"), -1);
   EXPECT_EQ(disk.Content(kCfg), Lines({
@@ -282,8 +299,8 @@ TEST_F(ConfigWriterTest, AListWhoseSwitchWasOffKeepsItsOldElements) {
                          "   C:\\UTIL\\ 0",
                      }));
   ASSERT_EQ(Read(), -1);
-  ASSERT_EQ(DontScan.first, nullptr);
-  AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
+  ASSERT_EQ(run().lists.DontScan.first, nullptr);
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
   ASSERT_EQ(Review("y"), -1);
   EXPECT_EQ(disk.Content(kCfg), Lines({
                                     "Don't scan:",
@@ -305,10 +322,10 @@ TEST_F(ConfigWriterTest, AListWhoseSwitchWasOffKeepsItsOldElements) {
 
 TEST_F(ConfigWriterTest, TheFirstWriteOfANewFileGoesBesideTheExecutable) {
   ASSERT_EQ(Read("/Q BAK"), -1);
-  AddNew(DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
-  AddNew(DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\EMPTY.TMP", 0);
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
   ASSERT_EQ(Review("yy"), -1);
-  EXPECT_EQ(configFile, kExeCfg);
+  EXPECT_EQ(run().config.configFile, kExeCfg);
   EXPECT_EQ(disk.Content(kExeCfg), Lines({
                                        "Parms: /Q BAK ",
                                        "",
@@ -330,7 +347,7 @@ TEST_F(ConfigWriterTest, DecliningTheSettingsOfANewFileWritesTheBareKey) {
 
   Restart();
   ASSERT_EQ(Read("/Q BAK"), -1);
-  AddNew(DontRemoveDirs, "C:\\OLD\\");
+  AddNew(run().lists.DontRemoveDirs, "C:\\OLD\\");
   ASSERT_EQ(Review("ny"), -1);
   EXPECT_EQ(disk.Content(kExeCfg),
             Lines({"Parms:", "", "Don't scan:", "", "Don't remove files:", "",
@@ -348,8 +365,8 @@ TEST_F(ConfigWriterTest, AFileBesideTheExecutableThatWasNotReadKeepsItsContent) 
                             "   KEEP.BAK",
                         }));
   ASSERT_EQ(Read("BAK"), -1);  // not found: not in C:\WORK, no PATH
-  ASSERT_EQ(configFile, "");
-  AddNew(DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
+  ASSERT_EQ(run().config.configFile, "");
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\B.BAK", 1);
   ASSERT_EQ(Review("y"), -1);
   EXPECT_EQ(disk.Content(kExeCfg), Lines({
                                        "Parms: /Z-",
@@ -383,7 +400,7 @@ TEST_F(ConfigWriterTest, UnsavedParmsOfTheFirstLineStayWhereTheyWere) {
       Lines({"/Z- BAK", "; note", "Don't scan:", "   C:\\DOS\\ 0"});
   disk.AddFile(kCfg, old);
   ASSERT_EQ(Read("", "y"), -1);
-  AddNew(DontScan, "C:\\NEW\\");
+  AddNew(run().lists.DontScan, "C:\\NEW\\");
   ASSERT_EQ(Review("ny"), -1);
   EXPECT_EQ(disk.Content(kCfg),
             Lines({"/Z- BAK", "; note", "", "Don't scan:", "   C:\\DOS\\ 0",
@@ -392,7 +409,7 @@ TEST_F(ConfigWriterTest, UnsavedParmsOfTheFirstLineStayWhereTheyWere) {
   // The next start asks about the first line again.
   Restart();
   EXPECT_EQ(Read("", "y"), -1);
-  EXPECT_EQ(parmsLine, "Parms: /Z- BAK");
+  EXPECT_EQ(run().config.parmsLine, "Parms: /Z- BAK");
 }
 
 TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
@@ -402,12 +419,12 @@ TEST_F(ConfigWriterTest, AFileThatCannotBeReplacedStaysAsItWas) {
   disk.SetEnv("PATH", "D:\\CFG");
   ASSERT_EQ(Read("/V"), -1);
   ASSERT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
-  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
 
   ASSERT_EQ(Review(), -1);  // the run goes on to its end
   EXPECT_EQ(disk.Content("D:\\CFG\\VELMOR.CFG"), old);
   EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-  EXPECT_EQ(newConfig.lines.first, nullptr);
+  EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
 }
 
 TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
@@ -422,16 +439,16 @@ TEST_F(ConfigWriterTest, AFailedWriteOrCloseLeavesTheOldFile) {
     Restart();
     disk.AddFile(kCfg, old);
     ASSERT_EQ(Read("/V"), -1);
-    AddNew(DontRemoveDirs, "C:\\NEW\\");
+    AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
     dos::FaultDos faults(disk);
     faults.AddRule({.op = c.op, .code = dos::kAccessDenied,
                     .path = "VELMOR.CFG", .after = c.after});
-    dos::InstallPlatform(&faults, &console);
+    UsePlatform(faults, console);
     ASSERT_EQ(Review(), -1);
-    dos::InstallPlatform(&disk, &console);
+    UsePlatform(disk, console);
     EXPECT_EQ(disk.Content(kCfg), old);
     EXPECT_TRUE(Shown("ERROR: Can't write \"VELMOR.CFG\".\n"));
-    EXPECT_EQ(newConfig.lines.first, nullptr);
+    EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
   }
 }
 
@@ -439,7 +456,7 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
   const std::string old = Lines(configtest::ExampleFile());
   disk.AddFile(kCfg, old);
   ASSERT_EQ(Read("/V"), -1);
-  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
   // Room for two pending lines beside the elements already held.
   dos::HeapBudget& heap = dos::TheHeap();
   const size_t held = heap.Used();
@@ -448,17 +465,17 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
 
   dos::FaultDos faults(disk);
   faults.FailAlways(dos::FaultOp::Close, dos::kAccessDenied, "VELMOR.CFG");
-  dos::InstallPlatform(&faults, &console);
+  UsePlatform(faults, console);
   ASSERT_EQ(Review(), -1);
   EXPECT_EQ(disk.Content(kCfg), old);  // never flushed into the old file
   EXPECT_GT(faults.CountCalls(dos::FaultOp::WriteLine, "VELMOR.CFG"), 10);
 
-  dos::InstallPlatform(&disk, &console);
+  UsePlatform(disk, console);
   faults.ClearRules();
   Restart();
   heap.Reset(dos::HeapBudget::kDefault);
   ASSERT_EQ(Read("/V"), -1);
-  AddNew(DontRemoveDirs, "C:\\NEW\\");
+  AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
   const size_t heldAgain = heap.Used();
   heap.Reset(heldAgain + 2 * sizeof(LineNode));
   heap.Take(heldAgain);

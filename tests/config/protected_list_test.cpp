@@ -43,9 +43,11 @@ class ProtectedListTest : public PlatformTest {
   }
   // The switches of the default parms with the targets of the parms line.
   void UseParms(const std::string& parms) {
-    parmsText = std::string(DefaultParms) + "Parms: " + parms;
-    ASSERT_EQ(RunToEnd([] {
-                AdoptParms(ParseParms(parmsText, dos::TheDos().CommandTail()));
+    run().config.parmsText = std::string(DefaultParms) + "Parms: " + parms;
+    ASSERT_EQ(RunToEnd([this] {
+                ::Run& r = run();
+                AdoptParms(ParseParms(r.config.parmsText, r.dos.CommandTail()),
+                           r.settings, r.targetSet, r.config.joinedCommandLine);
               }),
               -1);
   }
@@ -172,7 +174,7 @@ TEST_F(ProtectedListTest, TheMergeUpdatesOnlyTheEarlierOfTwoEqualElements) {
   copy = MakeDiskCopy(list, true, "C:\\", true);
   EXPECT_TRUE(IsListed(copy, "C:\\A\\", ""));
   EXPECT_TRUE(IsListed(copy, "C:\\P\\", ""));
-  MergeDiskCopy(list, copy);
+  MergeDiskCopy(list, copy, run().settings, run().targetSet);
   EXPECT_EQ(copy.first, nullptr);
   EXPECT_EQ(Elements(list),
             (std::vector<std::string>{"C:\\A\\=1/0", "C:\\A\\=0/0",
@@ -184,7 +186,7 @@ TEST_F(ProtectedListTest, WithoutTEveryElementInScopeCountsAsFound) {
   AddEntry(list, "C:\\WORK\\OLD.BAK", ListState::Found, 1);
   AddEntry(list, "C:\\GONE\\", ListState::Found, 0);
   copy = MakeDiskCopy(list, true, "C:\\", true);
-  MergeDiskCopy(list, copy);
+  MergeDiskCopy(list, copy, run().settings, run().targetSet);
   EXPECT_EQ(Elements(list), (std::vector<std::string>{"C:\\WORK\\OLD.BAK=1/1",
                                                       "C:\\GONE\\=1/0"}));
 }
@@ -201,7 +203,7 @@ TEST_F(ProtectedListTest, WithTWhatTheScanCouldMeetTakesItsResult) {
   copy = MakeDiskCopy(list, true, "C:\\", true);
   EXPECT_TRUE(IsListed(copy, "C:\\WORK\\", "MET.BAK"));
   EXPECT_TRUE(IsListed(copy, "C:\\TEMP\\", ""));
-  MergeDiskCopy(list, copy);
+  MergeDiskCopy(list, copy, run().settings, run().targetSet);
   EXPECT_EQ(Elements(list),
             (std::vector<std::string>{
                 "C:\\WORK\\OLD.BAK=0/1", "C:\\WORK\\MET.BAK=1/1",
@@ -214,7 +216,7 @@ TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
   AddEntry(list, "C:\\EMPTY.TXT", ListState::Found, 0);
   AddEntry(list, "C:\\FULL.TXT", ListState::Found, 1);
   copy = MakeDiskCopy(list, true, "C:\\", true);
-  MergeDiskCopy(list, copy);
+  MergeDiskCopy(list, copy, run().settings, run().targetSet);
   EXPECT_EQ(Elements(list), (std::vector<std::string>{"C:\\EMPTY.TXT=0/0",
                                                       "C:\\FULL.TXT=1/1"}));
 }
@@ -222,15 +224,38 @@ TEST_F(ProtectedListTest, WithTAnEmptyFileIsATargetWhenFIsOn) {
 TEST_F(ProtectedListTest, AShortHeapFirstWritesOutThePendingReportLines) {
   const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
   disk.AddFile(reportPath);
-  report.path = reportPath;
+  run().report.path = reportPath;
   dos::TheHeap().Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   for (const char* text : {"one", "two", "three"})
-    report.Add(text);
+    run().report.Add(text);
 
+  list.spill = &run().report;
   AddEntry(list, "C:\\KEEP\\", ListState::Found, 0);
   EXPECT_EQ(disk.Content(reportPath), "one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(run().report.lines.first, nullptr);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\KEEP\\=1/0"});
+}
+
+// The lists of a run and their disk copies write out that run's report, also
+// after FreeList.
+TEST_F(ProtectedListTest, TheListsOfARunWriteOutItsReport) {
+  const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
+  disk.AddFile(reportPath);
+  PendingFile& report = run().report;
+  report.path = reportPath;
+  ProtectedList& dirs = run().lists.DontRemoveDirs;
+  AddEntry(dirs, "C:\\KEEP\\", ListState::Found, 0);
+  FreeList(dirs);
+  copy = MakeDiskCopy(dirs, true, "C:\\", true);
+  EXPECT_EQ(copy.spill, &report);
+
+  dos::TheHeap().Reset(dos::TheHeap().Used() + 2 * sizeof(LineNode) +
+                       sizeof(ListEntry) - 1);
+  report.Add("one");
+  report.Add("two");
+  AddEntry(copy, "C:\\KEEP\\", ListState::Found, 0);
+  EXPECT_EQ(disk.Content(reportPath), "one\r\ntwo\r\n");
+  EXPECT_EQ(Elements(copy), std::vector<std::string>{"C:\\KEEP\\=1/0"});
 }
 
 TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {
@@ -333,8 +358,8 @@ TEST_F(ListIndexTest, LookupsAndMergesAnswerAsTheWholeListSearchDoes) {
   plainCopy = MakeDiskCopy(plain, true, "C:\\", true);
   for (const auto& l : lookups)
     ExpectSameLookup(copy, plainCopy, l.dir, l.nameExt);
-  MergeDiskCopy(list, copy);
-  MergeDiskCopy(plain, plainCopy);
+  MergeDiskCopy(list, copy, run().settings, run().targetSet);
+  MergeDiskCopy(plain, plainCopy, run().settings, run().targetSet);
   EXPECT_EQ(Elements(list), Elements(plain));
 }
 
@@ -361,8 +386,8 @@ TEST_F(ListIndexTest, ARandomRunOfAddsLookupsAndMergesAnswersAlike) {
       ExpectSameLookup(copy, plainCopy, dir, name);
       if (i % 50 == 0) ExpectSameLookup(list, plain, dir, name);
     }
-    MergeDiskCopy(list, copy);
-    MergeDiskCopy(plain, plainCopy);
+    MergeDiskCopy(list, copy, run().settings, run().targetSet);
+    MergeDiskCopy(plain, plainCopy, run().settings, run().targetSet);
     ASSERT_EQ(Elements(list), Elements(plain));
   }
 }

@@ -16,10 +16,10 @@
 #include "config/protected_list.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
+#include "run/exit_handler.h"
+#include "scan/run.h"
 #include "support/memory_console.h"
 #include "support/memory_dos.h"
-#include "run/exit_handler.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -58,21 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   : dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  ResetProgramState();
-  runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
+  Run run(disk, console, dos::TheHeap());
+  ProgramExit exitPath(run);
+  RegisterExitPath(&exitPath);
+  run.runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig();
-    for (const ProtectedList* list : {&DontScan, &DontRemoveFiles,
-                                      &DontRemoveDirs})
+    ReadConfig(run.config, run.lists, run.settings, run.targetSet,
+               run.runState);
+    for (const ProtectedList* list :
+         {&run.lists.DontScan, &run.lists.DontRemoveFiles,
+          &run.lists.DontRemoveDirs})
       CheckList(*list);
-    Check(parmsLine.size() <= 255);
-    OfferSettingsSave();
-    RewriteConfig();
+    Check(run.config.parmsLine.size() <= 255);
+    OfferSettingsSave(run.config);
+    RewriteConfig(run.config, run.lists, run.runState.exePath,
+                               run.report);
   } catch (const dos::ProgramTerminated&) {
   }
 
-  ResetProgramState();
+  RegisterExitPath(nullptr);
   dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

@@ -11,13 +11,13 @@
 #include "base/text_limits.h"
 #include "platform/break_flag.h"
 #include "platform/instances.h"
-#include "support/memory_console.h"
-#include "support/memory_dos.h"
 #include "run/exit_handler.h"
-#include "run/run_state.h"
+#include "scan/run.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
+#include "support/memory_console.h"
+#include "support/memory_dos.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ void CheckWords(std::string_view text) {
   Check(reordered.size() <= kMaxText);
 }
 
-void CheckState(bool returned) {
-  const TargetSet& t = targetSet;
+void CheckState(const Run& run, bool returned) {
+  const TargetSet& t = run.targetSet;
   Check(t.driveCount <= 26 && t.maskCount <= 20 && t.nameCount <= 20);
   Check(t.currentMask >= -1 && t.currentMask < 20);
   for (int i = 0; i < t.driveCount; ++i) {
@@ -49,12 +49,13 @@ void CheckState(bool returned) {
   for (int i = 0; i < t.maskCount; ++i) Check(t.masks[i].length <= 4);
   for (int i = 0; i < t.nameCount; ++i)
     Check(t.names[i].size() <= kMaxFileName);
-  const uint8_t* flags = reinterpret_cast<const uint8_t*>(&settings);
+  const uint8_t* flags = reinterpret_cast<const uint8_t*>(&run.settings);
   for (size_t i = 0; i < sizeof(Settings); ++i) Check(flags[i] <= 1);
-  Check(parmsText.size() <= kMaxText && joinedCommandLine.size() <= kMaxText);
+  Check(run.config.parmsText.size() <= kMaxText &&
+        run.config.joinedCommandLine.size() <= kMaxText);
   if (returned) {
-    Check(!NothingToSearch(targetSet));
-    Check(!(settings.noConfirm && settings.confirmAny));
+    Check(!NothingToSearch(run.targetSet));
+    Check(!(run.settings.noConfirm && run.settings.confirmAny));
   }
 }
 
@@ -77,23 +78,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::TheHeap().Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  ResetProgramState();
+  Run run(disk, console, dos::TheHeap());
+  ProgramExit exitPath(run);
+  RegisterExitPath(&exitPath);
 
   disk.SetCommandTail(std::string(tail));
   std::string text(DefaultParms);
   text += "Parms: ";
   text += config;
-  parmsText = Cut(text, kMaxText);
+  run.config.parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    AdoptParms(ParseParms(parmsText, tail));
+    AdoptParms(ParseParms(run.config.parmsText, tail), run.settings,
+               run.targetSet, run.config.joinedCommandLine);
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }
-  CheckState(returned);
+  CheckState(run, returned);
   CheckWords(input);
 
-  ResetProgramState();
+  RegisterExitPath(nullptr);
   dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

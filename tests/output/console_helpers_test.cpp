@@ -88,7 +88,7 @@ TEST_F(ConsoleHelpersTest, AskYesNoContinuesAtTheCursorAndCutsTheQuestion) {
 
 TEST_F(ConsoleHelpersTest, KeysTypedBeforeAQuestionOrPauseAreThrownAway) {
   output_test::TypeAheadConsole keyboard;
-  dos::InstallPlatform(&disk, &keyboard);
+  UsePlatform(disk, keyboard);
   keyboard.typedAhead = "y";
   keyboard.AddKeys("n");
   EXPECT_FALSE(AskYesNo("Erase?", true));
@@ -111,7 +111,7 @@ TEST_F(ConsoleHelpersTest, PressAnyKeyConsumesAnExtendedKeyAndBlanksItsLine) {
 
 TEST_F(ConsoleHelpersTest, PressAnyKeyShowsItsPrompt) {
   output_test::RecordingConsole recorder;
-  dos::InstallPlatform(&disk, &recorder);
+  UsePlatform(disk, recorder);
   recorder.AddKeys(" ");
   PressAnyKey();
   EXPECT_NE(recorder.written.find("\rPress any key to continue..."),

@@ -9,11 +9,10 @@
 
 #include "output/console_helpers.h"
 #include "output/output_fakes.h"
-#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
-#include "run/run_state.h"
 #include "settings/settings.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -37,12 +36,12 @@ class LineListTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    dos::InstallPlatform(&faults, &recorder);
-    report.path = kReport;
-    settings.reportDeleted = 1;
+    UsePlatform(faults, recorder);
+    run().report.path = kReport;
+    run().settings.reportDeleted = 1;
   }
   void Add(const std::string& text) {
-    report.Add(text);
+    run().report.Add(text);
   }
 
   dos::FaultDos faults{disk};
@@ -53,15 +52,15 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
   Add("one");
   Add(std::string(300, 'x'));  // kept to 255
   Add("");
-  EXPECT_EQ(Texts(report.lines),
+  EXPECT_EQ(Texts(run().report.lines),
             (std::vector<std::string>{"one", std::string(255, 'x'), ""}));
   EXPECT_EQ(recorder.written, "");
 
-  FlushLines(report.path, report.lines, ".REPORT");
+  FlushLines(run().report.path, run().report.lines, ".REPORT", run().report.closed);
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\n");
-  EXPECT_EQ(report.lines.first, nullptr);
-  EXPECT_EQ(report.lines.last, nullptr);
+  EXPECT_EQ(run().report.lines.first, nullptr);
+  EXPECT_EQ(run().report.lines.last, nullptr);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
   // The extension is named with its first four characters.
   EXPECT_EQ(recorder.written, "\rWriting \"VELMOR.REP\"...\r\r");
@@ -70,28 +69,28 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
 
   // A second batch goes behind the first; an empty list writes nothing.
   Add("two");
-  report.Flush();
+  run().report.Flush();
   recorder.written.clear();
-  report.Flush();
+  run().report.Flush();
   EXPECT_EQ(recorder.written, "");
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\ntwo\r\n");
 }
 
 TEST_F(LineListTest, ReplaceLastLineAndLastLine) {
-  EXPECT_EQ(*LastLine(report.lines), "");
-  report.ReplaceLast("nothing to replace");
-  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(*LastLine(run().report.lines), "");
+  run().report.ReplaceLast("nothing to replace");
+  EXPECT_EQ(run().report.lines.first, nullptr);
 
   Add("Found \"C:\\A.BAK\"");
   Add("Found \"C:\\B.BAK\"");
-  report.ReplaceLast("File \"C:\\B.BAK\" removed.");
-  EXPECT_EQ(Texts(report.lines), (std::vector<std::string>{
+  run().report.ReplaceLast("File \"C:\\B.BAK\" removed.");
+  EXPECT_EQ(Texts(run().report.lines), (std::vector<std::string>{
                                     "Found \"C:\\A.BAK\"",
                                     "File \"C:\\B.BAK\" removed."}));
-  EXPECT_EQ(*LastLine(report.lines), "File \"C:\\B.BAK\" removed.");
-  report.ReplaceLast(std::string(256, 'y'));
-  EXPECT_EQ(*LastLine(report.lines), std::string(255, 'y'));
+  EXPECT_EQ(*LastLine(run().report.lines), "File \"C:\\B.BAK\" removed.");
+  run().report.ReplaceLast(std::string(256, 'y'));
+  EXPECT_EQ(*LastLine(run().report.lines), std::string(255, 'y'));
 }
 
 TEST_F(LineListTest, HeapShortageWritesThePendingLinesInBatches) {
@@ -101,7 +100,7 @@ TEST_F(LineListTest, HeapShortageWritesThePendingLinesInBatches) {
   std::string expected;
   for (int i = 1; i <= 6; ++i) expected += "line " + std::to_string(i) + "\r\n";
   EXPECT_EQ(disk.Content(kReport), expected);
-  EXPECT_EQ(Texts(report.lines), std::vector<std::string>{"line 7"});
+  EXPECT_EQ(Texts(run().report.lines), std::vector<std::string>{"line 7"});
   EXPECT_EQ(dos::TheHeap().Used(), sizeof(LineNode));
 }
 
@@ -113,7 +112,7 @@ TEST_F(LineListTest, SecondShortageIsNotEnoughMemory) {
   FreeBlock(hog, sizeof(LineNode) / 2);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Not enough memory.\n\n");
   EXPECT_EQ(recorder.BellCount(), 1);
-  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_EQ(run().report.lines.first, nullptr);
 }
 
 TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
@@ -132,19 +131,19 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
     SCOPED_TRACE(c.name);
     disk.AddFile(kReport);  // empty again
     faults.ClearRules();
-    settings.reportDeleted = 1;
+    run().settings.reportDeleted = 1;
     Add("header");
-    report.Flush();
+    run().report.Flush();
 
     faults.AddRule({.op = c.op, .code = dos::kWriteProtected, .after = c.after});
     Add("item 1");
     Add("item 2");
     recorder.Clear();
-    ResetExitHandler();
-    EXPECT_EQ(RunToEnd([&] { report.Flush(); }), 0);
+    run().exitState = ExitState{};
+    EXPECT_EQ(RunToEnd([&] { run().report.Flush(); }), 0);
     EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n");
-    EXPECT_TRUE(runState.reportClosed);
-    EXPECT_EQ(report.lines.first, nullptr);
+    EXPECT_TRUE(run().report.closed);
+    EXPECT_EQ(run().report.lines.first, nullptr);
     EXPECT_EQ(dos::TheHeap().Used(), 0u);
     const std::string content = disk.Content(kReport);
     EXPECT_EQ(content.substr(0, 8), "header\r\n");
@@ -157,21 +156,22 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
 TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   LineList lines;
-  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
-  EXPECT_EQ(RunToEnd([&lines] {
-              FlushLines("C:\\VELMOR.CFG", lines, ".CFG");
+  bool closed = false;
+  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG", closed);
+  EXPECT_EQ(RunToEnd([&lines, &closed] {
+              FlushLines("C:\\VELMOR.CFG", lines, ".CFG", closed);
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");
-  EXPECT_TRUE(runState.reportClosed);
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(LineListTest, FatalErrorAfterAFailedFlushPrintsTotalsOnlyOnTheConsole) {
-  runState.scanStarted = true;
-  runState.scopeText = " on C:";
+  run().runState.scanStarted = true;
+  run().runState.scopeText = " on C:";
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   Add("item");
-  EXPECT_EQ(RunToEnd([] { report.Flush(); }), 0);
+  EXPECT_EQ(RunToEnd([this] { run().report.Flush(); }), 0);
   EXPECT_NE(recorder.Transcript().find(" - Files  : 0 -- 0 bytes"),
             std::string::npos);
   EXPECT_EQ(disk.Content(kReport), "");

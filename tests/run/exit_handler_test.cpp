@@ -15,12 +15,11 @@
 #include "output/line_list.h"
 #include "output/output_fakes.h"
 #include "platform/break_flag.h"
-#include "support/fault_dos.h"
 #include "platform/instances.h"
 #include "run/run_failures.h"
-#include "run/run_state.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -41,16 +40,16 @@ class ExitHandlerTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    dos::InstallPlatform(&faults, &recorder);
-    report.path = kReport;
-    scanTotals.filesFound = 3;
-    scanTotals.bytesFound = 300;
-    scanTotals.filesRemoved = 1;
-    scanTotals.bytesRemoved = 100;
+    UsePlatform(faults, recorder);
+    run().report.path = kReport;
+    run().scanTotals.filesFound = 3;
+    run().scanTotals.bytesFound = 300;
+    run().scanTotals.filesRemoved = 1;
+    run().scanTotals.bytesRemoved = 100;
   }
   void StartScan(const std::string& scope) {
-    runState.scanStarted = true;
-    runState.scopeText = scope;
+    run().runState.scanStarted = true;
+    run().runState.scopeText = scope;
   }
 
   dos::FaultDos faults{disk};
@@ -64,19 +63,21 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 }
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
-  AddLine(newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG");
+  bool closed = false;
+  AddLine(run().config.newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG",
+          closed);
   WriteText("All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
-  EXPECT_EQ(newConfig.lines.first, nullptr);
+  EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
   EXPECT_EQ(dos::TheHeap().Used(), 0u);
 }
 
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   StartScan(" on C: D:");
-  settings.reportDeleted = 1;
-  report.Add("File \"C:\\A.BAK\" removed.");
+  run().settings.reportDeleted = 1;
+  run().report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
   EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
   EXPECT_EQ(recorder.Transcript(), "Erase? ^C\n\n * User break *\n\n" +
@@ -97,7 +98,7 @@ TEST_F(ExitHandlerTest, BreakBeforeTheScanHasNoTotals) {
 TEST_F(ExitHandlerTest, SecondBreakWhileTheFirstIsEchoedEndsTheSameWay) {
   // The second break comes as the echo, or its line end, is written.
   for (std::string_view at : {msg::kBreakEcho, std::string_view("\r\n")}) {
-    ResetExitHandler();
+    run().exitState = ExitState{};
     recorder.Clear();
     bool raisedAgain = false;
     recorder.onWrite = [&](std::string_view bytes) {
@@ -116,8 +117,9 @@ TEST_F(ExitHandlerTest, SecondBreakWhileTheFirstIsEchoedEndsTheSameWay) {
 TEST_F(ExitHandlerTest, BreakDuringATotalsBlockStartsNoSecondOne) {
   StartScan(" on A:");
   dos::RaiseBreak();
-  EXPECT_EQ(RunToEnd([] {
-              PrintTotals("\xC4\xC4 On disk A: found: \xC4\xC4", scanTotals);
+  EXPECT_EQ(RunToEnd([this] {
+              PrintTotals(run(), "\xC4\xC4 On disk A: found: \xC4\xC4",
+                          run().scanTotals);
             }),
             255);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n");
@@ -141,21 +143,21 @@ TEST_F(ExitHandlerTest, FatalErrorAfterTheScanStartedShowsTheTotals) {
 
 TEST_F(ExitHandlerTest, ReportFailureInsideTheHandlerEndsAtOnceWithZero) {
   StartScan(" on C:");
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   EXPECT_EQ(RunToEnd([] { OnUserBreak(); }), 0);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C:") +
                                        "ERROR: Can't write \"VELMOR.REP\".\n");
-  EXPECT_TRUE(runState.reportClosed);
-  EXPECT_EQ(report.lines.first, nullptr);
+  EXPECT_TRUE(run().report.closed);
+  EXPECT_EQ(run().report.lines.first, nullptr);
 }
 
 TEST_F(ExitHandlerTest, HandlerRunsOnce) {
   StartScan(" on C:");
-  ExitHandler(0);
+  ExitHandler(run(), 0);
   const std::string once = recorder.Transcript();
-  ExitHandler(0);
+  ExitHandler(run(), 0);
   EXPECT_EQ(recorder.Transcript(), once);
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(), once);
@@ -191,10 +193,10 @@ TEST_F(ExitHandlerTest, RunTimeFailuresShowTheirNumberAndLocation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetProgramState();
+    NewRun();
     recorder.Clear();
     StartScan(" on C:");
-    settings.reportDeleted = 1;
+    run().settings.reportDeleted = 1;
     WriteText("Current directory: C:\\WORK\\");
     EXPECT_EQ(RunToEnd(c.end), c.code);
     // Nothing else: no totals, no report.

@@ -23,23 +23,24 @@ class FaultRunTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile("C:\\VELMOR\\VELMOR.EXE", "program");
-    dos::InstallPlatform(&faults, &console);
+    UsePlatform(faults, console);
   }
 
   int Run(const std::string& tail, const std::string& keys) {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
-    return RunToEnd([] { RunProgram(); });
+    return RunToEnd([this] { RunProgram(run()); });
   }
 
   // Starts the next case of a table on a fresh machine.
   void Restart() {
-    TearDown();
     disk = dos::MemoryDos();
     console = dos::MemoryConsole();
     faults.ClearRules();
     faults.ClearCalls();
-    SetUp();
+    disk.SetExecutableImage(IntactImage());
+    disk.AddFile("C:\\VELMOR\\VELMOR.EXE", "program");
+    NewRun(faults, console);
   }
 
   bool ShownLine(const std::string& line) const {
@@ -76,7 +77,7 @@ std::string LastLine(const std::string& content) {
 }
 
 const std::string kOldConfig =
-    "; settings of the office\r\n"
+    "; run().settings of the office\r\n"
     "Parms: /C\r\n"
     "\r\n"
     "Don't remove files:\r\n"
@@ -140,7 +141,7 @@ class BreakAtRewrite : public dos::FaultDos {
 
 TEST_F(FaultRunTest, BreakWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
   BreakAtRewrite breaking(disk);
-  dos::InstallPlatform(&breaking, &console);
+  UsePlatform(breaking, console);
   disk.AddFile(kConfig, kOldConfig);
   disk.AddFile("C:\\X.BAK", "x");
   EXPECT_EQ(Run("/'", "ny"), 255);

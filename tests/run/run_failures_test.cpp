@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "platform/instances.h"
+#include "run/exit_handler.h"
+#include "scan/run.h"
 #include "support/memory_console.h"
 #include "support/memory_dos.h"
 
@@ -31,7 +33,11 @@ class ExitingDos : public dos::MemoryDos {
 void TerminateInsideTheRun(bool withException) {
   static dos::MemoryConsole console;
   static ExitingDos disk(console);
+  static dos::HeapBudget heap;
+  static Run run(disk, console, heap);
+  static ProgramExit exitPath(run);
   dos::InstallPlatform(&disk, &console);
+  RegisterExitPath(&exitPath);
   InstallFailureReports();
   if (!withException) std::terminate();
   try {

@@ -1,11 +1,11 @@
 // The start-up dialogue: the scope line, the warnings, the confirmation
 // sentence and "Continue?", over the in-memory platform.
-#include <string>
+#include "run/run_sequence.h"
 
 #include <gtest/gtest.h>
 
-#include "run/run_sequence.h"
-#include "run/run_state.h"
+#include <string>
+
 #include "settings/settings.h"
 #include "support/test_platform.h"
 
@@ -17,7 +17,7 @@ class RunSequenceTest : public PlatformTest {
   int Run(const std::string& tail, const std::string& keys) {
     disk.SetCommandTail(tail);
     console.AddKeys(keys);
-    return RunToEnd([] { RunProgram(); });
+    return RunToEnd([this] { RunProgram(run()); });
   }
   // The transcript from the scope line on (the banner is tested elsewhere).
   std::string AfterBanner() {
@@ -36,7 +36,7 @@ TEST_F(RunSequenceTest, DefaultRunAsksTheSentenceAndNoEndsWithoutScanning) {
             "All *.$$$, *.SWP will be deleted without query. Continue? No\n"
             "\n");
   EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
-  EXPECT_FALSE(runState.scanStarted);
+  EXPECT_FALSE(run().runState.scanStarted);
 }
 
 TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
@@ -51,8 +51,7 @@ TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    TearDown();
-    SetUp();
+    NewRun();
     for (char d : {'A', 'B', 'D', 'F'}) disk.MapDrive(d);
     disk.SetCurrentDirectory("C:\\WORK");
     Run(c.tail, "n");
@@ -101,8 +100,8 @@ TEST_F(RunSequenceTest, MissingBatchFileTurnsRunBatchOffAndAsks) {
             "\n"
             "All *.$$$, *.SWP will be deleted without query. Continue? No\n"
             "\n");
-  EXPECT_FALSE(settings.runBatch);
-  EXPECT_TRUE(settings.scanOnly);
+  EXPECT_FALSE(run().settings.runBatch);
+  EXPECT_TRUE(run().settings.scanOnly);
 }
 
 TEST_F(RunSequenceTest, BatchFileOnPathIsUsedAndTheRunOnlyLists) {
@@ -110,7 +109,7 @@ TEST_F(RunSequenceTest, BatchFileOnPathIsUsedAndTheRunOnlyLists) {
   disk.SetEnv("PATH", "C:\\BIN");
   disk.AddFile("C:\\X.$$$", "x");
   EXPECT_EQ(Run("/E", "yn"), 0);
-  EXPECT_EQ(runState.batchPath, "C:\\BIN\\VELMOR.BAT");
+  EXPECT_EQ(run().runState.batchPath, "C:\\BIN\\VELMOR.BAT");
   EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
   ASSERT_EQ(disk.ExecCalls().size(), 1u);
   EXPECT_EQ(disk.ExecCalls()[0].tail, "/C C:\\BIN\\VELMOR.BAT C:\\X.$$$");

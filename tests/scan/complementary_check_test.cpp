@@ -8,7 +8,6 @@
 
 #include "messages/messages.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/found_item.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
@@ -33,17 +32,17 @@ class ComplementaryTest : public PlatformTest {
   void Fresh() {
     dos_ = std::make_unique<dos::MemoryDos>();
     log_ = std::make_unique<scantest::LoggingConsole>();
-    dos::InstallPlatform(dos_.get(), log_.get());
-    ResetProgramState();
-    scantest::ApplyDefaultSwitches();
-    scantest::ApplyDefaultTargets();
+    NewRun(*dos_, *log_);
+    scantest::ApplyDefaultSwitches(run().settings);
+    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
   }
   dos::MemoryDos& fs() { return *dos_; }
   scantest::LoggingConsole& screen() { return *log_; }
 
   ComplementaryResult Check(const std::string& name = "FOO.BAK") {
     const dos::DirEntry entry = scantest::EntryOf(fs(), "C:\\D\\" + name);
-    return CheckComplementary("C:\\D\\", entry, name.substr(0, name.find('.')));
+    return CheckComplementary(run(), "C:\\D\\", entry,
+                              name.substr(0, name.find('.')));
   }
 
  private:
@@ -137,7 +136,7 @@ TEST_F(ComplementaryTest, SentencesInTheirOrder) {
   for (const SentenceCase& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
-    settings.extendedWarnings = c.extended;
+    run().settings.extendedWarnings = c.extended;
     for (const Sibling& s : c.files) {
       if (s.name.back() == '\\')
         fs().AddDir("C:\\D\\" + s.name.substr(0, s.name.size() - 1));
@@ -163,10 +162,10 @@ TEST_F(ComplementaryTest, ListingColumns) {
   fs().AddFile("C:\\D\\FOO.TMP", "hello", 0, k1990);
   fs().AddDir("C:\\D\\FOO.OLD");
   fs().AddFile("C:\\D\\FOOD.PAS");
-  separatorPending = true;
+  run().separatorPending = true;
   const ComplementaryResult result = Check();
   EXPECT_EQ(result.listedLines, 3);
-  EXPECT_FALSE(separatorPending);
+  EXPECT_FALSE(run().separatorPending);
   // FOO is empty and so a target through /F; FOO.TMP is a target.
   EXPECT_EQ(
       screen().Transcript(),

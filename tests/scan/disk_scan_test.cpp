@@ -9,7 +9,6 @@
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
@@ -20,17 +19,17 @@ class DiskScanTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    dos::InstallPlatform(&disk, &screen);
-    scantest::ApplyDefaultSwitches();
-    scantest::ApplyDefaultTargets();
-    runState.startupDir = "C:\\";
+    UsePlatform(disk, screen);
+    scantest::ApplyDefaultSwitches(run().settings);
+    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
+    run().runState.startupDir = "C:\\";
   }
 
   void ChooseDrive(char letter) {
-    targetSet.drives[0] = letter;
-    targetSet.driveCount = 1;
-    runState.driveIndex = 0;
-    runState.startDir = std::string{letter, ':', '\\'};
+    run().targetSet.drives[0] = letter;
+    run().targetSet.driveCount = 1;
+    run().runState.driveIndex = 0;
+    run().runState.startDir = std::string{letter, ':', '\\'};
   }
 
   // The element of a list with that path.
@@ -65,10 +64,10 @@ void ExpectLinesInOrder(const std::string& transcript,
 TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   disk.MapDrive('A');
   disk.AddFile("A:\\X.$$$", "hello");
-  AddEntry(DontRemoveFiles, "A:\\KEEP.$$$", ListState::Found, 1);
-  AddEntry(DontRemoveFiles, "A:\\GONE.$$$", ListState::Found, 1);
+  AddEntry(run().lists.DontRemoveFiles, "A:\\KEEP.$$$", ListState::Found, 1);
+  AddEntry(run().lists.DontRemoveFiles, "A:\\GONE.$$$", ListState::Found, 1);
   ChooseDrive('A');
-  settings.multipleFloppies = 1;
+  run().settings.multipleFloppies = 1;
   bool changed = false;
   screen.beforeKey = [&] {  // the user puts the second disk in
     if (changed) return;
@@ -79,7 +78,7 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
   };
   screen.AddKeys("yn");
 
-  ScanDisk();
+  ScanDisk(run());
 
   EXPECT_EQ(screen.Transcript(),
             "File \"A:\\X.$$$\" (5 bytes) removed.\n"
@@ -108,20 +107,23 @@ TEST_F(DiskScanTest, FloppiesOneAfterAnotherWithTheirOwnTotals) {
                 "\n"
                 "\n"
                 "Scan another disk? No\n");
-  EXPECT_EQ(scanTotals.filesFound, 3u);
-  EXPECT_EQ(scanTotals.bytesRemoved, 15);
+  EXPECT_EQ(run().scanTotals.filesFound, 3u);
+  EXPECT_EQ(run().scanTotals.bytesRemoved, 15);
   // Found on the second disk counts as found; the copies are gone.
-  EXPECT_EQ(Element(DontRemoveFiles, "A:\\KEEP.$$$")->state, ListState::Found);
-  EXPECT_EQ(Element(DontRemoveFiles, "A:\\GONE.$$$")->state, ListState::NotFound);
-  EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);
+  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\KEEP.$$$")->state,
+            ListState::Found);
+  EXPECT_EQ(Element(run().lists.DontRemoveFiles, "A:\\GONE.$$$")->state,
+            ListState::NotFound);
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first, nullptr);
   EXPECT_TRUE(disk.Exists("A:\\KEEP.$$$"));
 }
 
 TEST_F(DiskScanTest, MultipleFloppiesOnlyOnAOrB) {
   disk.AddFile("C:\\X.$$$", "hello");
   ChooseDrive('C');
-  settings.multipleFloppies = 1;
-  EXPECT_EQ(RunToEnd(ScanDisk), -1);  // no question: no key is read
+  run().settings.multipleFloppies = 1;
+  EXPECT_EQ(RunToEnd([this] { ScanDisk(run()); }),
+            -1);  // no question: no key is read
   EXPECT_EQ(screen.Transcript(), "File \"C:\\X.$$$\" (5 bytes) removed.\n");
 }
 
@@ -129,14 +131,14 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
   disk.MapDrive('B', /*readOnly=*/true);
   disk.AddFile("B:\\X.$$$", "hello");
   ChooseDrive('B');
-  settings.multipleFloppies = 1;
+  run().settings.multipleFloppies = 1;
   int keys = 0;
   screen.beforeKey = [&] {
     if (++keys == 2) disk.MapDrive('B', /*readOnly=*/false);  // a new disk
   };
   screen.AddKeys(" yn");  // the pause, then Yes and No
 
-  ScanDisk();
+  ScanDisk(run());
 
   ExpectLinesInOrder(
       screen.Transcript(),
@@ -145,8 +147,8 @@ TEST_F(DiskScanTest, WriteProtectedFloppyIsScannedOnlyAndTheNextIsNot) {
        "Scan another disk? Yes", "File \"B:\\X.$$$\" (5 bytes) removed.",
        Title('B'), " - Files  : 1 -- 5 bytes", " - Removed: 1 -- 5 bytes",
        "Scan another disk? No"});
-  EXPECT_EQ(settings.scanOnly, 0);
-  EXPECT_FALSE(runState.listOnly);
+  EXPECT_EQ(run().settings.scanOnly, 0);
+  EXPECT_FALSE(run().runState.listOnly);
   EXPECT_FALSE(disk.Exists("B:\\X.$$$"));
 }
 
@@ -155,9 +157,9 @@ TEST_F(DiskScanTest, ScanOnlyIsPutBackAfterAWriteProtectedDrive) {
   disk.AddFile("D:\\X.$$$", "hello");
   ChooseDrive('D');
   screen.AddKeys(" ");
-  ScanDisk();
-  EXPECT_EQ(settings.scanOnly, 0);
-  EXPECT_FALSE(runState.listOnly);
+  ScanDisk(run());
+  EXPECT_EQ(run().settings.scanOnly, 0);
+  EXPECT_FALSE(run().runState.listOnly);
   EXPECT_TRUE(disk.Exists("D:\\X.$$$"));
 }
 
@@ -166,24 +168,26 @@ TEST_F(DiskScanTest, TheWalkFollowsUDAndTheDiskCopies) {
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");
   disk.AddDir("C:\\W\\EMPTY");
   disk.AddFile("C:\\W\\SKIP\\Z.$$$", "hello");
-  AddEntry(DontScan, "C:\\W\\SKIP\\", ListState::NotFound, 0);
-  AddEntry(DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScan, "C:\\W\\SKIP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScan, "C:\\ELSE\\", ListState::NotFound, 0);
   ChooseDrive('C');
-  runState.startDir = "C:\\W\\";
-  settings.deleteEmptyDirs = 0;
-  ScanDisk();
+  run().runState.startDir = "C:\\W\\";
+  run().settings.deleteEmptyDirs = 0;
+  ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_FALSE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\EMPTY"));        // /D off
   EXPECT_TRUE(disk.Exists("C:\\W\\SKIP\\Z.$$$"));  // not scanned
-  EXPECT_EQ(Element(DontScan, "C:\\W\\SKIP\\")->state, ListState::Found);
-  EXPECT_EQ(Element(DontScan, "C:\\ELSE\\")->state, ListState::NotFound);  // out of scope
-  EXPECT_EQ(DontScanCopy.first, nullptr);
+  EXPECT_EQ(Element(run().lists.DontScan, "C:\\W\\SKIP\\")->state,
+            ListState::Found);
+  EXPECT_EQ(Element(run().lists.DontScan, "C:\\ELSE\\")->state,
+            ListState::NotFound);  // out of scope
+  EXPECT_EQ(run().lists.DontScanCopy.first, nullptr);
 
   disk.AddFile("C:\\W\\X.$$$", "hello");
   disk.AddFile("C:\\W\\SUB\\Y.$$$", "hello");
-  settings.scanSubdirs = 0;  // /U
-  ScanDisk();
+  run().settings.scanSubdirs = 0;  // /U
+  ScanDisk(run());
   EXPECT_FALSE(disk.Exists("C:\\W\\X.$$$"));
   EXPECT_TRUE(disk.Exists("C:\\W\\SUB\\Y.$$$"));
 }

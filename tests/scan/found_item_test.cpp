@@ -9,12 +9,10 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "scan/totals.h"
-#include "support/fault_dos.h"
 #include "platform/instances.h"
-#include "run/run_state.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -40,13 +38,12 @@ class FoundItemTest : public PlatformTest {
     dos_ = std::make_unique<dos::MemoryDos>();
     faults_ = std::make_unique<dos::FaultDos>(*dos_);
     console_ = std::make_unique<scantest::LoggingConsole>();
-    dos::InstallPlatform(faults_.get(), console_.get());
-    ResetProgramState();
-    scantest::ApplyDefaultSwitches();
-    scantest::ApplyDefaultTargets();
-    runState.startupDir = "C:\\";
-    report.path = "C:\\VELMOR\\VELMOR.REP";
-    fs().AddFile(report.path);
+    NewRun(*faults_, *console_);
+    scantest::ApplyDefaultSwitches(run().settings);
+    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
+    run().runState.startupDir = "C:\\";
+    run().report.path = "C:\\VELMOR\\VELMOR.REP";
+    fs().AddFile(run().report.path);
   }
 
   dos::MemoryDos& fs() { return *dos_; }
@@ -62,12 +59,12 @@ class FoundItemTest : public PlatformTest {
     const dos::DirEntry entry = scantest::EntryOf(fs(), entryPath);
     const std::string dir =
         isDir ? path : path.substr(0, path.find_last_of('\\') + 1);
-    return HandleFoundItem(dir, entry, isDir);
+    return HandleFoundItem(run(), dir, entry, isDir);
   }
 
-  std::vector<std::string> ReportLines() const {
+  std::vector<std::string> ReportLines() {
     std::vector<std::string> lines;
-    for (const LineNode* node = report.lines.first; node; node = node->next)
+    for (const LineNode* node = run().report.lines.first; node; node = node->next)
       lines.push_back(node->text);
     return lines;
   }
@@ -88,14 +85,14 @@ struct File {
 struct HandlerCase {
   std::string what;
   std::vector<File> files;
-  std::function<void()> switches;
+  std::function<void(Settings&, TargetSet&)> switches;
   std::string keys;
   std::string item;
   bool removed;
   std::string transcript;
 };
 
-void NoChange() {}
+void NoChange(Settings&, TargetSet&) {}
 
 // A declined query: "Erase? " and the blank that the Yes/No query writes
 // after its question, then the answer.
@@ -139,14 +136,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found empty file \"C:\\E.TXT\" (0 bytes).\nFile removed.\n\n"},
       {"/L off: the empty file goes without a query",
        {{"C:\\E.TXT", ""}},
-       [] { settings.confirmEmptyFile = 0; },
+       [](Settings& settings, TargetSet&) { settings.confirmEmptyFile = 0; },
        "",
        "C:\\E.TXT",
        true,
        "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
       {"/Z off: no sizes",
        {{"C:\\X.$$$"}},
-       [] { settings.showSize = 0; },
+       [](Settings& settings, TargetSet&) { settings.showSize = 0; },
        "",
        "C:\\X.$$$",
        true,
@@ -186,14 +183,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
            "File removed.\n\n"},
       {"/X off: an older, smaller BAK goes without a query",
        {{"C:\\FOO.BAK", "hi"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] { settings.extendedWarnings = 0; },
+       [](Settings& settings, TargetSet&) { settings.extendedWarnings = 0; },
        "",
        "C:\\FOO.BAK",
        true,
        "File \"C:\\FOO.BAK\" (2 bytes) removed.\n"},
       {"/W off: a BAK is queried without a check",
        {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.warnings = 0;
          settings.extendedWarnings = 0;
        },
@@ -203,14 +200,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
       {"/Q: every file is queried",
        {{"C:\\X.$$$"}},
-       [] { settings.confirmAny = 1; },
+       [](Settings& settings, TargetSet&) { settings.confirmAny = 1; },
        "y",
        "C:\\X.$$$",
        true,
        "Found file \"C:\\X.$$$\" (5 bytes).\nFile removed.\n\n"},
       {"/N: a BAK is still queried",
        {{"C:\\FOO.BAK"}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.noConfirm = 1;
          NormaliseSettings(settings);
        },
@@ -220,7 +217,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found file \"C:\\FOO.BAK\" (5 bytes).\nFile removed.\n\n"},
       {"/N: an empty file goes without a query",
        {{"C:\\E.TXT", ""}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.noConfirm = 1;
          NormaliseSettings(settings);
        },
@@ -230,7 +227,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Empty file \"C:\\E.TXT\" (0 bytes) removed.\n"},
       {"/N: a read-only file is neither queried nor changed",
        {{"C:\\R.$$$", "hello", kRO}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.noConfirm = 1;
          NormaliseSettings(settings);
        },
@@ -247,22 +244,24 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found empty directory \"C:\\OLD\\\".\nDirectory removed.\n\n"},
       {"/R off: an empty directory goes without a query",
        {{"C:\\OLD\\"}},
-       [] { settings.confirmEmptyDir = 0; },
+       [](Settings& settings, TargetSet&) { settings.confirmEmptyDir = 0; },
        "",
        "C:\\OLD\\",
        true,
        "Empty directory \"C:\\OLD\\\" removed.\n"},
       {"/I: a named file is queried",
        {{"C:\\README.TXT"}},
-       [] { targetSet.names[targetSet.nameCount++] = "README.TXT"; },
+       [](Settings&, TargetSet& targets) {
+         targets.names[targets.nameCount++] = "README.TXT";
+       },
        "n",
        "C:\\README.TXT",
        false,
        "Found file \"C:\\README.TXT\" (5 bytes).\n" + kEraseNo},
       {"/I off: a named file goes without a query",
        {{"C:\\README.TXT"}},
-       [] {
-         targetSet.names[targetSet.nameCount++] = "README.TXT";
+       [](Settings& settings, TargetSet& targets) {
+         targets.names[targets.nameCount++] = "README.TXT";
          settings.confirmNamedFile = 0;
        },
        "",
@@ -279,7 +278,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "WARNING: This file have attribute: ReadOnly. Skipped.\n"},
       {"/A: a read-only file is warned about, queried and removed",
        {{"C:\\R.$$$", "hello", kRO}},
-       [] { settings.ignoreAttributes = 1; },
+       [](Settings& settings, TargetSet&) { settings.ignoreAttributes = 1; },
        "y",
        "C:\\R.$$$",
        true,
@@ -305,7 +304,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "WARNING: This file have attribute: ReadOnly Hidden System. Skipped.\n"},
       {"/W off: a system file is queried, then can't be removed",
        {{"C:\\S.$$$", "hello", dos::kSystem}},
-       [] {
+       [](Settings& settings, TargetSet&) {
          settings.warnings = 0;
          settings.extendedWarnings = 0;
        },
@@ -315,14 +314,14 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
        "Found file \"C:\\S.$$$\" (5 bytes).\nERROR: Can't remove this file.\n"},
       {"/S: a file is only listed",
        {{"C:\\X.$$$"}},
-       [] { settings.scanOnly = 1; },
+       [](Settings& settings, TargetSet&) { settings.scanOnly = 1; },
        "",
        "C:\\X.$$$",
        false,
        "Found file \"C:\\X.$$$\" (5 bytes).\n"},
       {"/S: the sibling listing stays, the item line has the full path",
        {{"C:\\FOO.BAK"}, {"C:\\FOO.PAS", "hello", kArc, kNew}},
-       [] { settings.scanOnly = 1; },
+       [](Settings& settings, TargetSet&) { settings.scanOnly = 1; },
        "",
        "C:\\FOO.BAK",
        false,
@@ -339,7 +338,7 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
       else
         fs().AddFile(f.path, f.content, f.attr, f.time);
     }
-    c.switches();
+    c.switches(run().settings, run().targetSet);
     screen().AddKeys(c.keys);
     const dos::MemoryDos::Node before = *fs().Find(c.item);
 
@@ -355,27 +354,29 @@ TEST_F(FoundItemTest, TranscriptsAndRemovals) {
       EXPECT_EQ(after->content, before.content);
     }
     const bool isDir = c.item.back() == '\\';
-    EXPECT_EQ(scanTotals.filesFound, isDir ? 0u : 1u);
-    EXPECT_EQ(scanTotals.emptyDirsFound, isDir ? 1u : 0u);
-    EXPECT_EQ(scanTotals.filesRemoved + scanTotals.emptyDirsRemoved,
+    EXPECT_EQ(run().scanTotals.filesFound, isDir ? 0u : 1u);
+    EXPECT_EQ(run().scanTotals.emptyDirsFound, isDir ? 1u : 0u);
+    EXPECT_EQ(run().scanTotals.filesRemoved + run().scanTotals.emptyDirsRemoved,
               c.removed ? 1u : 0u);
-    EXPECT_EQ(scanTotals.bytesRemoved, c.removed ? before.content.size() : 0u);
+    EXPECT_EQ(run().scanTotals.bytesRemoved,
+              c.removed ? before.content.size() : 0u);
   }
 }
 
 TEST_F(FoundItemTest, NonTargetsAndProtectedFilesAreSilent) {
   fs().AddFile("C:\\README.TXT", "hello");
   fs().AddFile("C:\\KEEP.$$$", "hello");
-  AddEntry(DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound, 1);
+  AddEntry(run().lists.DontRemoveFilesCopy, "C:\\KEEP.$$$", ListState::NotFound,
+           1);
   EXPECT_FALSE(Handle("C:\\README.TXT"));
   EXPECT_FALSE(Handle("C:\\KEEP.$$$"));
   EXPECT_EQ(screen().Transcript(), "");
-  EXPECT_EQ(scanTotals.filesFound, 0u);
+  EXPECT_EQ(run().scanTotals.filesFound, 0u);
   EXPECT_TRUE(fs().Exists("C:\\KEEP.$$$"));
-  EXPECT_EQ(DontRemoveFilesCopy.first->state, ListState::Found);
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
-  settings.useDontRemoveLists = 0;
+  run().settings.useDontRemoveLists = 0;
   EXPECT_TRUE(Handle("C:\\KEEP.$$$"));
 }
 
@@ -383,9 +384,9 @@ TEST_F(FoundItemTest, AttributesGoToArchiveBeforeTheRemoval) {
   fs().AddFile("C:\\H.$$$", "hello", dos::kHidden);
   fs().AddFile("C:\\R.$$$", "hello", dos::kReadOnly | dos::kHidden);
   fs().AddFile("C:\\P.$$$", "hello");
-  settings.ignoreAttributes = 1;
-  settings.noConfirm = 1;
-  NormaliseSettings(settings);
+  run().settings.ignoreAttributes = 1;
+  run().settings.noConfirm = 1;
+  NormaliseSettings(run().settings);
   EXPECT_TRUE(Handle("C:\\H.$$$"));
   EXPECT_TRUE(Handle("C:\\R.$$$"));
   EXPECT_TRUE(Handle("C:\\P.$$$"));
@@ -412,8 +413,8 @@ TEST_F(FoundItemTest, SizesAndByteSumsDoNotWrap) {
   EXPECT_TRUE(Handle("C:\\BIG.$$$"));
   EXPECT_EQ(screen().Transcript(),
             "File \"C:\\BIG.$$$\" (5,368,709,120 bytes) removed.\n");
-  EXPECT_EQ(scanTotals.bytesFound, size);
-  EXPECT_EQ(scanTotals.bytesRemoved, size);
+  EXPECT_EQ(run().scanTotals.bytesFound, size);
+  EXPECT_EQ(run().scanTotals.bytesRemoved, size);
 }
 
 TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
@@ -425,7 +426,7 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   EXPECT_FALSE(Handle("C:\\DOC\\E.TXT"));
   EXPECT_FALSE(Handle("C:\\OLD\\"));
 
-  const ListEntry* file = DontRemoveFiles.first;
+  const ListEntry* file = run().lists.DontRemoveFiles.first;
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->dir + file->name + file->ext, "C:\\FOO.BAK");
   EXPECT_EQ(file->state, ListState::New);
@@ -434,25 +435,26 @@ TEST_F(FoundItemTest, DeclinedItemsBecomeNewListElements) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->dir + empty->name + empty->ext, "C:\\DOC\\E.TXT");
   EXPECT_EQ(empty->nonEmpty, 0);
-  const ListEntry* dir = DontRemoveDirs.first;
+  const ListEntry* dir = run().lists.DontRemoveDirs.first;
   ASSERT_NE(dir, nullptr);
   EXPECT_EQ(dir->dir, "C:\\OLD\\");
   EXPECT_EQ(dir->name + dir->ext, "");
   EXPECT_EQ(dir->state, ListState::New);
-  EXPECT_EQ(DontRemoveFilesCopy.first, nullptr);  // the main lists only
+  EXPECT_EQ(run().lists.DontRemoveFilesCopy.first,
+            nullptr);  // the main lists only
 }
 
 TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
   for (auto off : {&Settings::addNewElements, &Settings::useDontRemoveLists}) {
     Fresh();
-    settings.*off = 0;
+    run().settings.*off = 0;
     fs().AddFile("C:\\E.TXT", "");
     fs().AddDir("C:\\OLD");
     screen().AddKeys("nn");
     EXPECT_FALSE(Handle("C:\\E.TXT"));
     EXPECT_FALSE(Handle("C:\\OLD\\"));
-    EXPECT_EQ(DontRemoveFiles.first, nullptr);
-    EXPECT_EQ(DontRemoveDirs.first, nullptr);
+    EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
+    EXPECT_EQ(run().lists.DontRemoveDirs.first, nullptr);
   }
 }
 
@@ -461,7 +463,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
   fs().AddFile("C:\\FOO.BAK", "hello", kArc, kNew);
   fs().AddFile("C:\\FOO.PAS", "hello");
   fs().AddFile("C:\\Y.$$$", "hello");
-  settings.extendedWarnings = 0;
+  run().settings.extendedWarnings = 0;
   screen().AddKeys("n");
   EXPECT_TRUE(Handle("C:\\X.$$$"));
   EXPECT_FALSE(Handle("C:\\FOO.BAK"));
@@ -474,7 +476,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
                 kEraseNo +
                 "\n\n"
                 "File \"C:\\Y.$$$\" (5 bytes) removed.\n");
-  EXPECT_TRUE(separatorPending);
+  EXPECT_TRUE(run().separatorPending);
 }
 
 TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAListing) {
@@ -488,7 +490,7 @@ TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAListing) {
                 "\nWARNING: In the directory exist this files with name "
                 "\"FOO\" only.\n" +
                 kEraseNo + "\n\n");
-  EXPECT_FALSE(separatorPending);
+  EXPECT_FALSE(run().separatorPending);
 }
 
 TEST_F(FoundItemTest, ReportLines) {
@@ -544,9 +546,10 @@ TEST_F(FoundItemTest, ReportLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
-    settings.reportDeleted = 1;
-    settings.reportFound = c.found;
-    if (c.file.attr & dos::kReadOnly && !c.keys.empty()) settings.warnings = 0;
+    run().settings.reportDeleted = 1;
+    run().settings.reportFound = c.found;
+    if (c.file.attr & dos::kReadOnly && !c.keys.empty())
+      run().settings.warnings = 0;
     fs().AddFile(c.file.path, c.file.content, c.file.attr, c.file.time);
     screen().AddKeys(c.keys);
     Handle(c.file.path);
@@ -558,11 +561,11 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
   fs().MapDrive('A', /*readOnly=*/true);
   fs().AddFile("A:\\X.$$$", "hello");
   fs().AddFile("A:\\Y.$$$", "hello");
-  settings.reportDeleted = 1;
+  run().settings.reportDeleted = 1;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\X.$$$"));
-  EXPECT_TRUE(runState.listOnly);
-  EXPECT_EQ(settings.scanOnly, 0);
+  EXPECT_TRUE(run().runState.listOnly);
+  EXPECT_EQ(run().settings.scanOnly, 0);
   EXPECT_FALSE(Handle("A:\\Y.$$$"));
   EXPECT_EQ(screen().Transcript(),
             "Found file \"A:\\X.$$$\" (5 bytes).\n"
@@ -575,34 +578,34 @@ TEST_F(FoundItemTest, WriteProtectedDiskTurnsTheRestIntoScanOnly) {
             std::vector<std::string>{"Disk A: is write-protected. Scan only."});
   EXPECT_TRUE(fs().Exists("A:\\X.$$$"));
   EXPECT_TRUE(fs().Exists("A:\\Y.$$$"));
-  EXPECT_EQ(scanTotals.filesFound, 2u);
-  EXPECT_EQ(scanTotals.filesRemoved, 0u);
+  EXPECT_EQ(run().scanTotals.filesFound, 2u);
+  EXPECT_EQ(run().scanTotals.filesRemoved, 0u);
 }
 
 TEST_F(FoundItemTest, WriteProtectedDiskStopsAProtectedRemovalToo) {
   fs().MapDrive('A', /*readOnly=*/true);
   fs().AddFile("A:\\R.$$$", "hello", kRO);
   fs().AddDir("A:\\OLD");
-  settings.ignoreAttributes = 1;
-  settings.confirmEmptyDir = 0;
+  run().settings.ignoreAttributes = 1;
+  run().settings.confirmEmptyDir = 0;
   screen().AddKeys("y ");
   EXPECT_FALSE(Handle("A:\\R.$$$"));  // the attribute change fails first
-  EXPECT_TRUE(runState.listOnly);
+  EXPECT_TRUE(run().runState.listOnly);
   EXPECT_EQ(fs().Find("A:\\R.$$$")->attr, kRO);
-  runState.listOnly = false;
+  run().runState.listOnly = false;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\OLD\\"));  // and so does the directory removal
-  EXPECT_TRUE(runState.listOnly);
+  EXPECT_TRUE(run().runState.listOnly);
   EXPECT_TRUE(fs().Exists("A:\\OLD"));
 }
 
 TEST_F(FoundItemTest, RemovingTheStartupDirectoryMovesOutOfItFirst) {
   fs().AddDir("C:\\WORK\\OLD");
   fs().SetCurrentDirectory("C:\\WORK\\OLD");
-  runState.startupDir = "C:\\WORK\\OLD";
-  settings.confirmEmptyDir = 0;
+  run().runState.startupDir = "C:\\WORK\\OLD";
+  run().settings.confirmEmptyDir = 0;
   EXPECT_TRUE(Handle("C:\\WORK\\OLD\\"));
-  EXPECT_EQ(runState.startupDir, "C:\\WORK");
+  EXPECT_EQ(run().runState.startupDir, "C:\\WORK");
   EXPECT_EQ(fs().GetCurrentDirectory(0), "C:\\WORK");
   EXPECT_FALSE(fs().Exists("C:\\WORK\\OLD"));
 }
@@ -622,9 +625,9 @@ TEST_F(FoundItemTest, AFailedDeleteGivesTheAttributesBack) {
     const uint8_t attr = dos::kReadOnly | dos::kHidden | dos::kArchive;
     fs().AddFile("C:\\R.$$$", "hello", attr);
     faults().FailAlways(dos::FaultOp::DeleteFile, c.code, "C:\\R.$$$");
-    settings.ignoreAttributes = 1;
-    settings.warnings = 0;
-    settings.noConfirm = 1;
+    run().settings.ignoreAttributes = 1;
+    run().settings.warnings = 0;
+    run().settings.noConfirm = 1;
     screen().AddKeys(c.keys);
     EXPECT_FALSE(Handle("C:\\R.$$$"));
     EXPECT_EQ(fs().Find("C:\\R.$$$")->attr, attr);
@@ -639,11 +642,11 @@ TEST_F(FoundItemTest, AStartupDirectoryThatStaysIsStillTheCurrentOne) {
   fs().MapDrive('A', /*readOnly=*/true);
   fs().AddDir("A:\\WORK\\OLD");
   fs().SetCurrentDirectory("A:\\WORK\\OLD");
-  runState.startupDir = "A:\\WORK\\OLD";
-  settings.confirmEmptyDir = 0;
+  run().runState.startupDir = "A:\\WORK\\OLD";
+  run().settings.confirmEmptyDir = 0;
   screen().AddKeys(" ");
   EXPECT_FALSE(Handle("A:\\WORK\\OLD\\"));
-  EXPECT_EQ(runState.startupDir, "A:\\WORK\\OLD");
+  EXPECT_EQ(run().runState.startupDir, "A:\\WORK\\OLD");
   EXPECT_EQ(fs().GetCurrentDirectory(0), "A:\\WORK\\OLD");
   EXPECT_TRUE(fs().Exists("A:\\WORK\\OLD"));
 }
@@ -655,10 +658,10 @@ class BatchTest : public FoundItemTest {
     Batch();
   }
   void Batch() {
-    settings.runBatch = 1;
-    settings.scanOnly = 1;
-    NormaliseSettings(settings);
-    runState.batchPath = "C:\\BAT\\VELMOR.BAT";
+    run().settings.runBatch = 1;
+    run().settings.scanOnly = 1;
+    NormaliseSettings(run().settings);
+    run().runState.batchPath = "C:\\BAT\\VELMOR.BAT";
     fs().SetEnv("COMSPEC", "C:\\COMMAND.COM");
   }
   std::vector<std::string> Tails() {
@@ -684,20 +687,20 @@ TEST_F(BatchTest, EveryFindGoesToTheBatchFileExceptProtectedOnes) {
   EXPECT_TRUE(fs().Exists("C:\\X.$$$"));
   EXPECT_TRUE(fs().Exists("C:\\OLD"));
 
-  settings.ignoreAttributes = 1;
+  run().settings.ignoreAttributes = 1;
   EXPECT_FALSE(Handle("C:\\R.$$$"));
   EXPECT_EQ(Tails().back(), "/C C:\\BAT\\VELMOR.BAT C:\\R.$$$");
 }
 
 TEST_F(BatchTest, NoMemoryFlushesTheReportAndTriesOnceMore) {
   fs().AddFile("C:\\X.$$$", "hello");
-  settings.reportFound = 1;
-  settings.reportDeleted = 1;
+  run().settings.reportFound = 1;
+  run().settings.reportDeleted = 1;
   fs().SetExecResults({dos::kNotEnoughMemory, dos::kOk});
   EXPECT_FALSE(Handle("C:\\X.$$$"));
   EXPECT_EQ(Tails().size(), 2u);
-  EXPECT_EQ(report.lines.first, nullptr);
-  EXPECT_EQ(fs().Content(report.path),
+  EXPECT_EQ(run().report.lines.first, nullptr);
+  EXPECT_EQ(fs().Content(run().report.path),
             "Found file \"C:\\X.$$$\" (5 bytes).\r\n");
   EXPECT_EQ(screen().Transcript(), "Found file \"C:\\X.$$$\" (5 bytes).\n");
 }

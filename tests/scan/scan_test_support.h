@@ -17,7 +17,7 @@
 namespace scantest {
 
 // The switches of the default parms string.
-inline void ApplyDefaultSwitches() {
+inline void ApplyDefaultSwitches(Settings& settings) {
   settings = Settings{};
   settings.confirmEmptyFile = 1;
   settings.confirmEmptyDir = 1;
@@ -36,7 +36,8 @@ inline void ApplyDefaultSwitches() {
 
 // Adds one extension mask as the parser would ("BAK" gives .BAK), after
 // the masks already there.
-inline void AddMask(const std::string& word, bool complementary = false,
+inline void AddMask(TargetSet& targetSet, const Settings& settings,
+                    const std::string& word, bool complementary = false,
                     bool exclude = false) {
   ParserState appending;
   appending.masksStarted = true;
@@ -48,12 +49,13 @@ inline void AddMask(const std::string& word, bool complementary = false,
 }
 
 // The default targets: BAK/! TMP/! ~??/! $$$ SWP.
-inline void ApplyDefaultTargets() {
-  AddMask("BAK", true);
-  AddMask("TMP", true);
-  AddMask("~??", true);
-  AddMask("$$$");
-  AddMask("SWP");
+inline void ApplyDefaultTargets(TargetSet& targetSet,
+                                const Settings& settings) {
+  AddMask(targetSet, settings, "BAK", true);
+  AddMask(targetSet, settings, "TMP", true);
+  AddMask(targetSet, settings, "~??", true);
+  AddMask(targetSet, settings, "$$$");
+  AddMask(targetSet, settings, "SWP");
 }
 
 // A packed DOS date and time.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "output/line_list.h"
-#include "run/run_state.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
 
@@ -28,8 +27,8 @@ class TotalsTest : public PlatformTest {
   void SetUp() override {
     PlatformTest::SetUp();
     disk.AddFile(kReport);
-    report.path = kReport;
-    runState.scanStarted = true;
+    run().report.path = kReport;
+    run().runState.scanStarted = true;
   }
   // The example run: 1,234 files of 1,048,576 bytes found, 12 of 2,048
   // bytes removed, 1,234 empty directories found and 5 removed.
@@ -67,10 +66,10 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
     for (bool report : {false, true}) {
       disk.AddFile(kReport);
       console.Clear();
-      settings.scanOnly = c.scanOnly;
-      settings.deleteEmptyDirs = c.emptyDirs;
-      settings.reportDeleted = report;
-      PrintTotals(kTitle, Example());
+      run().settings.scanOnly = c.scanOnly;
+      run().settings.deleteEmptyDirs = c.emptyDirs;
+      run().settings.reportDeleted = report;
+      PrintTotals(run(), kTitle, Example());
       EXPECT_EQ(console.Transcript(),
                 "\n" + kTitle + "\n\n\n" + Joined(c.lines, "\n"))
           << (report ? " with report" : "");
@@ -78,16 +77,16 @@ TEST_F(TotalsTest, BlockOnTheConsoleAndInTheReport) {
                 report ? "\r\n" + kTitle + "\r\n\r\n" + Joined(c.lines, "\r\n")
                        : "")
           << (report ? " with report" : "");
-      EXPECT_EQ(::report.lines.first, nullptr);
-      EXPECT_TRUE(runState.scanStarted);
+      EXPECT_EQ(run().report.lines.first, nullptr);
+      EXPECT_TRUE(run().runState.scanStarted);
     }
   }
 }
 
 TEST_F(TotalsTest, ReportKeepsPendingLinesBeforeTheBlock) {
-  settings.reportDeleted = 1;
-  report.Add("File \"C:\\A.BAK\" removed.");
-  PrintTotals(kTitle, ScanTotals{});
+  run().settings.reportDeleted = 1;
+  run().report.Add("File \"C:\\A.BAK\" removed.");
+  PrintTotals(run(), kTitle, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport),
             "File \"C:\\A.BAK\" removed.\r\n\r\n" + kTitle +
                 "\r\n\r\n - Files  : 0 -- 0 bytes\r\n - Removed: 0 -- 0 "
@@ -100,7 +99,7 @@ TEST_F(TotalsTest, LargeCountsAreNotWrapped) {
   totals.filesRemoved = 65536;
   totals.bytesFound = 5000000000;
   totals.bytesRemoved = 4294967296;
-  PrintTotals(kTitle, totals);
+  PrintTotals(run(), kTitle, totals);
   EXPECT_EQ(console.Transcript(),
             "\n" + kTitle +
                 "\n\n\n - Files  : 70,000 -- 5,000,000,000 bytes\n"
@@ -109,8 +108,8 @@ TEST_F(TotalsTest, LargeCountsAreNotWrapped) {
 
 TEST_F(TotalsTest, TitleIsCutTo80Characters) {
   const std::string title(90, 't');
-  settings.reportDeleted = 1;
-  PrintTotals(title, ScanTotals{});
+  run().settings.reportDeleted = 1;
+  PrintTotals(run(), title, ScanTotals{});
   EXPECT_EQ(disk.Content(kReport).substr(0, 84),
             "\r\n" + std::string(80, 't') + "\r\n");
 }

@@ -22,8 +22,8 @@ class TreeWalkerTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    dos::InstallPlatform(&faults, &log);
-    scantest::ApplyDefaultSwitches();
+    UsePlatform(faults, log);
+    scantest::ApplyDefaultSwitches(run().settings);
   }
 
   // A handler that records "DIR|NAME" for a file and "DIR" + " <dir>" for a
@@ -40,7 +40,7 @@ class TreeWalkerTest : public PlatformTest {
 
   void Walk(const std::string& start, bool descend = true,
             bool reportEmptyDirs = true) {
-    WalkTree(start + "*.*", Recorder(), descend, reportEmptyDirs);
+    WalkTree(run(), start + "*.*", Recorder(), descend, reportEmptyDirs);
   }
   std::vector<std::string> Shown() const {
     return log.StatusTexts("Current directory: ");
@@ -119,29 +119,29 @@ TEST_F(TreeWalkerTest, EmptyDirectoriesAreNotHandedOverWithoutReportEmptyDirs) {
 TEST_F(TreeWalkerTest, DontScanKeepsDirectoriesUnenteredButCounted) {
   disk.AddFile("C:\\P\\SKIP\\X.BAK", "x");
   disk.AddFile("C:\\P\\Y.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\P\\SKIP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScanCopy, "C:\\P\\SKIP\\", ListState::NotFound, 0);
   removable = {"Y.BAK", "C:\\P\\"};
   Walk("C:\\");
   // SKIP still counts for P, so P is not empty.
   EXPECT_EQ(calls, (Lines{"C:\\P\\|Y.BAK"}));
   EXPECT_EQ(Shown(),
             (Lines{"Current directory: C:\\", "Current directory: C:\\P\\"}));
-  EXPECT_EQ(DontScanCopy.first->state, ListState::Found);
+  EXPECT_EQ(run().lists.DontScanCopy.first->state, ListState::Found);
 }
 
 TEST_F(TreeWalkerTest, DontScanIsHonouredOnlyWithJ) {
   disk.AddFile("C:\\SKIP\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
-  settings.useDontScanList = 0;
+  AddEntry(run().lists.DontScanCopy, "C:\\SKIP\\", ListState::NotFound, 0);
+  run().settings.useDontScanList = 0;
   removable = {"X.BAK"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\SKIP\\|X.BAK", "C:\\SKIP\\ <dir>"}));
-  EXPECT_EQ(DontScanCopy.first->state, ListState::NotFound);
+  EXPECT_EQ(run().lists.DontScanCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
   disk.AddFile("C:\\S\\X.BAK", "x");
-  AddEntry(DontScanCopy, "C:\\S\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontScanCopy, "C:\\S\\", ListState::NotFound, 0);
   Walk("C:\\S\\");
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(log.statusLines.empty());
@@ -150,19 +150,20 @@ TEST_F(TreeWalkerTest, StartDirectoryInDontScanShowsNothing) {
 
 TEST_F(TreeWalkerTest, DontRemoveDirsEntersButNeverHandsOverAsEmpty) {
   disk.AddFile("C:\\KEEP\\X.BAK", "x");
-  AddEntry(DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound, 0);
+  AddEntry(run().lists.DontRemoveDirsCopy, "C:\\KEEP\\", ListState::NotFound,
+           0);
   removable = {"X.BAK", "C:\\KEEP\\"};
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::Found);
+  EXPECT_EQ(run().lists.DontRemoveDirsCopy.first->state, ListState::Found);
 
   // Without /B the list is not consulted.
   calls.clear();
-  DontRemoveDirsCopy.first->state = ListState::NotFound;
-  settings.useDontRemoveLists = 0;
+  run().lists.DontRemoveDirsCopy.first->state = ListState::NotFound;
+  run().settings.useDontRemoveLists = 0;
   Walk("C:\\");
   EXPECT_EQ(calls, (Lines{"C:\\KEEP\\|X.BAK", "C:\\KEEP\\ <dir>"}));
-  EXPECT_EQ(DontRemoveDirsCopy.first->state, ListState::NotFound);
+  EXPECT_EQ(run().lists.DontRemoveDirsCopy.first->state, ListState::NotFound);
 }
 
 TEST_F(TreeWalkerTest, ListingThatFailsHalfWayKeepsTheDirectory) {
@@ -235,7 +236,7 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsCountedButNotEntered) {
   EXPECT_EQ(Shown().size(), 33u);
 }
 
-std::vector<std::string> ReportTexts() {
+std::vector<std::string> ReportTexts(const PendingFile& report) {
   std::vector<std::string> texts;
   for (const LineNode* node = report.lines.first; node; node = node->next)
     texts.push_back(node->text);
@@ -275,16 +276,17 @@ TEST_F(TreeWalkerTest, DirectoryPastThePathLimitIsNamedOnceOnScreenAndInReport) 
     SCOPED_TRACE(c.name);
     log.statusLines.clear();
     calls.clear();
-    FreeLines(report.lines);
-    FreeList(DontScanCopy);
-    if (c.dontScan) AddEntry(DontScanCopy, tooDeep, ListState::NotFound, 0);
-    settings.reportDeleted = c.report;
-    WalkTree(deepest + "*.*", Recorder(), c.descend, true);
+    FreeLines(run().report.lines);
+    FreeList(run().lists.DontScanCopy);
+    if (c.dontScan)
+      AddEntry(run().lists.DontScanCopy, tooDeep, ListState::NotFound, 0);
+    run().settings.reportDeleted = c.report;
+    WalkTree(run(), deepest + "*.*", Recorder(), c.descend, true);
     EXPECT_EQ(log.StatusTexts("WARNING: "), c.onScreen);
-    EXPECT_EQ(ReportTexts(), c.inReport);
+    EXPECT_EQ(ReportTexts(run().report), c.inReport);
     EXPECT_TRUE(calls.empty());  // the start is never handed over
   }
-  FreeLines(report.lines);
+  FreeLines(run().report.lines);
 }
 
 }  // namespace

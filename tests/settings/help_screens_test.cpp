@@ -130,8 +130,7 @@ TEST_F(HelpTest, HelpWordsShowTheirScreensAndEndWithCodeZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.config) + " | " + c.tail);
-    TearDown();
-    SetUp();
+    NewRun();
     console.Clear();
     console.AddKeys(c.keys);
     EXPECT_EQ(Parse(c.config, c.tail), 0);
@@ -149,8 +148,7 @@ TEST_F(HelpTest, ParmsScreenPausesAfterTheActionOptions) {
   EXPECT_EQ(shown.find("Merely options"), std::string::npos);
 
   // /? pauses after the usage screen first.
-  TearDown();
-  SetUp();
+  NewRun();
   console.Clear();
   EXPECT_EQ(Parse("", "/?"), 255);
   EXPECT_EQ(console.Transcript().substr(0, Join({&kUsage}).size()),
@@ -203,8 +201,7 @@ TEST_F(HelpTest, ParameterErrorsShowTheirLineThenTheUsageScreen) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.config + " | " + c.tail);
-    TearDown();
-    SetUp();
+    NewRun();
     console.Clear();
     const int bells = console.BellCount();
     EXPECT_EQ(Parse(c.config, c.tail), 0);
@@ -220,8 +217,7 @@ TEST_F(HelpTest, TooManyDrives) {
   EXPECT_EQ(Drives(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
   // At 26 drives even a repeated letter is refused.
-  TearDown();
-  SetUp();
+  NewRun();
   for (char c = 'A'; c <= 'Z'; ++c) disk.MapDrive(c);
   console.Clear();
   EXPECT_EQ(Parse("", "A: B: * C:"), 0);

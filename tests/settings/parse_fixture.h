@@ -16,16 +16,19 @@ class ParseTest : public PlatformTest {
   // there is no configuration file. Returns RunToEnd's code (-1: returned).
   int Parse(const std::string& configLine, const std::string& tail) {
     disk.SetCommandTail(tail);
-    parmsText = std::string(DefaultParms) + configLine;
-    return RunToEnd([&tail] { AdoptParms(ParseParms(parmsText, tail)); });
+    run().config.parmsText = std::string(DefaultParms) + configLine;
+    return RunToEnd([this, &tail] {
+      AdoptParms(ParseParms(run().config.parmsText, tail), run().settings,
+                 run().targetSet, run().config.joinedCommandLine);
+    });
   }
 
   // "BAK/! TMP/- ." : each mask as typed, "." for the empty text, with its
   // flags as suffixes.
-  static std::string Masks() {
+  std::string Masks() {
     std::string out;
-    for (int i = 0; i < targetSet.maskCount; ++i) {
-      const ExtMask& m = targetSet.masks[i];
+    for (int i = 0; i < run().targetSet.maskCount; ++i) {
+      const ExtMask& m = run().targetSet.masks[i];
       if (!out.empty()) out += ' ';
       out += m.length == 0 ? std::string(".")
                            : std::string(m.text + 1, m.length - 1);
@@ -34,15 +37,15 @@ class ParseTest : public PlatformTest {
     }
     return out;
   }
-  static std::string Names() {
+  std::string Names() {
     std::string out;
-    for (int i = 0; i < targetSet.nameCount; ++i) {
+    for (int i = 0; i < run().targetSet.nameCount; ++i) {
       if (!out.empty()) out += ' ';
-      out += targetSet.names[i];
+      out += run().targetSet.names[i];
     }
     return out;
   }
-  static std::string Drives() {
-    return std::string(targetSet.drives, targetSet.driveCount);
+  std::string Drives() {
+    return std::string(run().targetSet.drives, run().targetSet.driveCount);
   }
 };

@@ -20,13 +20,12 @@ TEST_F(RussianParserTest, CyrillicSwitchAndDriveLettersAreRefused) {
   // н folds to Н, which names no switch; a Cyrillic drive letter lies
   // above "z". Both words are quoted as typed.
   for (const std::string word : {"/\xAD", "\xA4:"}) {
-    TearDown();
-    SetUp();
+    NewRun();
     EXPECT_EQ(Parse("", word), 0) << word;
     EXPECT_NE(console.Transcript().find("\"" + word + "\"."),
               std::string::npos)
         << console.Transcript();
-    EXPECT_EQ(targetSet.driveCount, 0);
+    EXPECT_EQ(run().targetSet.driveCount, 0);
   }
 }
 

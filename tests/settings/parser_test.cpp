@@ -66,15 +66,14 @@ TEST(ReorderParms, PutsSwitchesFirstSuffixesWithTargetsAndTheLastGAtTheEnd) {
 
 TEST_F(ParserTest, JoinedCommandLineSplitsTheTailAtControlBytesAndBlanks) {
   ASSERT_EQ(Parse("", " BAK\tTMP  SWP\x01$$$\r"), -1);
-  EXPECT_EQ(joinedCommandLine, "BAK TMP SWP $$$ ");
+  EXPECT_EQ(run().config.joinedCommandLine, "BAK TMP SWP $$$ ");
   EXPECT_EQ(Masks(), "BAK TMP SWP $$$");
 
-  TearDown();
-  SetUp();
+  NewRun();
   std::string tail;
   for (int i = 0; i < 100; ++i) tail += "/Z ";
   ASSERT_EQ(Parse("", tail), -1);
-  EXPECT_EQ(joinedCommandLine.size(), 255u);
+  EXPECT_EQ(run().config.joinedCommandLine.size(), 255u);
 }
 
 struct TargetCase {
@@ -140,8 +139,7 @@ TEST_F(ParserTest, PassesCombineTheTargetsOfTheirSources) {
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(std::string("config '") + c.config + "' tail '" + c.tail + "'");
-    TearDown();
-    SetUp();
+    NewRun();
     disk.MapDrive('A');
     disk.MapDrive('D');
     ASSERT_EQ(Parse(c.config, c.tail), -1) << console.Transcript();

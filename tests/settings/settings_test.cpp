@@ -28,7 +28,7 @@ const std::vector<Field> kDefaults = {
     F(reportFound, 0),      F(skipFirstConfirm, 0),
 };
 
-void ExpectFields(const std::vector<Field>& fields) {
+void ExpectFields(const Settings& settings, const std::vector<Field>& fields) {
   for (const Field& f : fields)
     EXPECT_EQ(settings.*f.member, f.value) << f.name;
 }
@@ -41,11 +41,11 @@ TEST_F(SettingsTest, DefaultParmsIsTheBuiltInStringAndSetsEveryField) {
             " /Q- /N- /L+ /R+ /I+ /W+ /X+ /S- /F+ /D+ /M- /Z+ /E- /A- /O- "
             "/U- /Y- /V- /T+ /B+ /J+ /K+ /G- /C- /'- /\"- ");
   // Garbage in the record must not survive: every field is set by the text.
-  memset(&settings, 0xAA, sizeof settings);
+  memset(&run().settings, 0xAA, sizeof run().settings);
   ASSERT_EQ(Parse("", ""), -1);
-  ExpectFields(kDefaults);
+  ExpectFields(run().settings, kDefaults);
   // The default targets came from the defaults pass, which leaves /Y on.
-  EXPECT_EQ(settings.combineTargets, 1);
+  EXPECT_EQ(run().settings.combineTargets, 1);
 }
 
 TEST_F(SettingsTest, EveryLetterReachesItsOwnField) {
@@ -64,7 +64,7 @@ TEST_F(SettingsTest, EveryLetterReachesItsOwnField) {
       F(addNewElements, 0),   F(addDefaultTargets, 0),  F(reportDeleted, 1),
       F(reportFound, 0),      F(skipFirstConfirm, 1),
   };
-  ExpectFields(expected);
+  ExpectFields(run().settings, expected);
 }
 
 struct SwitchCase {
@@ -114,10 +114,9 @@ TEST_F(SettingsTest, SwitchRulesAndNormalisation) {
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(std::string("config '") + c.config + "' tail '" + c.tail + "'");
-    TearDown();
-    SetUp();
+    NewRun();
     ASSERT_EQ(Parse(c.config, c.tail), -1);
-    ExpectFields(c.expected);
+    ExpectFields(run().settings, c.expected);
   }
 }
 
@@ -125,44 +124,44 @@ TEST_F(SettingsTest, NormaliseAppliesItsRulesOnceInOrder) {
   // "No /W clears /X" comes before "/N clears /W": a noConfirm that appears
   // now clears warnings but leaves extendedWarnings for the next
   // normalisation.
-  settings = Settings{};
-  settings.noConfirm = 1;
-  settings.warnings = 1;
-  settings.extendedWarnings = 1;
-  NormaliseSettings(settings);
-  EXPECT_EQ(settings.warnings, 0);
-  EXPECT_EQ(settings.extendedWarnings, 1);
-  NormaliseSettings(settings);
-  EXPECT_EQ(settings.extendedWarnings, 0);
+  run().settings = Settings{};
+  run().settings.noConfirm = 1;
+  run().settings.warnings = 1;
+  run().settings.extendedWarnings = 1;
+  NormaliseSettings(run().settings);
+  EXPECT_EQ(run().settings.warnings, 0);
+  EXPECT_EQ(run().settings.extendedWarnings, 1);
+  NormaliseSettings(run().settings);
+  EXPECT_EQ(run().settings.extendedWarnings, 0);
 
   // "/Q clears /N" comes before "/S sets /N": /S still switches /Q off
   // through "/N clears /Q".
-  settings = Settings{};
-  settings.confirmAny = 1;
-  settings.scanOnly = 1;
-  settings.useDontRemoveLists = 1;
-  settings.useDontScanList = 1;
-  NormaliseSettings(settings);
-  EXPECT_EQ(settings.noConfirm, 1);
-  EXPECT_EQ(settings.confirmAny, 0);
-  EXPECT_EQ(settings.useDontRemoveLists, 0);
-  EXPECT_EQ(settings.useDontScanList, 0);
+  run().settings = Settings{};
+  run().settings.confirmAny = 1;
+  run().settings.scanOnly = 1;
+  run().settings.useDontRemoveLists = 1;
+  run().settings.useDontScanList = 1;
+  NormaliseSettings(run().settings);
+  EXPECT_EQ(run().settings.noConfirm, 1);
+  EXPECT_EQ(run().settings.confirmAny, 0);
+  EXPECT_EQ(run().settings.useDontRemoveLists, 0);
+  EXPECT_EQ(run().settings.useDontScanList, 0);
 }
 
 TEST_F(SettingsTest, SetSwitchRefusesLettersThatNameNoField) {
   bool seen = false;
   for (char letter : std::string("HP?!-:1[\x84")) {
-    EXPECT_FALSE(SetSwitch(settings, letter, 1, seen)) << letter;
+    EXPECT_FALSE(SetSwitch(run().settings, letter, 1, seen)) << letter;
   }
-  EXPECT_TRUE(SetSwitch(settings, 'N', 1, seen));
+  EXPECT_TRUE(SetSwitch(run().settings, 'N', 1, seen));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(SetSwitch(settings, 'N', 0, seen));
+  EXPECT_TRUE(SetSwitch(run().settings, 'N', 0, seen));
   EXPECT_FALSE(seen);
-  SetSwitch(settings, 'N', 1, seen);
-  EXPECT_TRUE(SetSwitch(settings, 'Q', 1, seen));
+  SetSwitch(run().settings, 'N', 1, seen);
+  EXPECT_TRUE(SetSwitch(run().settings, 'Q', 1, seen));
   EXPECT_FALSE(seen);
-  SetSwitch(settings, 'N', 1, seen);
-  EXPECT_TRUE(SetSwitch(settings, 'Q', 0, seen));
+  SetSwitch(run().settings, 'N', 1, seen);
+  EXPECT_TRUE(SetSwitch(run().settings, 'Q', 0, seen));
   EXPECT_TRUE(seen);  // /Q- clears only confirmAny
 }
 

@@ -10,13 +10,11 @@
 
 namespace {
 
-using scantest::AddMask;
-
 class TargetMatchTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    scantest::ApplyDefaultSwitches();
+    scantest::ApplyDefaultSwitches(run().settings);
   }
 };
 
@@ -43,9 +41,9 @@ TEST_F(TargetMatchTest, MaskAcceptsExtensionTexts) {
   };
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(c.mask);
-    targetSet = TargetSet{};
-    AddMask(c.mask);
-    EXPECT_EQ(MaskAccepts(targetSet, c.extension, 0), c.accepted)
+    run().targetSet = TargetSet{};
+    scantest::AddMask(run().targetSet, run().settings, c.mask);
+    EXPECT_EQ(MaskAccepts(run().targetSet, c.extension, 0), c.accepted)
         << "extension '" << c.extension << "'";
   }
 }
@@ -210,17 +208,20 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.what);
-    targetSet = TargetSet{};
-    settings.deleteEmptyFiles = c.emptyFiles;
+    run().targetSet = TargetSet{};
+    run().settings.deleteEmptyFiles = c.emptyFiles;
     for (std::string mask : c.masks) {
       const bool complementary = mask.ends_with("/!");
       const bool exclude = mask.ends_with("/-");
       if (complementary || exclude) mask.resize(mask.size() - 2);
-      AddMask(mask, complementary, exclude);
+      scantest::AddMask(run().targetSet, run().settings, mask, complementary,
+                        exclude);
     }
     for (const std::string& n : c.names)
-      targetSet.names[targetSet.nameCount++] = n;
-    const TargetMatch match = MatchTarget(c.name, c.extension, c.size);
+      run().targetSet.names[run().targetSet.nameCount++] = n;
+    const TargetMatch match =
+        MatchTarget(run().targetSet, run().settings.deleteEmptyFiles, c.name,
+                    c.extension, c.size);
     EXPECT_EQ(match.kind, c.kind);
     EXPECT_EQ(match.checkSiblings, c.checkSiblings);
   }

@@ -4,7 +4,6 @@
 #include <sstream>
 #include <string>
 
-#include "run/run_state.h"
 #include "settings/parse_fixture.h"
 
 namespace {
@@ -12,19 +11,21 @@ namespace {
 // The operations on the run's targets, under the pass flags of the fixture.
 class TargetSetTest : public ParseTest {
  protected:
-  void AddDrive(char letter) { ::AddDrive(targetSet, parserState, letter); }
+  void AddDrive(char letter) {
+    ::AddDrive(run().targetSet, parserState, letter);
+  }
   void AddExtMask(std::string_view text, std::string_view word) {
-    ::AddExtMask(targetSet, parserState, settings, text, word);
+    ::AddExtMask(run().targetSet, parserState, run().settings, text, word);
   }
   void AddFileName(std::string_view word) {
-    ::AddFileName(targetSet, parserState, settings, word);
+    ::AddFileName(run().targetSet, parserState, run().settings, word);
   }
-  static void MergeMasks() { ::MergeMasks(targetSet); }
-  static bool NothingToSearch() { return ::NothingToSearch(targetSet); }
+  void MergeMasks() { ::MergeMasks(run().targetSet); }
+  bool NothingToSearch() { return ::NothingToSearch(run().targetSet); }
 
   // A fresh program state and fresh pass flags.
   void Restart() {
-    ResetProgramState();
+    NewRun();
     parserState = ParserState{};
   }
 
@@ -35,7 +36,7 @@ class TargetSetTest : public ParseTest {
     while (in >> word) {
       const std::string base = word.substr(0, word.find('/'));
       AddExtMask(base == "." ? "" : "." + base, base);
-      ExtMask& mask = targetSet.masks[targetSet.currentMask];
+      ExtMask& mask = run().targetSet.masks[run().targetSet.currentMask];
       if (word.find("/!") != std::string::npos) mask.complementary = 1;
       if (word.find("/-") != std::string::npos) mask.exclude = 1;
     }
@@ -66,8 +67,8 @@ TEST_F(TargetSetTest, ExtensionMasksAreStoredWithTheirMustMatchFlags) {
     SCOPED_TRACE(c.word);
     Restart();
     AddMasks(c.word);
-    ASSERT_EQ(targetSet.maskCount, 1);
-    const ExtMask& m = targetSet.masks[0];
+    ASSERT_EQ(run().targetSet.maskCount, 1);
+    const ExtMask& m = run().targetSet.masks[0];
     EXPECT_EQ(m.length, c.length);
     EXPECT_EQ(std::string(m.text, 4), std::string(c.text, 4));
     for (int p = 0; p < 4; ++p) EXPECT_EQ(m.mustMatch[p], c.mustMatch[p]) << p;
@@ -79,15 +80,15 @@ TEST_F(TargetSetTest, ExtensionMasksAreStoredWithTheirMustMatchFlags) {
 TEST_F(TargetSetTest, AMaskGivenAgainIsFoundFoldedAndStartsAfresh) {
   AddMasks("BAK/-/! TMP");
   AddExtMask(".bak", "bak");
-  EXPECT_EQ(targetSet.maskCount, 2);
-  EXPECT_EQ(targetSet.currentMask, 0);
+  EXPECT_EQ(run().targetSet.maskCount, 2);
+  EXPECT_EQ(run().targetSet.currentMask, 0);
   EXPECT_EQ(Masks(), "BAK TMP");
 
   // In the merge pass an existing mask keeps its flags.
   AddMasks("BAK/-");
   parserState.mergePass = true;
   AddExtMask(".BAK", "BAK");
-  EXPECT_EQ(targetSet.currentMask, 0);
+  EXPECT_EQ(run().targetSet.currentMask, 0);
   EXPECT_EQ(Masks(), "BAK/- TMP");
 }
 

@@ -1,11 +1,12 @@
 // The in-memory platform fixture.
 #include "support/test_platform.h"
 
+#include <utility>
+
 #include "platform/break_flag.h"
 #include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity_sum.h"
-#include "run/run_state.h"
 
 void PlatformTest::SetUp() {
   dos::InstallPlatform(&disk, &console);
@@ -13,11 +14,54 @@ void PlatformTest::SetUp() {
   dos::TheHeap().Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  ResetProgramState();
+  NewRun();
+}
+
+void PlatformTest::NewRun() {
+  if (runObject)
+    NewRun(runObject->dos, runObject->console);
+  else
+    NewRun(disk, console);
+}
+
+void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
+  dos::InstallPlatform(&dos, &console);
+  RegisterExitPath(nullptr);
+  exitPath.reset();
+  runObject.reset();
+  runObject = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  exitPath = std::make_unique<ProgramExit>(*runObject);
+  RegisterExitPath(exitPath.get());
+}
+
+void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
+  dos::InstallPlatform(&dos, &console);
+  auto next = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  next->runState = runObject->runState;
+  next->settings = runObject->settings;
+  next->targetSet = runObject->targetSet;
+  next->scanTotals = runObject->scanTotals;
+  next->separatorPending = runObject->separatorPending;
+  next->exitState = runObject->exitState;
+  next->config = std::move(runObject->config);
+  ProtectedLists& lists = runObject->lists;
+  for (auto member :
+       {&ProtectedLists::DontScan, &ProtectedLists::DontRemoveFiles,
+        &ProtectedLists::DontRemoveDirs, &ProtectedLists::DontScanCopy,
+        &ProtectedLists::DontRemoveFilesCopy,
+        &ProtectedLists::DontRemoveDirsCopy})
+    std::swap(next->lists.*member, lists.*member);
+  RegisterExitPath(nullptr);
+  exitPath.reset();
+  runObject = std::move(next);
+  exitPath = std::make_unique<ProgramExit>(*runObject);
+  RegisterExitPath(exitPath.get());
 }
 
 void PlatformTest::TearDown() {
-  ResetProgramState();
+  RegisterExitPath(nullptr);
+  exitPath.reset();
+  runObject.reset();
   dos::InstallPlatform(nullptr, nullptr);
 }
 

@@ -1,0 +1,12 @@
+// One run of the program.
+#include "scan/run.h"
+
+
+Run::Run(dos::Dos& dos, dos::Console& console, dos::HeapBudget& heap)
+    : dos(dos), console(console), heap(heap) {
+  for (ProtectedList* list :
+       {&lists.DontScan, &lists.DontRemoveFiles, &lists.DontRemoveDirs,
+        &lists.DontScanCopy, &lists.DontRemoveFilesCopy,
+        &lists.DontRemoveDirsCopy})
+    list->spill = &report;
+}

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs a Windows program of the build under Wine, headless, in a Wine prefix
+# of its own under the build folder (made on first use, shared by the runs
+# of one build), and gives the program's exit code.
+# Usage: wine_run.sh PROGRAM.exe [ARG...]
+set -u
+prog=$1
+shift
+build=${VELMOR_WINE_BUILD:-$(cd "$(dirname "$prog")" && pwd)}
+while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do
+  build=$(dirname "$build")
+done
+[ "$build" = / ] && build=${TMPDIR:-/tmp}
+export WINEPREFIX="${VELMOR_WINEPREFIX:-$build/wine-prefix}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ ! -d "$WINEPREFIX" ]; then
+  # One prefix per build: its first creation is serialised.
+  mkdir -p "$build"
+  (
+    flock 9
+    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+  ) 9>"$build/wine-prefix.lock"
+fi
+wine "$prog" "$@"
+status=$?
+# Wine gives a Windows exit code modulo 256, as a POSIX status.
+exit $status

@@ -252,6 +252,16 @@ void WindowsDos::Forget(const std::wstring& dir) {
   views_.remove_if([&](const std::shared_ptr<View>& v) { return SameFold(v->dir, dir); });
 }
 
+WindowsDos::ViewEntry* WindowsDos::Kept(const std::wstring& dir, const std::wstring& host) {
+  for (const std::shared_ptr<View>& view : views_) {
+    if (!SameFold(view->dir, dir)) continue;
+    for (ViewEntry& e : view->entries) {
+      if (!e.removed && SameFold(e.host, host)) return &e;
+    }
+  }
+  return nullptr;
+}
+
 int WindowsDos::ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view) {
   if (!fresh) {
     for (auto it = views_.begin(); it != views_.end(); ++it) {
@@ -328,7 +338,7 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out)
   const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
   if (full.size() < 3 || full[1] != ':') return kPathNotFound;
   out.drive = FindDrive(full[0]);
-  if (out.drive == nullptr) return kInvalidDrive;
+  if (out.drive == nullptr) return kPathNotFound;
   std::vector<std::string> parts = SplitDos(full.substr(2));
   std::wstring dir = out.drive->root;
   Handle root = OpenEntry(dir, FILE_READ_ATTRIBUTES, kShareNoDelete);
@@ -351,7 +361,7 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out)
     if (code != kOk) return code;
     auto match = [&]() -> const ViewEntry* {
       for (const ViewEntry& e : view->entries) {
-        if (e.dosName == parts[i]) return &e;
+        if (!e.removed && e.dosName == parts[i]) return &e;
       }
       return nullptr;
     };
@@ -430,7 +440,7 @@ int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath) {
     if (ViewOf(dir, false, view) != kOk) return kPathNotFound;
     const ViewEntry* e = nullptr;
     for (const ViewEntry& entry : view->entries) {
-      if (SameFold(entry.host, parts[i])) e = &entry;
+      if (!entry.removed && SameFold(entry.host, parts[i])) e = &entry;
     }
     if (e == nullptr || !(e->attr & kDirectory) || e->closed) return kPathNotFound;
     path += "\\" + e->dosName;
@@ -474,7 +484,7 @@ class WindowsSearch : public DirSearch {
     }
     while (pos_ < view_->entries.size()) {
       const WindowsDos::ViewEntry& e = view_->entries[pos_++];
-      if (!MatchesPattern(e.dosName, pattern_) || !PassesMask(e.attr, mask_)) continue;
+      if (e.removed || !MatchesPattern(e.dosName, pattern_) || !PassesMask(e.attr, mask_)) continue;
       entry.attr = e.attr;
       entry.time = e.time;
       entry.size = e.size;
@@ -497,8 +507,7 @@ int WindowsDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   std::string full = ExpandPathFrom(pattern, current_, [&](char d) { return GetCurrentDirectory(d); });
   const size_t slash = full.rfind('\\');
   if (full.size() < 3 || slash == std::string::npos) return kPathNotFound;
-  std::string name = full.substr(slash + 1);
-  if (name.empty()) name = "*.*";
+  const std::string name = full.substr(slash + 1);
   Resolved r;
   int code = ResolveDir(full.substr(0, slash == 2 ? 3 : slash), r);
   if (code == kFileNotFound) code = kPathNotFound;
@@ -509,7 +518,6 @@ int WindowsDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   if (code != kOk) return r.isRoot && (code == kFileNotFound || code == kPathNotFound) ? kDriveNotReady : code;
   search = std::make_unique<WindowsSearch>(view, !r.isRoot, name, attrMask);
   code = search->Next(entry);
-  if (code == kNoMoreFiles) code = kFileNotFound;
   if (code != kOk) search.reset();
   return code;
 }
@@ -521,6 +529,10 @@ int WindowsDos::GetAttributes(const std::string& path, uint8_t& attr) {
   if (!r.found) return kFileNotFound;
   if (r.isRoot) {
     attr = kDirectory;
+    return kOk;
+  }
+  if (r.entry.kept) {
+    attr = r.entry.attr;
     return kOk;
   }
   const DWORD now = ::GetFileAttributesW(r.host.c_str());
@@ -542,8 +554,15 @@ int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
   const bool isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  // Another link would see the change: nothing is changed on the disk.
-  if (!isDir && info.nNumberOfLinks > 1) return kOk;
+  // Another link would see the change: nothing is changed on the disk;
+  // this program sees the read-only mark it set.
+  if (!isDir && info.nNumberOfLinks > 1) {
+    if (ViewEntry* kept = Kept(r.dir, r.entry.host)) {
+      kept->attr = static_cast<uint8_t>((kept->attr & ~kReadOnly) | (attr & kReadOnly));
+      kept->kept = true;
+    }
+    return kOk;
+  }
   DWORD bits = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                                             FILE_ATTRIBUTE_NORMAL);
@@ -563,8 +582,9 @@ int WindowsDos::CreateFile(const std::string& path) {
   Resolved r;
   int code = Resolve(path, true, r);
   if (code != kOk) return code;
+  if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
   if (r.drive->readOnly) return kWriteProtected;
-  if (r.found && (r.entry.reparse || (r.entry.attr & kDirectory))) return kAccessDenied;
+  if (r.found && (r.entry.reparse || (r.entry.attr & (kDirectory | kReadOnly)))) return kAccessDenied;
   HANDLE h = ::CreateFileW(r.host.c_str(), GENERIC_WRITE, kShareNoDelete, nullptr,
                            r.found ? TRUNCATE_EXISTING : CREATE_NEW,
                            FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -582,7 +602,10 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
   if (r.drive->readOnly) return kWriteProtected;
   if (r.isRoot || (r.entry.attr & kDirectory)) return kAccessDenied;
   if (r.entry.attr & kReadOnly) return kAccessDenied;
-  const DWORD access = DELETE | FILE_READ_ATTRIBUTES | (r.entry.reparse ? 0 : GENERIC_WRITE);
+  // A file kept read-only on the disk for its other links is opened for
+  // the removal of this name only.
+  const bool keepData = r.entry.reparse || r.entry.kept;
+  const DWORD access = DELETE | FILE_READ_ATTRIBUTES | (keepData ? 0 : GENERIC_WRITE);
   Handle h = OpenEntry(r.host, access, kShareNoDelete);
   if (!h.ok()) return LastDosCode();
   BY_HANDLE_FILE_INFORMATION info;
@@ -595,16 +618,24 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
       (!reparse && (size != r.entry.size || Ticks(info.ftLastWriteTime) != r.entry.writeTime))) {
     return kAccessDenied;
   }
-  FILE_DISPOSITION_INFO gone = {};
-  gone.DeleteFile = TRUE;
-  if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_DISPOSITION_INFO_EX goneEx = {};
+    goneEx.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
+    if (!::SetFileInformationByHandle(h.h, static_cast<FILE_INFO_BY_HANDLE_CLASS>(21) /* FileDispositionInfoEx */, &goneEx, sizeof goneEx)) {
+      return LastDosCode();
+    }
+  } else {
+    FILE_DISPOSITION_INFO gone = {};
+    gone.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
+  }
   // The data goes only when no other name keeps it.
-  if (!reparse && info.nNumberOfLinks == 1) {
+  if (!keepData && info.nNumberOfLinks == 1) {
     LARGE_INTEGER zero = {};
     if (::SetFilePointerEx(h.h, zero, nullptr, FILE_BEGIN)) ::SetEndOfFile(h.h);
   }
   h = Handle();
-  Forget(r.dir);
+  if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
   return kOk;
 }
 
@@ -628,7 +659,7 @@ int WindowsDos::RemoveDirectory(const std::string& path) {
   gone.DeleteFile = TRUE;
   if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
   h = Handle();
-  Forget(r.dir);
+  if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
   Forget(r.host);
   return kOk;
 }

@@ -99,7 +99,11 @@ class WindowsDos : public Dos {
     int64_t size = 0;
     uint64_t writeTime = 0;
     bool reparse = false;
-    bool closed = false;  // shown, never listed (version control)
+    bool closed = false;   // shown, never listed (version control)
+    bool removed = false;  // removed by this program since the listing
+    // The attributes were set while the file has other links: the disk
+    // keeps its own, this program sees the ones it set.
+    bool kept = false;
   };
   struct View {
     std::wstring dir;
@@ -126,6 +130,8 @@ class WindowsDos : public Dos {
   // The DOS view of a host directory, listed now or kept from before.
   int ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view);
   void Forget(const std::wstring& dir);
+  // The entry of a kept view, or null.
+  ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
   int Resolve(const std::string& path, bool wantParent, Resolved& out);
   int ResolveDir(const std::string& path, Resolved& out);
   int HomeDosPath(std::string& path);

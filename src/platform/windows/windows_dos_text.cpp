@@ -4,6 +4,7 @@
 // (write-through) only when all of it reached the disk.
 #include "platform/windows/win32.h"
 
+#include "platform/dos_names.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/windows_dos.h"
 
@@ -170,7 +171,7 @@ int WindowsDos::OpenTextAppend(const std::string& path, std::unique_ptr<TextWrit
   if (code != kOk) return code;
   if (!r.found) return kFileNotFound;
   if (r.drive->readOnly) return kWriteProtected;
-  if ((r.entry.attr & kDirectory) || r.entry.reparse) return kAccessDenied;
+  if ((r.entry.attr & (kDirectory | kReadOnly)) || r.entry.reparse) return kAccessDenied;
   HANDLE h = OpenRegular(r.host, FILE_APPEND_DATA | SYNCHRONIZE, code);
   if (h == INVALID_HANDLE_VALUE) return code;
   Forget(r.dir);
@@ -182,8 +183,9 @@ int WindowsDos::OpenTextReplace(const std::string& path, std::unique_ptr<TextWri
   Resolved r;
   int code = Resolve(path, true, r);
   if (code != kOk) return code;
+  if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
   if (r.drive->readOnly) return kWriteProtected;
-  if (r.found && ((r.entry.attr & kDirectory) || r.entry.reparse)) return kAccessDenied;
+  if (r.found && ((r.entry.attr & (kDirectory | kReadOnly)) || r.entry.reparse)) return kAccessDenied;
   HANDLE h = INVALID_HANDLE_VALUE;
   std::wstring temporary;
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {

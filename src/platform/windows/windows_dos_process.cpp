@@ -46,23 +46,22 @@ bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
   quoted.clear();
   if (argument.empty()) return false;
   bool needsQuotes = false;
-  bool hasPercent = false;
   for (wchar_t c : argument) {
-    if (c < 0x20 || c == L'"') return false;
+    // cmd expands %NAME% everywhere on its command line, quoted or not, and
+    // no escape stops it in every cmd (Wine's takes the carets first): such
+    // an argument has no safe form.
+    if (c < 0x20 || c == L'"' || c == L'%') return false;
     if (c == L' ' || c == L'\t' || c == L',' || c == L';' || c == L'=') needsQuotes = true;
-    if (c == L'%') hasPercent = true;
   }
+  // Inside quotes cmd takes & | < > ^ ( ) literally; "!" is literal with
+  // delayed expansion off (/V:OFF).
   if (needsQuotes) {
-    // Inside quotes cmd takes & | < > ^ ( ) literally, but it expands %...%
-    // there too, and a caret cannot stop it.
-    if (hasPercent) return false;
     quoted = L"\"" + std::wstring(argument) + L"\"";
     return true;
   }
-  // Unquoted, every character that cmd gives a meaning gets its escape; a
-  // "^%" also breaks every %NAME% into a name that no variable has.
+  // Unquoted, every character that cmd gives a meaning gets its escape.
   for (wchar_t c : argument) {
-    if (wcschr(L"&|<>^()%!", c) != nullptr) quoted += L'^';
+    if (wcschr(L"&|<>^()!", c) != nullptr) quoted += L'^';
     quoted += c;
   }
   return true;

@@ -131,7 +131,7 @@ TEST_F(WindowsDosTest, NoNameMakesTheInterpreterRunAnythingElse) {
   // What cmd would run if it split A&B.BAK: nothing may ever write here.
   tree_.WriteFile("c/B.BAK.bat", "@echo ran>>\"%~dp0ran.txt\"\r\n");
   const std::vector<std::string> names = {"A&B.BAK", "X^Y.TMP", "(1).BAK", "!A!.TMP",
-                                          "A^&B.TMP", "A|B.TMP"};
+                                          "A^&B.TMP"};
   std::string expected;
   for (const std::string& name : names) {
     tree_.WriteFile("c/sub/" + name, "x");

@@ -5,6 +5,9 @@
 # Usage: session_test.sh WINE_RUN VELMOR_EXE VELMOR_RU_EXE
 set -u
 run=$1 exe=$2 ru=$3
+# One Wine prefix, the build's, for every program run here.
+VELMOR_WINE_BUILD=$(cd "$(dirname "$exe")" && pwd)
+export VELMOR_WINE_BUILD
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmor-session.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -101,4 +104,19 @@ New and not founded elements of list "Don'\''t remove dirs":
 tree
 got=$(velmor "$ru" /S </dev/null) || fail "velmor-ru /S exit code"
 printf '%s\n' "$got" | grep -q 'C:\\DOCS\\NOTES.BAK' || fail "velmor-ru /S: $got"
+# The self-check reads the PE file itself: one changed byte is noticed.
+warning='WARNING: VELMOR.EXE does not match its build (self-check failed).'
+tree
+got=$(velmor "$exe" /H </dev/null) || fail "/H exit code"
+case $got in *"$warning"*) fail "the intact program fails its self-check" ;; esac
+python3 - "$exe" "$work/changed.exe" <<'PY' || fail "cannot change a byte"
+import sys
+image = bytearray(open(sys.argv[1], "rb").read())
+at = image.find(b"Disk clean-up utility")
+assert at >= 0
+image[at + 11] = ord("U")
+open(sys.argv[2], "wb").write(image)
+PY
+got=$(velmor "$work/changed.exe" /H </dev/null) || fail "/H exit code of the changed program"
+case $got in *"$warning"*) ;; *) fail "one changed byte is not noticed: $got" ;; esac
 echo ok

@@ -226,7 +226,6 @@ bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos
   }
   made->current_ = dosCwd[0];
   made->FindDrive(dosCwd[0])->currentDir = dosCwd;
-  if (!options.home.empty()) MakeDirectories(options.home);
   dos = std::move(made);
   return true;
 }
@@ -415,7 +414,7 @@ int WindowsDos::HostPathOf(const std::string& dosPath, std::wstring& hostPath) {
   return kOk;
 }
 
-int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath) {
+int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, bool missingOk) {
   wchar_t full[MAX_PATH * 4];
   const DWORD n = ::GetFullPathNameW(hostDir.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
   if (n == 0 || n >= std::size(full)) return kPathNotFound;
@@ -435,12 +434,28 @@ int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath) {
   if (best == nullptr) return kPathNotFound;
   std::wstring dir = best->root;
   std::string path = std::string(1, best->letter) + ":";
+  bool missing = false;
   for (size_t i = bestLength; i < parts.size(); ++i) {
-    std::shared_ptr<View> view;
-    if (ViewOf(dir, false, view) != kOk) return kPathNotFound;
     const ViewEntry* e = nullptr;
-    for (const ViewEntry& entry : view->entries) {
-      if (!entry.removed && SameFold(entry.host, parts[i])) e = &entry;
+    std::shared_ptr<View> view;
+    if (!missing && ViewOf(dir, false, view) == kOk) {
+      for (const ViewEntry& entry : view->entries) {
+        if (!entry.removed && SameFold(entry.host, parts[i])) e = &entry;
+      }
+    }
+    if (e == nullptr && missingOk && (missing || ::GetFileAttributesW(Join(dir, parts[i]).c_str()) ==
+                                                     INVALID_FILE_ATTRIBUTES)) {
+      // Not there yet: the name it will have, alone in a new directory (or
+      // among the names of its parent, which it joins).
+      missing = true;
+      const std::string utf8 = WideToUtf8(parts[i]);
+      std::vector<std::string> taken;
+      if (view) {
+        for (const ViewEntry& entry : view->entries) taken.push_back(entry.dosName);
+      }
+      path += "\\" + AssignMoreDosNames({utf8}, options_.codePage, taken).front();
+      dir = Join(dir, parts[i]);
+      continue;
     }
     if (e == nullptr || !(e->attr & kDirectory) || e->closed) return kPathNotFound;
     path += "\\" + e->dosName;
@@ -579,14 +594,41 @@ int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
 }
 
 int WindowsDos::CreateFile(const std::string& path) {
+  MakeHomeFor(path);
   Resolved r;
   int code = Resolve(path, true, r);
   if (code != kOk) return code;
   if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
   if (r.drive->readOnly) return kWriteProtected;
   if (r.found && (r.entry.reparse || (r.entry.attr & (kDirectory | kReadOnly)))) return kAccessDenied;
-  HANDLE h = ::CreateFileW(r.host.c_str(), GENERIC_WRITE, kShareNoDelete, nullptr,
-                           r.found ? TRUNCATE_EXISTING : CREATE_NEW,
+  if (r.found) {
+    // An existing file is cut to zero; one that other names lead to (hard
+    // links) is not cut: this name gets a new empty file.
+    Handle h = OpenEntry(r.host, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareNoDelete);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return kAccessDenied;
+    if (info.nNumberOfLinks == 1) {
+      LARGE_INTEGER zero = {};
+      if (!::SetFilePointerEx(h.h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h.h)) return LastDosCode();
+      Forget(r.dir);
+      return kOk;
+    }
+    h = Handle();
+    const std::wstring temporary = r.host + L"." + std::to_wstring(::GetCurrentProcessId()) + L".new";
+    Handle fresh(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_ARCHIVE, nullptr));
+    if (!fresh.ok()) return LastDosCode();
+    fresh = Handle();
+    if (!::MoveFileExW(temporary.c_str(), r.host.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const int code = LastDosCode();
+      ::DeleteFileW(temporary.c_str());
+      return code;
+    }
+    Forget(r.dir);
+    return kOk;
+  }
+  HANDLE h = ::CreateFileW(r.host.c_str(), GENERIC_WRITE, kShareNoDelete, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosCode();
   ::CloseHandle(h);
@@ -662,6 +704,17 @@ int WindowsDos::RemoveDirectory(const std::string& path) {
   if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
   Forget(r.host);
   return kOk;
+}
+
+void WindowsDos::MakeHomeFor(const std::string& path) {
+  if (options_.home.empty() || ::GetFileAttributesW(options_.home.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  std::string home;
+  if (DosPathOf(options_.home, home, true) != kOk) return;
+  const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
+  const size_t slash = full.rfind('\\');
+  if (slash == std::string::npos || full.substr(0, slash) != home) return;
+  MakeDirectories(options_.home);
+  views_.clear();
 }
 
 }  // namespace dos

@@ -64,7 +64,9 @@ class WindowsDos : public Dos {
   // The host path of the entry a DOS path names; kOk or a DOS code.
   int HostPathOf(const std::string& dosPath, std::wstring& hostPath);
   // The DOS path of a host directory; kPathNotFound when it is on no drive.
-  int DosPathOf(const std::wstring& hostDir, std::string& dosPath);
+  // With missingOk, directories that do not exist yet get the DOS names
+  // they will have.
+  int DosPathOf(const std::wstring& hostDir, std::string& dosPath, bool missingOk = false);
 
   int DriveMap(char letter) override;
   char CurrentDrive() override;
@@ -135,6 +137,9 @@ class WindowsDos : public Dos {
   int Resolve(const std::string& path, bool wantParent, Resolved& out);
   int ResolveDir(const std::string& path, Resolved& out);
   int HomeDosPath(std::string& path);
+  // Creates the program's home (with its parents) when path is a file in
+  // it and it does not exist yet: the home is made when first written.
+  void MakeHomeFor(const std::string& path);
 
   Options options_;
   std::vector<WinDrive> drives_;

@@ -114,7 +114,10 @@ int WindowsDos::HomeDosPath(std::string& path) {
                                      n > 0 && n < std::size(cwd) ? std::wstring(cwd) : std::wstring()};
   for (const std::wstring& dir : candidates) {
     if (dir.empty()) continue;
-    if (DosPathOf(dir, path) == kOk && path.size() + 11 <= 79 && path.size() < kDirLimit) return kOk;
+    if (DosPathOf(dir, path, &dir == &candidates[0]) == kOk && path.size() + 11 <= 79 &&
+        path.size() < kDirLimit) {
+      return kOk;
+    }
   }
   return kPathNotFound;
 }

@@ -15,12 +15,15 @@
 //   C:\TEXT\LONG.TXT      a 300-byte line, then "b"
 //   C:\TEXT\CTRLZ.TXT     "a", "b", Ctrl-Z, "c"
 //   D:\FILE.TXT, D:\SUB\  a read-only drive
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -31,9 +34,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
+#ifdef _WIN32
+#include "platform/windows/win_tree.h"
+#include "platform/windows/windows_dos.h"
+#else
 #include "platform/host_tree.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
+#endif
 #include "support/memory_dos.h"
 
 namespace {
@@ -96,6 +104,67 @@ class MemoryMachine {
   dos::MemoryDos dos_;
 };
 
+#ifdef _WIN32
+// The Windows DOS on a temporary tree: the same tree, made with the wide
+// API, its attributes set natively.
+class WindowsMachine {
+ public:
+  WindowsMachine() {
+    wchar_t cwd[MAX_PATH];
+    if (::GetCurrentDirectoryW(MAX_PATH, cwd) != 0) savedCwd_ = cwd;
+    tree_.MakeDir("c/docs/Old Logs");
+    tree_.WriteFile("c/docs/notes.txt", kNotes);
+    tree_.WriteFile("c/docs/readme.txt", "r");
+    tree_.SetAttributes("c/docs/readme.txt", FILE_ATTRIBUTE_READONLY);
+    tree_.WriteFile("c/docs/.bashrc");
+    tree_.SetAttributes("c/docs/.bashrc", FILE_ATTRIBUTE_HIDDEN);
+    tree_.WriteFile("c/docs/FOO.BAK", "F");
+    // FOO.BAK and foo.bak cannot both exist on a volume that ignores case:
+    // another name of stem "foo" gets the same alias.
+    tree_.WriteFile("c/docs/foo.bak~", "f");
+    tree_.WriteFile("c/docs/report_2023.bak", "b");
+    tree_.MakeDir("c/empty");
+    tree_.MakeDir("c/full");
+    tree_.WriteFile("c/full/keep.txt", "k");
+    tree_.MakeDir("c/text");
+    tree_.WriteFile("c/text/long.txt", kLong);
+    tree_.WriteFile("c/text/ctrlz.txt", kCtrlZ);
+    tree_.MakeDir("d/sub");
+    tree_.WriteFile("d/file.txt", "d");
+    for (size_t i = 0; i < std::size(kShapes); ++i) {
+      tree_.WriteFile("c/text/shape" + std::to_string(i) + ".txt", kShapes[i].bytes);
+    }
+    EXPECT_TRUE(::SetCurrentDirectoryW(tree_.Wide("c").c_str()));
+    dos::WindowsDos::Options options;
+    std::string error;
+    EXPECT_TRUE(dos::ParseWindowsDriveMap(
+        "C=" + tree_.Path("c") + ";D=" + tree_.Path("d") + ",ro;E=" + tree_.Path("missing"),
+        options.drives, error))
+        << error;
+    EXPECT_TRUE(dos::WindowsDos::Create(options, dos_, error)) << error;
+  }
+  ~WindowsMachine() {
+    dos_.reset();
+    if (!savedCwd_.empty()) ::SetCurrentDirectoryW(savedCwd_.c_str());
+  }
+  dos::Dos& Dos() { return *dos_; }
+  void GrowNotes() {
+    std::ofstream(std::filesystem::path(tree_.Wide("c/docs/notes.txt")), std::ios::app | std::ios::binary) << "more\r\n";
+  }
+  void LinkReadme() {
+    ASSERT_TRUE(::CreateHardLinkW(tree_.Wide("elsewhere").c_str(),
+                                  tree_.Wide("c/docs/readme.txt").c_str(), nullptr));
+  }
+  bool ReadmeReadOnlyOnDisk() {
+    return ::GetFileAttributesW(tree_.Wide("c/docs/readme.txt").c_str()) & FILE_ATTRIBUTE_READONLY;
+  }
+
+ private:
+  win_test::WinTree tree_;
+  std::wstring savedCwd_;
+  std::unique_ptr<dos::WindowsDos> dos_;
+};
+#else
 class LinuxMachine {
  public:
   LinuxMachine() {
@@ -151,6 +220,8 @@ class LinuxMachine {
   std::string savedCwd_;
   std::unique_ptr<dos::LinuxDos> dos_;
 };
+
+#endif
 
 template <typename Machine>
 class DosContractTest : public ::testing::Test {
@@ -218,12 +289,19 @@ class DosContractTest : public ::testing::Test {
   Machine machine_;
 };
 
-using Machines = ::testing::Types<MemoryMachine, LinuxMachine>;
+#ifdef _WIN32
+using HostMachine = WindowsMachine;
+constexpr const char* kHostDosName = "WindowsDos";
+#else
+using HostMachine = LinuxMachine;
+constexpr const char* kHostDosName = "LinuxDos";
+#endif
+using Machines = ::testing::Types<MemoryMachine, HostMachine>;
 class MachineNames {
  public:
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, MemoryMachine> ? "MemoryDos" : "LinuxDos";
+    return std::is_same_v<T, MemoryMachine> ? "MemoryDos" : kHostDosName;
   }
 };
 TYPED_TEST_SUITE(DosContractTest, Machines, MachineNames);
@@ -393,7 +471,17 @@ TYPED_TEST(DosContractTest, NoChangeIsSeenThroughAnotherLink) {
   EXPECT_EQ(this->D().SetAttributes("C:\\DOCS\\README.TXT", dos::kArchive), dos::kOk);
   EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), dos::kArchive);
   EXPECT_TRUE(this->M().ReadmeReadOnlyOnDisk());
-  EXPECT_EQ(this->D().DeleteFileWiped("C:\\DOCS\\README.TXT"), dos::kOk);
+  const int removed = this->D().DeleteFileWiped("C:\\DOCS\\README.TXT");
+#ifdef _WIN32
+  // The read-only mark belongs to the file, not to a name: this name goes
+  // only where the system removes it despite the mark (Windows 10), and is
+  // otherwise left as it is (Wine), never by clearing the mark for a while.
+  if (std::is_same_v<TypeParam, HostMachine> && removed == dos::kAccessDenied) {
+    EXPECT_TRUE(this->M().ReadmeReadOnlyOnDisk());
+    return;
+  }
+#endif
+  EXPECT_EQ(removed, dos::kOk);
   EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), -dos::kFileNotFound);
 }
 
@@ -528,7 +616,16 @@ TYPED_TEST(DosContractTest, Changes) {
   // Only the read-only mark is the program's to set: the others follow
   // from the entry's kind and host name.
   EXPECT_EQ(d.SetAttributes("C:\\DOCS\\REPO~D2D.BAK", dos::kHidden | dos::kSystem), dos::kOk);
+#ifdef _WIN32
+  // On Windows every mark is the file's own, and set as asked.
+  if (std::is_same_v<TypeParam, HostMachine>) {
+    EXPECT_EQ(this->Attr("C:\\DOCS\\REPO~D2D.BAK") & ~dos::kArchive, dos::kHidden | dos::kSystem);
+  } else {
+    EXPECT_EQ(this->Attr("C:\\DOCS\\REPO~D2D.BAK"), dos::kArchive);
+  }
+#else
   EXPECT_EQ(this->Attr("C:\\DOCS\\REPO~D2D.BAK"), dos::kArchive);
+#endif
   EXPECT_EQ(d.SetAttributes("C:\\DOCS\\OLDL~77L", dos::kReadOnly), dos::kOk);
   EXPECT_EQ(this->Attr("C:\\DOCS\\OLDL~77L"), dos::kDirectory);
   // The hidden mark of a dot name stays; it does not stop a removal.

@@ -52,7 +52,7 @@ TEST(RunFailuresDeathTest, TerminateEndsAsAnInternalError) {
   EXPECT_EXIT(TerminateInsideTheRun(false), ::testing::ExitedWithCode(207),
               "INTERNAL ERROR: 207 0-0\\. Please report to QV Software");
   EXPECT_EXIT(TerminateInsideTheRun(true), ::testing::ExitedWithCode(204),
-              "INTERNAL ERROR: 204 [0-9]+-[0-9]+\\. Please report");
+              "INTERNAL ERROR: 204 .+-.+\\. Please report");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// Text and error conversions of the Windows host: UTF-8 and code-page bytes
+// to and from the UTF-16 of the wide-character API, and Win32 error codes as
+// DOS error codes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/code_page.h"
+
+namespace dos {
+
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+// Code-page bytes as UTF-16 and back (a character the page lacks is "?").
+std::wstring CodePageToWide(CodePage cp, std::string_view bytes);
+std::string WideToCodePage(CodePage cp, std::wstring_view text);
+
+// The DOS code of a Win32 error (GetLastError).
+int DosCodeOfWin32(unsigned long error);
+int LastDosCode();
+
+}  // namespace dos

@@ -1,0 +1,54 @@
+// The console of the Windows host (see windows_console.cpp).
+#pragma once
+
+#include "platform/windows/win32.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/code_page.h"
+#include "platform/console.h"
+#include "platform/screen_model.h"
+
+namespace dos {
+
+// Code-page text as a transcript line shows it: UTF-8, control bytes as
+// the PC's glyphs.
+std::string TranscriptText(CodePage cp, std::string_view bytes);
+
+class WindowsConsole : public Console {
+ public:
+  explicit WindowsConsole(CodePage cp);
+  ~WindowsConsole() override;
+  void Write(std::string_view bytes) override;
+  void DeleteLine() override;
+  int CursorColumn() override;
+  void SetCursorColumn(int column) override;
+  void Flush() override;
+  bool KeyPending() override;
+  uint8_t ReadKey() override;
+  void DiscardKeys() override;
+  void Suspend() override;
+  void Resume() override;
+  void Finish() override;
+
+ private:
+  int ReadByte();
+  int NextConsoleKey(bool wait);
+
+  CodePage cp_;
+  HANDLE out_ = INVALID_HANDLE_VALUE;
+  HANDLE in_ = INVALID_HANDLE_VALUE;
+  DWORD outMode_ = 0;
+  DWORD inMode_ = 0;
+  bool screenIsConsole_ = false;
+  bool keysFromConsole_ = false;
+  ScreenModel model_;
+  std::string pending_;
+  int lookahead_ = -1;
+  int extended_ = -1;
+  bool ended_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace dos

@@ -1,0 +1,720 @@
+// The DOS views, the path resolution and the changes of the Windows Dos.
+#include "platform/windows/windows_dos.h"
+
+#include "platform/windows/win32.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/dos_names.h"
+#include "platform/dos_path.h"
+#include "platform/windows/wide.h"
+
+namespace dos {
+namespace {
+
+constexpr size_t kKeptViews = 32;
+constexpr size_t kDirLimit = 67;
+constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kNoFollow = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+uint64_t Ticks(const FILETIME& t) {
+  return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// The packed DOS time of a file time, in local time, kept within 1980 to
+// the end of 2107.
+uint32_t DosTimeOf(const FILETIME& written) {
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!::FileTimeToLocalFileTime(&written, &local) ||
+      !::FileTimeToSystemTime(&local, &st)) {
+    return 0x00210000u;
+  }
+  if (st.wYear < 1980) return 0x00210000u;
+  if (st.wYear > 2107) return 0xFF9FBF7Du;
+  const uint32_t date = ((st.wYear - 1980u) << 9) | (st.wMonth << 5) | st.wDay;
+  const uint32_t time = (st.wHour << 11) | (st.wMinute << 5) | (st.wSecond / 2u);
+  return (date << 16) | time;
+}
+
+// The DOS attributes of a Windows entry: its own bits; a reparse point is
+// a file of its own (never a directory, so never entered).
+uint8_t AttrOf(DWORD attributes, bool& reparse) {
+  reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  uint8_t attr = 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) attr |= kReadOnly;
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) attr |= kHidden;
+  if (attributes & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) attr |= kSystem;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !reparse) {
+    attr = static_cast<uint8_t>((attr & (kHidden | kSystem)) | kDirectory);
+  } else if ((attributes & FILE_ATTRIBUTE_ARCHIVE) || reparse ||
+             (attr & (kReadOnly | kHidden | kSystem)) == 0) {
+    attr |= kArchive;
+  }
+  return attr;
+}
+
+bool PassesMask(uint8_t attr, uint8_t mask) {
+  return (attr & (kHidden | kSystem | kDirectory) & ~mask) == 0;
+}
+
+std::wstring Join(const std::wstring& dir, const std::wstring& name) {
+  if (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) return dir + name;
+  return dir + L"\\" + name;
+}
+
+bool SameFold(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::vector<std::wstring> SplitHost(std::wstring_view path) {
+  std::vector<std::wstring> parts;
+  std::wstring part;
+  for (wchar_t c : path) {
+    if (c == L'\\' || c == L'/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+std::vector<std::string> SplitDos(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// A handle opened on a path without following a reparse point.
+Handle OpenEntry(const std::wstring& path, DWORD access, DWORD share) {
+  return Handle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              kNoFollow, nullptr));
+}
+
+// Creates a directory with its parents (those that exist are left alone).
+void MakeDirectories(const std::wstring& path) {
+  for (size_t i = 3; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+      ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+  }
+}
+
+
+}  // namespace
+
+bool ParseHeapBudget(std::string_view value, size_t& bytes, std::string& error) {
+  if (value.empty() || value.size() > 19 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    error = "VELMOR_HEAP: " + std::string(value) + " is not a number of bytes";
+    return false;
+  }
+  bytes = static_cast<size_t>(std::stoull(std::string(value)));
+  return true;
+}
+
+bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
+                          std::string& error) {
+  drives.clear();
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(';', start);
+    if (end == std::string_view::npos) end = value.size();
+    std::string entry(value.substr(start, end - start));
+    start = end + 1;
+    if (entry.empty()) continue;
+    WinDrive drive;
+    const char letter = UpCaseAscii(entry[0]);
+    if (entry.size() < 2 || entry[1] != '=' || letter < 'A' || letter > 'Z') {
+      error = "VELMOR_DRIVES: " + entry + " is not X=DIRECTORY with a letter A to Z";
+      return false;
+    }
+    std::string dir = entry.substr(2);
+    for (bool more = true; more;) {
+      more = false;
+      for (const char* option : {",ro", ",xdev"}) {
+        const size_t n = std::char_traits<char>::length(option);
+        if (dir.size() > n && dir.compare(dir.size() - n, n, option) == 0) {
+          if (option[1] == 'r') drive.readOnly = true;
+          dir.resize(dir.size() - n);
+          more = true;
+        }
+      }
+    }
+    const bool absolute =
+        (dir.size() >= 3 && std::isalpha(static_cast<unsigned char>(dir[0])) &&
+         dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/')) ||
+        (dir.size() >= 3 && (dir[0] == '\\' || dir[0] == '/') && dir[0] == dir[1]);
+    if (!absolute) {
+      error = "VELMOR_DRIVES: " + dir + " is not an absolute directory";
+      return false;
+    }
+    for (const WinDrive& other : drives) {
+      if (other.letter == letter) {
+        error = std::string("VELMOR_DRIVES: the letter ") + letter + " is given twice";
+        return false;
+      }
+    }
+    std::wstring root = Utf8ToWide(dir);
+    std::replace(root.begin(), root.end(), L'/', L'\\');
+    while (root.size() > 3 && root.back() == L'\\') root.pop_back();
+    drive.letter = letter;
+    drive.root = root;
+    drive.currentDir = std::string(1, letter) + ":\\";
+    drives.push_back(drive);
+  }
+  if (drives.empty()) {
+    error = "VELMOR_DRIVES: no drive is given";
+    return false;
+  }
+  return true;
+}
+
+std::vector<WinDrive> SystemDrives() {
+  std::vector<WinDrive> drives;
+  const DWORD mask = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if ((mask & (1u << i)) == 0) continue;
+    WinDrive drive;
+    drive.letter = static_cast<char>('A' + i);
+    drive.root = std::wstring(1, static_cast<wchar_t>(L'A' + i)) + L":\\";
+    drive.readOnly = ::GetDriveTypeW(drive.root.c_str()) == DRIVE_CDROM;
+    drive.currentDir = std::string(1, drive.letter) + ":\\";
+    drives.push_back(drive);
+  }
+  return drives;
+}
+
+WindowsDos::WindowsDos(const Options& options) : options_(options), drives_(options.drives) {}
+WindowsDos::~WindowsDos() = default;
+
+bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
+                        std::string& error) {
+  std::unique_ptr<WindowsDos> made(new WindowsDos(options));
+  if (made->drives_.empty()) {
+    error = "no drive";
+    return false;
+  }
+  made->current_ = made->drives_.front().letter;
+  wchar_t cwd[MAX_PATH * 4];
+  const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
+  std::string dosCwd;
+  if (n == 0 || n >= std::size(cwd) || made->DosPathOf(cwd, dosCwd) != kOk) {
+    error = "the current directory " + WideToUtf8(n ? cwd : L"") +
+            " lies on no drive of VELMOR_DRIVES";
+    return false;
+  }
+  if (dosCwd.size() + (dosCwd.back() == '\\' ? 0 : 1) > kDirLimit) {
+    error = "the current directory " + WideToUtf8(cwd) +
+            " has a DOS path longer than 67 characters";
+    return false;
+  }
+  made->current_ = dosCwd[0];
+  made->FindDrive(dosCwd[0])->currentDir = dosCwd;
+  dos = std::move(made);
+  return true;
+}
+
+WinDrive* WindowsDos::FindDrive(char letter) {
+  letter = UpCaseAscii(letter);
+  for (WinDrive& drive : drives_) {
+    if (drive.letter == letter) return &drive;
+  }
+  return nullptr;
+}
+
+int WindowsDos::DriveMap(char letter) { return FindDrive(letter) ? kOk : kInvalidDrive; }
+char WindowsDos::CurrentDrive() { return current_; }
+
+std::string WindowsDos::GetCurrentDirectory(char drive) {
+  WinDrive* found = FindDrive(drive == 0 ? current_ : drive);
+  if (found == nullptr) return std::string(1, UpCaseAscii(drive)) + ":\\";
+  return found->currentDir;
+}
+
+void WindowsDos::Forget(const std::wstring& dir) {
+  views_.remove_if([&](const std::shared_ptr<View>& v) { return SameFold(v->dir, dir); });
+}
+
+WindowsDos::ViewEntry* WindowsDos::Kept(const std::wstring& dir, const std::wstring& host) {
+  for (const std::shared_ptr<View>& view : views_) {
+    if (!SameFold(view->dir, dir)) continue;
+    for (ViewEntry& e : view->entries) {
+      if (!e.removed && SameFold(e.host, host)) return &e;
+    }
+  }
+  return nullptr;
+}
+
+int WindowsDos::ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view) {
+  if (!fresh) {
+    for (auto it = views_.begin(); it != views_.end(); ++it) {
+      if (SameFold((*it)->dir, dir)) {
+        view = *it;
+        views_.splice(views_.begin(), views_, it);
+        return kOk;
+      }
+    }
+  }
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileExW(Join(dir, L"*").c_str(), FindExInfoStandard, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return LastDosCode();
+  auto made = std::make_shared<View>();
+  made->dir = dir;
+  std::vector<std::string> utf8;
+  std::vector<std::wstring> shorts;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") {
+      if (name == L".") made->time = DosTimeOf(data.ftLastWriteTime);
+      continue;
+    }
+    ViewEntry entry;
+    entry.host = name;
+    entry.attr = AttrOf(data.dwFileAttributes, entry.reparse);
+    entry.time = DosTimeOf(data.ftLastWriteTime);
+    entry.writeTime = Ticks(data.ftLastWriteTime);
+    entry.size = entry.attr & kDirectory
+                     ? 0
+                     : static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                                            data.nFileSizeLow);
+    utf8.push_back(WideToUtf8(name));
+    if ((entry.attr & kDirectory) && IsVersionControlDir(utf8.back())) {
+      entry.attr |= kHidden;
+      entry.closed = true;
+    }
+    shorts.emplace_back(data.cAlternateFileName);
+    made->entries.push_back(std::move(entry));
+  } while (::FindNextFileW(find, &data));
+  const DWORD ended = ::GetLastError();
+  ::FindClose(find);
+  if (ended != ERROR_NO_MORE_FILES) return DosCodeOfWin32(ended);
+
+  std::vector<size_t> order(made->entries.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return utf8[a] < utf8[b]; });
+  std::vector<ViewEntry> sorted;
+  std::vector<std::string_view> names;
+  sorted.reserve(order.size());
+  for (size_t i : order) {
+    sorted.push_back(std::move(made->entries[i]));
+    names.push_back(utf8[i]);
+  }
+  const std::vector<std::string> dosNames = AssignDosNames(names, options_.codePage);
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    sorted[k].dosName = dosNames[k];
+    const std::wstring& shortName = shorts[order[k]];
+    if (options_.shortNames && !shortName.empty()) {
+      std::string own = UpCaseAscii(WideToCodePage(options_.codePage, shortName));
+      for (char& c : own) c = static_cast<char>(DosUpCase(options_.codePage, static_cast<uint8_t>(c)));
+      if (IsValidDosName(own)) sorted[k].dosName = own;
+    }
+  }
+  made->entries = std::move(sorted);
+  views_.push_front(made);
+  if (views_.size() > kKeptViews) views_.pop_back();
+  view = made;
+  return kOk;
+}
+
+int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out) {
+  const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
+  if (full.size() < 3 || full[1] != ':') return kPathNotFound;
+  out.drive = FindDrive(full[0]);
+  if (out.drive == nullptr) return kPathNotFound;
+  std::vector<std::string> parts = SplitDos(full.substr(2));
+  std::wstring dir = out.drive->root;
+  Handle root = OpenEntry(dir, FILE_READ_ATTRIBUTES, kShareNoDelete);
+  if (!root.ok()) {
+    const int code = LastDosCode();
+    return code == kFileNotFound || code == kPathNotFound ? kDriveNotReady : code;
+  }
+  out.held.push_back(std::move(root));
+  if (parts.empty()) {
+    if (wantParent) return kPathNotFound;
+    out.isRoot = out.found = true;
+    out.dir = out.host = dir;
+    out.entry.attr = kDirectory;
+    return kOk;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    std::shared_ptr<View> view;
+    int code = ViewOf(dir, false, view);
+    if (code != kOk) return code;
+    auto match = [&]() -> const ViewEntry* {
+      for (const ViewEntry& e : view->entries) {
+        if (!e.removed && e.dosName == parts[i]) return &e;
+      }
+      return nullptr;
+    };
+    const ViewEntry* e = match();
+    if (e == nullptr) {  // perhaps new since the view was made
+      code = ViewOf(dir, true, view);
+      if (code != kOk) return code;
+      e = match();
+    }
+    if (last) {
+      out.dir = dir;
+      out.name = parts[i];
+      if (e != nullptr) {
+        out.found = true;
+        out.entry = *e;
+        out.host = Join(dir, e->host);
+      } else {
+        out.host = Join(dir, CodePageToWide(options_.codePage, parts[i]));
+      }
+      return kOk;
+    }
+    if (e == nullptr || !(e->attr & kDirectory)) return kPathNotFound;
+    if (e->closed) return kAccessDenied;
+    const std::wstring next = Join(dir, e->host);
+    Handle h = OpenEntry(next, FILE_READ_ATTRIBUTES, kShareNoDelete);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return kPathNotFound;
+    }
+    out.held.push_back(std::move(h));
+    dir = next;
+  }
+  return kPathNotFound;
+}
+
+int WindowsDos::ResolveDir(const std::string& path, Resolved& out) {
+  const int code = Resolve(path, false, out);
+  if (code != kOk) return code;
+  if (!out.found || !(out.entry.attr & kDirectory) || out.entry.reparse) return kPathNotFound;
+  return kOk;
+}
+
+int WindowsDos::HostPathOf(const std::string& dosPath, std::wstring& hostPath) {
+  Resolved r;
+  const int code = Resolve(dosPath, false, r);
+  if (code != kOk) return code;
+  if (!r.found) return kFileNotFound;
+  hostPath = r.host;
+  return kOk;
+}
+
+int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, bool missingOk) {
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = ::GetFullPathNameW(hostDir.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
+  if (n == 0 || n >= std::size(full)) return kPathNotFound;
+  const std::vector<std::wstring> parts = SplitHost(full);
+  const WinDrive* best = nullptr;
+  size_t bestLength = 0;
+  for (const WinDrive& drive : drives_) {
+    const std::vector<std::wstring> root = SplitHost(drive.root);
+    if (root.size() > parts.size() || (best != nullptr && root.size() <= bestLength)) continue;
+    bool leads = true;
+    for (size_t i = 0; i < root.size() && leads; ++i) leads = SameFold(root[i], parts[i]);
+    if (leads) {
+      best = &drive;
+      bestLength = root.size();
+    }
+  }
+  if (best == nullptr) return kPathNotFound;
+  std::wstring dir = best->root;
+  std::string path = std::string(1, best->letter) + ":";
+  bool missing = false;
+  for (size_t i = bestLength; i < parts.size(); ++i) {
+    const ViewEntry* e = nullptr;
+    std::shared_ptr<View> view;
+    if (!missing && ViewOf(dir, false, view) == kOk) {
+      for (const ViewEntry& entry : view->entries) {
+        if (!entry.removed && SameFold(entry.host, parts[i])) e = &entry;
+      }
+    }
+    if (e == nullptr && missingOk && (missing || ::GetFileAttributesW(Join(dir, parts[i]).c_str()) ==
+                                                     INVALID_FILE_ATTRIBUTES)) {
+      // Not there yet: the name it will have, alone in a new directory (or
+      // among the names of its parent, which it joins).
+      missing = true;
+      const std::string utf8 = WideToUtf8(parts[i]);
+      std::vector<std::string> taken;
+      if (view) {
+        for (const ViewEntry& entry : view->entries) taken.push_back(entry.dosName);
+      }
+      path += "\\" + AssignMoreDosNames({utf8}, options_.codePage, taken).front();
+      dir = Join(dir, parts[i]);
+      continue;
+    }
+    if (e == nullptr || !(e->attr & kDirectory) || e->closed) return kPathNotFound;
+    path += "\\" + e->dosName;
+    dir = Join(dir, e->host);
+  }
+  if (path.size() == 2) path += "\\";
+  if (path.size() + (path.back() == '\\' ? 0 : 1) > kDirLimit) return kPathNotFound;
+  dosPath = path;
+  return kOk;
+}
+
+int WindowsDos::ChangeDirectory(const std::string& path) {
+  Resolved r;
+  const int code = ResolveDir(path, r);
+  if (code != kOk) return code;
+  if (r.entry.closed) return kAccessDenied;
+  std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
+  while (full.size() > 3 && full.back() == '\\') full.pop_back();
+  if (full.size() + (full.back() == '\\' ? 0 : 1) > kDirLimit) return kPathNotFound;
+  r.drive->currentDir = full;
+  if (r.drive->letter == current_) ::SetCurrentDirectoryW(r.host.c_str());
+  return kOk;
+}
+
+class WindowsSearch : public DirSearch {
+ public:
+  WindowsSearch(std::shared_ptr<WindowsDos::View> view, bool dots, std::string pattern,
+                uint8_t mask)
+      : view_(std::move(view)), pattern_(std::move(pattern)), mask_(mask), dots_(dots ? 2 : 0) {}
+
+  int Next(DirEntry& entry) override {
+    while (dots_ > 0) {
+      const char* name = dots_-- == 2 ? "." : "..";
+      if ((mask_ & kDirectory) && MatchesPattern(name, pattern_)) {
+        entry.attr = kDirectory;
+        entry.time = view_->time;
+        entry.size = 0;
+        entry.name = name;
+        return kOk;
+      }
+    }
+    while (pos_ < view_->entries.size()) {
+      const WindowsDos::ViewEntry& e = view_->entries[pos_++];
+      if (e.removed || !MatchesPattern(e.dosName, pattern_) || !PassesMask(e.attr, mask_)) continue;
+      entry.attr = e.attr;
+      entry.time = e.time;
+      entry.size = e.size;
+      entry.name = e.dosName;
+      return kOk;
+    }
+    return kNoMoreFiles;
+  }
+
+ private:
+  std::shared_ptr<WindowsDos::View> view_;
+  std::string pattern_;
+  uint8_t mask_;
+  int dots_;
+  size_t pos_ = 0;
+};
+
+int WindowsDos::FindFirst(const std::string& pattern, uint8_t attrMask,
+                          std::unique_ptr<DirSearch>& search, DirEntry& entry) {
+  std::string full = ExpandPathFrom(pattern, current_, [&](char d) { return GetCurrentDirectory(d); });
+  const size_t slash = full.rfind('\\');
+  if (full.size() < 3 || slash == std::string::npos) return kPathNotFound;
+  const std::string name = full.substr(slash + 1);
+  Resolved r;
+  int code = ResolveDir(full.substr(0, slash == 2 ? 3 : slash), r);
+  if (code == kFileNotFound) code = kPathNotFound;
+  if (code != kOk) return code;
+  if (r.entry.closed) return kAccessDenied;
+  std::shared_ptr<View> view;
+  code = ViewOf(r.host, true, view);
+  if (code != kOk) return r.isRoot && (code == kFileNotFound || code == kPathNotFound) ? kDriveNotReady : code;
+  search = std::make_unique<WindowsSearch>(view, !r.isRoot, name, attrMask);
+  code = search->Next(entry);
+  if (code != kOk) search.reset();
+  return code;
+}
+
+int WindowsDos::GetAttributes(const std::string& path, uint8_t& attr) {
+  Resolved r;
+  const int code = Resolve(path, false, r);
+  if (code != kOk) return code;
+  if (!r.found) return kFileNotFound;
+  if (r.isRoot) {
+    attr = kDirectory;
+    return kOk;
+  }
+  if (r.entry.kept) {
+    attr = r.entry.attr;
+    return kOk;
+  }
+  const DWORD now = ::GetFileAttributesW(r.host.c_str());
+  if (now == INVALID_FILE_ATTRIBUTES) return LastDosCode();
+  bool reparse = false;
+  attr = AttrOf(now, reparse);
+  if (r.entry.closed) attr |= kHidden;
+  return kOk;
+}
+
+int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
+  Resolved r;
+  int code = Resolve(path, false, r);
+  if (code != kOk) return code;
+  if (!r.found) return kFileNotFound;
+  if (r.drive->readOnly) return kWriteProtected;
+  if (r.isRoot || r.entry.closed) return kAccessDenied;
+  Handle h = OpenEntry(r.host, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+  const bool isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // Another link would see the change: nothing is changed on the disk;
+  // this program sees the read-only mark it set.
+  if (!isDir && info.nNumberOfLinks > 1) {
+    if (ViewEntry* kept = Kept(r.dir, r.entry.host)) {
+      kept->attr = static_cast<uint8_t>((kept->attr & ~kReadOnly) | (attr & kReadOnly));
+      kept->kept = true;
+    }
+    return kOk;
+  }
+  DWORD bits = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                                            FILE_ATTRIBUTE_NORMAL);
+  if (attr & kReadOnly) bits |= FILE_ATTRIBUTE_READONLY;
+  if (attr & kHidden) bits |= FILE_ATTRIBUTE_HIDDEN;
+  if (attr & kSystem) bits |= FILE_ATTRIBUTE_SYSTEM;
+  if (attr & kArchive) bits |= FILE_ATTRIBUTE_ARCHIVE;
+  if (bits == 0) bits = FILE_ATTRIBUTE_NORMAL;
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = bits;
+  if (!::SetFileInformationByHandle(h.h, FileBasicInfo, &basic, sizeof basic)) return LastDosCode();
+  Forget(r.dir);
+  return kOk;
+}
+
+int WindowsDos::CreateFile(const std::string& path) {
+  MakeHomeFor(path);
+  Resolved r;
+  int code = Resolve(path, true, r);
+  if (code != kOk) return code;
+  if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
+  if (r.drive->readOnly) return kWriteProtected;
+  if (r.found && (r.entry.reparse || (r.entry.attr & (kDirectory | kReadOnly)))) return kAccessDenied;
+  if (r.found) {
+    // An existing file is cut to zero; one that other names lead to (hard
+    // links) is not cut: this name gets a new empty file.
+    Handle h = OpenEntry(r.host, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareNoDelete);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return kAccessDenied;
+    if (info.nNumberOfLinks == 1) {
+      LARGE_INTEGER zero = {};
+      if (!::SetFilePointerEx(h.h, zero, nullptr, FILE_BEGIN) || !::SetEndOfFile(h.h)) return LastDosCode();
+      Forget(r.dir);
+      return kOk;
+    }
+    h = Handle();
+    const std::wstring temporary = r.host + L"." + std::to_wstring(::GetCurrentProcessId()) + L".new";
+    Handle fresh(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_ARCHIVE, nullptr));
+    if (!fresh.ok()) return LastDosCode();
+    fresh = Handle();
+    if (!::MoveFileExW(temporary.c_str(), r.host.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const int code = LastDosCode();
+      ::DeleteFileW(temporary.c_str());
+      return code;
+    }
+    Forget(r.dir);
+    return kOk;
+  }
+  HANDLE h = ::CreateFileW(r.host.c_str(), GENERIC_WRITE, kShareNoDelete, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastDosCode();
+  ::CloseHandle(h);
+  Forget(r.dir);
+  return kOk;
+}
+
+int WindowsDos::DeleteFileWiped(const std::string& path) {
+  Resolved r;
+  int code = Resolve(path, false, r);
+  if (code != kOk) return code;
+  if (!r.found) return kFileNotFound;
+  if (r.drive->readOnly) return kWriteProtected;
+  if (r.isRoot || (r.entry.attr & kDirectory)) return kAccessDenied;
+  if (r.entry.attr & kReadOnly) return kAccessDenied;
+  // A file kept read-only on the disk for its other links is opened for
+  // the removal of this name only.
+  const bool keepData = r.entry.reparse || r.entry.kept;
+  const DWORD access = DELETE | FILE_READ_ATTRIBUTES | (keepData ? 0 : GENERIC_WRITE);
+  Handle h = OpenEntry(r.host, access, kShareNoDelete);
+  if (!h.ok()) return LastDosCode();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+  const bool reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const int64_t size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  // Only the entry that was shown: not one that replaced it, grew or was
+  // written since.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || reparse != r.entry.reparse ||
+      (!reparse && (size != r.entry.size || Ticks(info.ftLastWriteTime) != r.entry.writeTime))) {
+    return kAccessDenied;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_DISPOSITION_INFO_EX goneEx = {};
+    goneEx.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
+    if (!::SetFileInformationByHandle(h.h, static_cast<FILE_INFO_BY_HANDLE_CLASS>(21) /* FileDispositionInfoEx */, &goneEx, sizeof goneEx)) {
+      return LastDosCode();
+    }
+  } else {
+    FILE_DISPOSITION_INFO gone = {};
+    gone.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
+  }
+  // The data goes only when no other name keeps it.
+  if (!keepData && info.nNumberOfLinks == 1) {
+    LARGE_INTEGER zero = {};
+    if (::SetFilePointerEx(h.h, zero, nullptr, FILE_BEGIN)) ::SetEndOfFile(h.h);
+  }
+  h = Handle();
+  if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
+  return kOk;
+}
+
+int WindowsDos::RemoveDirectory(const std::string& path) {
+  Resolved r;
+  int code = Resolve(path, false, r);
+  if (code != kOk) return code;
+  if (!r.found) return kPathNotFound;
+  if (r.drive->readOnly) return kWriteProtected;
+  if (r.isRoot || !(r.entry.attr & kDirectory) || r.entry.reparse || r.entry.closed) {
+    return r.isRoot || r.entry.closed ? kAccessDenied : kPathNotFound;
+  }
+  Handle h = OpenEntry(r.host, DELETE | FILE_READ_ATTRIBUTES, kShareNoDelete);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return kAccessDenied;
+  }
+  FILE_DISPOSITION_INFO gone = {};
+  gone.DeleteFile = TRUE;
+  if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
+  h = Handle();
+  if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
+  Forget(r.host);
+  return kOk;
+}
+
+void WindowsDos::MakeHomeFor(const std::string& path) {
+  if (options_.home.empty() || ::GetFileAttributesW(options_.home.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  std::string home;
+  if (DosPathOf(options_.home, home, true) != kOk) return;
+  const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
+  const size_t slash = full.rfind('\\');
+  if (slash == std::string::npos || full.substr(0, slash) != home) return;
+  MakeDirectories(options_.home);
+  views_.clear();
+}
+
+}  // namespace dos

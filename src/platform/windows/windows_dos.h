@@ -1,0 +1,151 @@
+// The DOS services on a Windows host. The drives are the system's drive
+// letters, or the directories that VELMOR_DRIVES maps to letters. Every
+// directory has a DOS view: the volume's own short names where it keeps
+// them, else the aliases of the shared name rules; attributes are the
+// files' own. A path is resolved one component at a time, each opened
+// without following a reparse point and held open (without delete sharing)
+// while a change is made on the handle of the entry itself, so that a
+// directory moved or swapped for a link can never lead a change elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/dos.h"
+#include "platform/windows/win32.h"
+
+namespace dos {
+
+// One drive: its letter, its root as a Windows path ("C:\" or
+// "Z:\tmp\x\c"), read-only (",ro", a CD-ROM), and whether a listing must
+// first find a medium in it.
+struct WinDrive {
+  char letter = 0;
+  std::wstring root;  // without a trailing "\" except "C:\"
+  bool readOnly = false;
+  std::string currentDir;  // "C:\" or "C:\WORK"
+};
+
+// Parses VELMOR_DRIVES for Windows: "X=DIR" entries separated by ";", DIR
+// an absolute Windows path ("Z:\tmp\c" or "\\server\share\dir"), each
+// optionally followed by ",ro" and ",xdev" (accepted; every Windows volume
+// is its own drive here). False with a one-line error otherwise.
+bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
+                          std::string& error);
+// The system's own drives: GetLogicalDrives, a CD-ROM read-only.
+std::vector<WinDrive> SystemDrives();
+bool ParseHeapBudget(std::string_view value, size_t& bytes, std::string& error);
+
+// The quoting of one argument for cmd.exe /S /C "...": the argument as cmd
+// passes it on as one batch parameter, no character of it taken as an
+// operator, a variable or an escape. False when no such form exists.
+bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted);
+
+class WindowsDos : public Dos {
+ public:
+  struct Options {
+    std::vector<WinDrive> drives;
+    CodePage codePage = CodePage::k437;
+    std::vector<std::string> args;  // argv[1..], in the code page
+    std::wstring home;              // asked home directory; empty: none
+    std::wstring programFile;       // empty: the running module
+    bool shortNames = false;        // use the volume's own short names
+  };
+
+  static bool Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
+                     std::string& error);
+  ~WindowsDos() override;
+
+  // The host path of the entry a DOS path names; kOk or a DOS code.
+  int HostPathOf(const std::string& dosPath, std::wstring& hostPath);
+  // The DOS path of a host directory; kPathNotFound when it is on no drive.
+  // With missingOk, directories that do not exist yet get the DOS names
+  // they will have.
+  int DosPathOf(const std::wstring& hostDir, std::string& dosPath, bool missingOk = false);
+
+  int DriveMap(char letter) override;
+  char CurrentDrive() override;
+  std::string GetCurrentDirectory(char drive) override;
+  int ChangeDirectory(const std::string& path) override;
+  int FindFirst(const std::string& pattern, uint8_t attrMask,
+                std::unique_ptr<DirSearch>& search, DirEntry& entry) override;
+  int GetAttributes(const std::string& path, uint8_t& attr) override;
+  int SetAttributes(const std::string& path, uint8_t attr) override;
+  int CreateFile(const std::string& path) override;
+  int DeleteFileWiped(const std::string& path) override;
+  int RemoveDirectory(const std::string& path) override;
+  int OpenTextRead(const std::string& path,
+                   std::unique_ptr<TextReader>& reader) override;
+  int OpenTextAppend(const std::string& path,
+                     std::unique_ptr<TextWriter>& writer) override;
+  int OpenTextReplace(const std::string& path,
+                      std::unique_ptr<TextWriter>& writer) override;
+  std::string GetEnv(const std::string& name) override;
+  std::string CommandTail() override;
+  std::string ExecutablePath() override;
+  int ReadExecutableImage(std::string& image) override;
+  int Exec(const std::string& program, const std::string& tail) override;
+  [[noreturn]] void Terminate(int exitCode) override;
+
+  // One entry of a directory's DOS view.
+  struct ViewEntry {
+    std::wstring host;
+    std::string dosName;
+    uint8_t attr = 0;
+    uint32_t time = 0;
+    int64_t size = 0;
+    uint64_t writeTime = 0;
+    bool reparse = false;
+    bool closed = false;   // shown, never listed (version control)
+    bool removed = false;  // removed by this program since the listing
+    // The attributes were set while the file has other links: the disk
+    // keeps its own, this program sees the ones it set.
+    bool kept = false;
+  };
+  struct View {
+    std::wstring dir;
+    uint32_t time = 0;
+    std::vector<ViewEntry> entries;  // in the byte order of the host names
+  };
+
+ private:
+  // A resolved DOS path: the directories from the root held open (without
+  // delete sharing, so that none of them can be moved or removed
+  // meanwhile), and the entry it names as its directory's view shows it.
+  struct Resolved {
+    WinDrive* drive = nullptr;
+    std::vector<Handle> held;
+    std::wstring dir;   // the host directory holding the entry
+    std::wstring host;  // the entry's host path (the directory for a root)
+    std::string name;   // the last DOS component ("" for a root)
+    bool found = false;
+    bool isRoot = false;
+    ViewEntry entry;
+  };
+  explicit WindowsDos(const Options& options);
+  WinDrive* FindDrive(char letter);
+  // The DOS view of a host directory, listed now or kept from before.
+  int ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view);
+  void Forget(const std::wstring& dir);
+  // The entry of a kept view, or null.
+  ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
+  int Resolve(const std::string& path, bool wantParent, Resolved& out);
+  int ResolveDir(const std::string& path, Resolved& out);
+  int HomeDosPath(std::string& path);
+  // Creates the program's home (with its parents) when path is a file in
+  // it and it does not exist yet: the home is made when first written.
+  void MakeHomeFor(const std::string& path);
+
+  Options options_;
+  std::vector<WinDrive> drives_;
+  char current_ = 0;
+  // The views of the directories most recently listed, newest first.
+  std::list<std::shared_ptr<View>> views_;
+};
+
+}  // namespace dos

@@ -1,0 +1,209 @@
+// The environment, the program's own file and the command interpreter of
+// the Windows Dos.
+#include "platform/windows/win32.h"
+
+#include <cstdio>
+
+#include "platform/dos_path.h"
+#include "platform/windows/wide.h"
+#include "platform/windows/windows_dos.h"
+
+namespace dos {
+namespace {
+
+constexpr size_t kDirLimit = 67;
+
+std::wstring EnvW(const wchar_t* name) {
+  const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  const DWORD got = ::GetEnvironmentVariableW(name, value.data(), n);
+  value.resize(got < n ? got : 0);
+  return value;
+}
+
+std::wstring ModuleFile() {
+  std::wstring path(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring DirOf(const std::wstring& file) {
+  const size_t slash = file.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash == 2 ? 3 : slash);
+}
+
+}  // namespace
+
+bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
+  quoted.clear();
+  if (argument.empty()) return false;
+  bool needsQuotes = false;
+  for (wchar_t c : argument) {
+    // cmd expands %NAME% everywhere on its command line, quoted or not, and
+    // no escape stops it in every cmd (Wine's takes the carets first): such
+    // an argument has no safe form.
+    if (c < 0x20 || c == L'"' || c == L'%') return false;
+    if (c == L' ' || c == L'\t' || c == L',' || c == L';' || c == L'=') needsQuotes = true;
+  }
+  // Inside quotes cmd takes & | < > ^ ( ) literally; "!" is literal with
+  // delayed expansion off (/V:OFF).
+  if (needsQuotes) {
+    quoted = L"\"" + std::wstring(argument) + L"\"";
+    return true;
+  }
+  // Unquoted, every character that cmd gives a meaning gets its escape.
+  for (wchar_t c : argument) {
+    if (wcschr(L"&|<>^()!", c) != nullptr) quoted += L'^';
+    quoted += c;
+  }
+  return true;
+}
+
+std::string WindowsDos::GetEnv(const std::string& name) {
+  const std::wstring wideName = CodePageToWide(options_.codePage, name);
+  if (UpCaseAscii(name) != "PATH") return WideToCodePage(options_.codePage, EnvW(wideName.c_str()));
+  std::string path;
+  const std::wstring host = EnvW(L"PATH");
+  size_t start = 0;
+  auto add = [&](const std::string& dir) {
+    if (dir.empty()) return;
+    for (size_t at = 0; (at = path.find(dir, at)) != std::string::npos; at += dir.size()) {
+      const bool begins = at == 0 || path[at - 1] == ';';
+      const bool ends = at + dir.size() == path.size() || path[at + dir.size()] == ';';
+      if (begins && ends) return;
+    }
+    if (!path.empty()) path += ';';
+    path += dir;
+  };
+  while (start <= host.size()) {
+    size_t end = host.find(L';', start);
+    if (end == std::wstring::npos) end = host.size();
+    const std::wstring dir = host.substr(start, end - start);
+    start = end + 1;
+    const DWORD attributes = dir.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    std::string dosDir;
+    if (DosPathOf(dir, dosDir) == kOk) add(dosDir);
+  }
+  std::string home;
+  if (HomeDosPath(home) == kOk) add(home);
+  return path;
+}
+
+std::string WindowsDos::CommandTail() {
+  std::string tail;
+  for (const std::string& arg : options_.args) {
+    if (!tail.empty()) tail += ' ';
+    for (char c : arg) tail += c == '\t' ? ' ' : c;
+  }
+  return tail;
+}
+
+int WindowsDos::HomeDosPath(std::string& path) {
+  wchar_t cwd[MAX_PATH * 4];
+  const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
+  const std::wstring candidates[] = {options_.home, DirOf(ModuleFile()),
+                                     n > 0 && n < std::size(cwd) ? std::wstring(cwd) : std::wstring()};
+  for (const std::wstring& dir : candidates) {
+    if (dir.empty()) continue;
+    if (DosPathOf(dir, path, &dir == &candidates[0]) == kOk && path.size() + 11 <= 79 &&
+        path.size() < kDirLimit) {
+      return kOk;
+    }
+  }
+  return kPathNotFound;
+}
+
+std::string WindowsDos::ExecutablePath() {
+  std::string home;
+  if (HomeDosPath(home) != kOk) home = std::string(1, current_) + ":\\";
+  if (home.back() != '\\') home += '\\';
+  return home + "VELMOR.EXE";
+}
+
+int WindowsDos::ReadExecutableImage(std::string& image) {
+  const std::wstring file = options_.programFile.empty() ? ModuleFile() : options_.programFile;
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastDosCode();
+  LARGE_INTEGER size;
+  std::string bytes;
+  if (::GetFileSizeEx(h, &size) && size.QuadPart > 0) bytes.reserve(static_cast<size_t>(size.QuadPart));
+  char buffer[64 * 1024];
+  while (true) {
+    DWORD got = 0;
+    if (!::ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+      const int code = LastDosCode();
+      ::CloseHandle(h);
+      return code;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  ::CloseHandle(h);
+  image = std::move(bytes);
+  return kOk;
+}
+
+int WindowsDos::Exec(const std::string& program, const std::string& tail) {
+  // The tail is "/C BATCH ITEM": both DOS paths, without blanks.
+  if (tail.size() < 4 || UpCaseAscii(tail.substr(0, 3)) != "/C ") return kFileNotFound;
+  const std::string rest = tail.substr(3);
+  const size_t blank = rest.find(' ');
+  const std::string batch = rest.substr(0, blank);
+  const std::string item = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+  std::wstring batchHost;
+  if (HostPathOf(batch, batchHost) != kOk) return kFileNotFound;
+  std::wstring itemHost;
+  if (!item.empty() && HostPathOf(item, itemHost) != kOk) {
+    itemHost = CodePageToWide(options_.codePage, item);
+  }
+  std::wstring interpreter = CodePageToWide(options_.codePage, program);
+  if (interpreter.empty()) {
+    wchar_t system[MAX_PATH];
+    const UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return kFileNotFound;
+    interpreter = std::wstring(system) + L"\\cmd.exe";
+  }
+  std::wstring quotedBatch, quotedItem;
+  if (!QuoteForCmd(batchHost, quotedBatch) || (!itemHost.empty() && !QuoteForCmd(itemHost, quotedItem))) {
+    return kFileNotFound;
+  }
+  // /D: no AutoRun commands; /V:OFF: "!" is no expansion; /S /C "...": the
+  // text between the outer quotes is the command line as it stands.
+  std::wstring line = L"\"" + interpreter + L"\" /D /V:OFF /S /C \"" + quotedBatch;
+  if (!quotedItem.empty()) line += L" " + quotedItem;
+  line += L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::fflush(stdout);
+  if (!::CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? kNotEnoughMemory
+                                                                          : kFileNotFound;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  Forget(L"");
+  views_.clear();  // the batch file may have changed anything
+  return kOk;
+}
+
+void WindowsDos::Terminate(int exitCode) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::ExitProcess(static_cast<UINT>(exitCode));
+}
+
+}  // namespace dos

@@ -68,8 +68,9 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
   // Files of a directory often share their modification second (a copy,
   // an unpacked archive): the local time of the last one is kept, as the
   // time zone cannot change during one read.
+  DosTimePacker packer;
   int64_t lastSeconds = 0;
-  uint32_t lastTime = PackDosTime(lastSeconds);
+  uint32_t lastTime = packer.Pack(lastSeconds);
   while (true) {
     const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
     if (got == 0) return kOk;
@@ -101,7 +102,7 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
       }
       if (st.st_mtim.tv_sec != lastSeconds) {
         lastSeconds = st.st_mtim.tv_sec;
-        lastTime = PackDosTime(lastSeconds);
+        lastTime = packer.Pack(lastSeconds);
       }
       ReadEntry& entry = read.entries.emplace_back();
       entry.sortKey = SortKey(name);

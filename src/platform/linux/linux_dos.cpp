@@ -325,8 +325,14 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
   ref.drive = &drive;
   for (size_t i = done; i < count; ++i) {
     DirRef at{&drive, dir, nullptr, false};
-    const int code = ViewOf(at);
-    if (code != kOk) return code;
+    // A directory of an open search is named through the view that search
+    // lists: the entry is opened below its handle, without following a
+    // link, and a change below it is checked from the root all the same.
+    if (i == done && kept) at.view = dir->listed.lock();
+    if (!at.view) {
+      const int code = ViewOf(at);
+      if (code != kOk) return code;
+    }
     const size_t index = at.view->FindDos(parts[i]);
     if (index == DirView::kNone ||
         at.view->At(index).kind != EntryKind::kDirectory) {
@@ -615,6 +621,7 @@ int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   code = ViewOf(ref);
   if (code != kOk) return code;
   recentView_ = ref.view;
+  ref.dir->listed = ref.view;
   auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
                                           name, attrMask);
   code = started->Next(entry);

@@ -105,6 +105,9 @@ class LinuxDos : public Dos {
     std::string hostPath;  // the drive's root + "/a/b"
     bool read = false;     // its entries have been read (not at the start)
     uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
+    // The view it was last listed with, while a search holds it: a path
+    // through this directory resolves by it without asking the host again.
+    std::weak_ptr<DirView> listed;
     OpenDir(int fd, std::string dosPath, std::string hostPath);
     ~OpenDir();
     OpenDir(const OpenDir&) = delete;

@@ -209,7 +209,7 @@ LinuxDos::LinuxDos(const Options& options)
   if (options.threads > 1) {
     const unsigned workers = options.threads - 1;
     ReadAhead::Limits limits;
-    limits.dirs = std::min<size_t>(8 + 4 * size_t{workers}, 64);
+    limits.dirs = std::min<size_t>(4 + 2 * size_t{workers}, 32);
     readAhead_ = std::make_unique<ReadAhead>(workers, codePage_, mounts_,
                                              keyReads_, limits);
   }

@@ -66,6 +66,8 @@ struct ReadAhead::State {
   size_t bytes = 0;
   uint64_t serial = 0;
   bool stop = false;
+  const WalkOrder* awaited = nullptr;  // the read under way the walk waits for
+  size_t workers = 0;
   CodePage cp;
   std::shared_ptr<MountTable> mounts;
   const KeyEpoch* keyReads;
@@ -84,8 +86,10 @@ struct ReadAhead::State {
     slots.erase(at);
   }
 
-  void Queue(const WalkOrder& order, const std::shared_ptr<Handle>& parent,
-             uint64_t dev, const DirView& view) {
+  // Queues the subdirectories of the directory at order; how many.
+  size_t Queue(const WalkOrder& order, const std::shared_ptr<Handle>& parent,
+               uint64_t dev, const DirView& view) {
+    size_t added = 0;
     WalkOrder child = order;
     child.push_back(0);
     for (size_t i = 0; i < view.Size(); ++i) {
@@ -102,7 +106,32 @@ struct ReadAhead::State {
       at->second.dev = dev;
       at->second.host = entry.hostName;
       queued.insert(child);
+      ++added;
     }
+    return added;
+  }
+
+  // Wakes as many idle workers as there is work for (each wake-up costs
+  // every worker a turn at the lock, so no more than that).
+  void WakeWorkers(size_t jobs) {
+    if (jobs >= workers) {
+      work.notify_all();
+    } else {
+      for (size_t i = 0; i < jobs; ++i) work.notify_one();
+    }
+  }
+  // Wakes the walk when it waits for this read (null: for any).
+  void WakeWalk(const WalkOrder* finished) {
+    if (awaited != nullptr && (finished == nullptr || *finished == *awaited)) {
+      done.notify_one();
+    }
+  }
+  // The next directory to read: in walk order; a single worker leaves the
+  // first to the walk, so that the two read side by side.
+  std::set<WalkOrder>::iterator Next() {
+    auto next = queued.begin();
+    if (workers == 1 && queued.size() > 1) ++next;
+    return next;
   }
 };
 
@@ -137,11 +166,12 @@ void Work(std::shared_ptr<ReadAhead::State> s) {
     if (BreakRaised()) {  // the program is ending: no more reads
       s->stop = true;
       s->work.notify_all();
-      s->done.notify_all();
+      s->WakeWalk(nullptr);
       return;
     }
-    const WalkOrder order = *s->queued.begin();
-    s->queued.erase(s->queued.begin());
+    const auto next = s->Next();
+    const WalkOrder order = *next;
+    s->queued.erase(next);
     Slot& slot = s->slots[order];
     slot.phase = Phase::kReading;
     ++s->held;
@@ -162,8 +192,7 @@ void Work(std::shared_ptr<ReadAhead::State> s) {
     --s->held;
     auto at = s->slots.find(order);
     if (at == s->slots.end() || at->second.serial != serial) {
-      s->work.notify_all();
-      continue;  // no longer wanted
+      continue;  // no longer wanted; this worker goes on with the next
     }
     if (!view) {
       s->slots.erase(at);  // left to the walk
@@ -173,11 +202,11 @@ void Work(std::shared_ptr<ReadAhead::State> s) {
       at->second.keyEpoch = keyEpoch;
       ++s->held;
       s->bytes += at->second.bytes;
-      s->Queue(order, handle, dev, *view);
+      const size_t added = s->Queue(order, handle, dev, *view);
       at->second.view = std::move(view);
+      if (added > 1) s->WakeWorkers(added - 1);  // this one takes the first
     }
-    s->done.notify_all();
-    s->work.notify_all();
+    s->WakeWalk(&order);
   }
 }
 
@@ -191,6 +220,7 @@ ReadAhead::ReadAhead(unsigned workers, CodePage cp,
   state_->mounts = std::move(mounts);
   state_->keyReads = keyReads;
   state_->limits = limits;
+  state_->workers = workers;
   for (unsigned i = 0; i < workers; ++i) std::thread(Work, state_).detach();
 }
 
@@ -223,16 +253,18 @@ void ReadAhead::Listed(int dirFd, uint64_t dev, const WalkOrder& order,
   State& s = *state_;
   if (s.stop) return;
   // The walk has passed everything up to this directory.
+  size_t freed = 0;
   for (auto at = s.slots.begin(); at != s.slots.end() && at->first <= order;) {
     auto next = std::next(at);
+    if (at->second.phase == Phase::kReady) ++freed;
     s.Erase(at);
     at = next;
   }
   if (view != nullptr) {
     const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0) s.Queue(order, std::make_shared<Handle>(fd), dev, *view);
+    if (fd >= 0) freed += s.Queue(order, std::make_shared<Handle>(fd), dev, *view);
   }
-  s.work.notify_all();
+  if (freed > 0 && !s.queued.empty()) s.WakeWorkers(freed);
 }
 
 std::shared_ptr<DirView> ReadAhead::Take(const WalkOrder& order,
@@ -241,7 +273,9 @@ std::shared_ptr<DirView> ReadAhead::Take(const WalkOrder& order,
   State& s = *state_;
   auto at = s.slots.find(order);
   while (at != s.slots.end() && at->second.phase == Phase::kReading && !s.stop) {
+    s.awaited = &order;
     s.done.wait(lock);
+    s.awaited = nullptr;
     at = s.slots.find(order);
   }
   if (s.stop || at == s.slots.end()) return nullptr;
@@ -250,8 +284,9 @@ std::shared_ptr<DirView> ReadAhead::Take(const WalkOrder& order,
     view = std::move(at->second.view);
     keyEpoch = at->second.keyEpoch;
   }
+  const bool freed = at->second.phase == Phase::kReady;
   s.Erase(at);
-  s.work.notify_all();
+  if (freed && !s.queued.empty()) s.WakeWorkers(1);
   return view;
 }
 

@@ -433,7 +433,7 @@ bool LinuxDos::TakeReadAhead(DirRef& ref, const struct stat& st) {
 }
 
 int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
-                            size_t& index, std::string& leaf) {
+                            size_t& index, std::string& leaf, bool byListing) {
   DosPath parsed;
   int code = Parse(path, parsed);
   if (code != kOk) return code;
@@ -441,16 +441,22 @@ int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
   const size_t depth = parsed.parts.empty() ? 0 : parsed.parts.size() - 1;
   code = OpenDirectory(*parsed.drive, parsed.parts, depth, ref);
   if (code != kOk) return code;
-  code = ViewOf(ref);
-  if (code != kOk) return code;
+  // A change in a directory that a search lists goes by the names that
+  // search showed; the change itself checks the path and the entry.
+  if (byListing && ref.kept) ref.view = ref.dir->listed.lock();
+  if (!ref.view) {
+    code = ViewOf(ref);
+    if (code != kOk) return code;
+  }
   recentView_ = ref.view;
   index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
   return kOk;
 }
 
-int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index) {
+int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
+                           bool byListing) {
   std::string leaf;
-  const int code = ResolveParent(path, ref, index, leaf);
+  const int code = ResolveParent(path, ref, index, leaf, byListing);
   if (code != kOk) return code;
   if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
   return kOk;

@@ -159,11 +159,15 @@ class LinuxDos : public Dos {
   bool TakeReadAhead(DirRef& ref, const struct stat& st);
   // The directory holding the last component of a path, its view, and the
   // index of that entry (DirView::kNone for a drive's root).
-  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index);
+  // byListing: in a directory of an open search, by the view it lists,
+  // without looking at the directory again (for a change, which checks the
+  // path from the root and the entry against what was shown itself).
+  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
+                   bool byListing = false);
   // As ResolveEntry, but a missing last component is no error: index is
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
-                    std::string& leaf);
+                    std::string& leaf, bool byListing = false);
   // Before a change through ref: a kept handle is trusted only when its
   // host path, opened again from the drive's root without following links,
   // leads to that same directory; ref.dir is then that fresh handle (one

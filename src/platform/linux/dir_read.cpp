@@ -69,8 +69,9 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
   // an unpacked archive): the local time of the last one is kept, as the
   // time zone cannot change during one read.
   DosTimePacker packer;
+  bool packed = false;
   int64_t lastSeconds = 0;
-  uint32_t lastTime = packer.Pack(lastSeconds);
+  uint32_t lastTime = 0;
   while (true) {
     const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
     if (got == 0) return kOk;
@@ -100,7 +101,8 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
           mounts.IsPseudo(static_cast<uint64_t>(st.st_dev))) {
         continue;
       }
-      if (st.st_mtim.tv_sec != lastSeconds) {
+      if (!packed || st.st_mtim.tv_sec != lastSeconds) {
+        packed = true;
         lastSeconds = st.st_mtim.tv_sec;
         lastTime = packer.Pack(lastSeconds);
       }

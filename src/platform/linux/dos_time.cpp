@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace dos {
 
@@ -118,7 +119,10 @@ struct Stretch {
 
 namespace {
 
-thread_local Stretch t_stretch;
+// The stretches learnt last, the most recent first: a directory of old and
+// new files goes back and forth between a few of them.
+constexpr size_t kStretches = 4;
+thread_local Stretch t_stretches[kStretches];
 
 }  // namespace
 
@@ -130,26 +134,41 @@ uint32_t PackDosTime(int64_t seconds) {
   return PackFields(local);
 }
 
-DosTimePacker::DosTimePacker() : stretch_(&t_stretch) {
+DosTimePacker::DosTimePacker() : stretch_(t_stretches) {
   const char* zone = std::getenv("TZ");
-  if (stretch_->hasZone != (zone != nullptr) ||
-      (zone != nullptr && stretch_->zone != zone)) {
-    stretch_->hasZone = zone != nullptr;
-    stretch_->zone = zone != nullptr ? zone : "";
-    stretch_->start = stretch_->end = 0;
+  Stretch& first = t_stretches[0];
+  if (first.hasZone != (zone != nullptr) ||
+      (zone != nullptr && first.zone != zone)) {
+    for (Stretch& s : t_stretches) {
+      s.hasZone = zone != nullptr;
+      s.zone = zone != nullptr ? zone : "";
+      s.start = s.end = 0;
+    }
   }
 }
 
 uint32_t DosTimePacker::Pack(int64_t seconds) {
-  Stretch& s = *stretch_;
-  if (seconds < s.start || seconds >= s.end) {
-    if (!s.Learn(seconds)) {
-      s.start = s.end = 0;
+  size_t at = 0;
+  while (at < kStretches &&
+         (seconds < stretch_[at].start || seconds >= stretch_[at].end)) {
+    ++at;
+  }
+  if (at == kStretches) {
+    // Learnt in place of the one used longest ago.
+    at = kStretches - 1;
+    if (!stretch_[at].Learn(seconds)) {
+      stretch_[at].start = stretch_[at].end = 0;
       return PackDosTime(seconds);
     }
   }
+  // The one found or learnt moves to the front.
+  for (; at > 0; --at) {
+    std::swap(stretch_[at].start, stretch_[at - 1].start);
+    std::swap(stretch_[at].end, stretch_[at - 1].end);
+    std::swap(stretch_[at].offset, stretch_[at - 1].offset);
+  }
   struct tm civil;
-  CivilTime(seconds + s.offset, civil);
+  CivilTime(seconds + stretch_[0].offset, civil);
   return PackFields(civil);
 }
 

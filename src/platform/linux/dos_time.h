@@ -14,7 +14,7 @@ uint32_t PackDosTime(int64_t seconds);
 // time zone is looked up once, and within a stretch of time whose UTC
 // offset is known (the current period of standard or summer time) a time
 // is packed by arithmetic, without asking the C library per entry. The
-// result is always that of PackDosTime. One per thread at a time.
+// result is always that of PackDosTime. The stretches are kept per thread.
 class DosTimePacker {
  public:
   DosTimePacker();

@@ -53,8 +53,8 @@ class ReadAheadTest : public ::testing::Test {
     auto pool = std::make_unique<ReadAhead>(3, dos::CodePage::k437, mounts_,
                                             nullptr, limits);
     pool->Listed(fd_, static_cast<uint64_t>(st_.st_dev), Root(), view_.get());
-    // Time for the readers to fill their window.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Time for the readers to fill their window (slow under the sanitizers).
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return pool;
   }
   WalkOrder Root() const { return {'C'}; }
@@ -119,10 +119,10 @@ TEST_F(ReadAheadTest, NeverReadsThroughALinkNorIntoAVersionControlDirectory) {
 TEST_F(ReadAheadTest, StaysWithinItsWindowAndDropsWhatTheWalkHasPassed) {
   auto pool = Start(2);
   uint64_t epoch = 0;
-  // The window holds the first two in walk order; the last was never read.
+  // The window holds two of the first in walk order (d0, and d1 or d0's
+  // subdirectory, which comes before d1); the last was never read.
   EXPECT_EQ(pool->Take(Child("d9"), epoch), nullptr);
   EXPECT_NE(pool->Take(Child("d0"), epoch), nullptr);
-  EXPECT_NE(pool->Take(Child("d1"), epoch), nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The walk lists d5: what comes before it is no longer wanted.
   const int d5 = ::openat(fd_, "d5", O_RDONLY | O_DIRECTORY);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -114,6 +115,9 @@ struct ReadAhead::State {
   // Wakes as many idle workers as there is work for (each wake-up costs
   // every worker a turn at the lock, so no more than that).
   void WakeWorkers(size_t jobs) {
+    // No more than there is room for: a worker woken to a full window
+    // only goes back to sleep.
+    jobs = std::min(jobs, HasRoom() ? limits.dirs - held : 0);
     if (jobs >= workers) {
       work.notify_all();
     } else {

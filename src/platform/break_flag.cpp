@@ -1,26 +1,28 @@
 // The break flag and the handler that makes a break take effect.
 #include "platform/break_flag.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdlib>
 
 namespace dos {
 namespace {
-volatile std::sig_atomic_t breakRaised = 0;
+// Lock-free, so both async-signal-safe and safe to read from any thread.
+std::atomic<int> breakRaised{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 BreakHandler breakHandler = nullptr;
 }  // namespace
 
-void RaiseBreak() { breakRaised = 1; }
-bool BreakRaised() { return breakRaised != 0; }
-void ClearBreak() { breakRaised = 0; }
+void RaiseBreak() { breakRaised.store(1, std::memory_order_relaxed); }
+bool BreakRaised() { return breakRaised.load(std::memory_order_relaxed) != 0; }
+void ClearBreak() { breakRaised.store(0, std::memory_order_relaxed); }
 void SetBreakHandler(BreakHandler handler) { breakHandler = handler; }
 
 void CheckBreak() {
-  if (breakRaised) BreakNow();
+  if (BreakRaised()) BreakNow();
 }
 
 void BreakNow() {
-  breakRaised = 0;
+  ClearBreak();
   if (breakHandler) breakHandler();
   std::abort();  // the handler never returns; without one there is no way on
 }

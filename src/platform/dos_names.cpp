@@ -104,30 +104,23 @@ bool ExactAsciiName(std::string_view host, std::string& name, bool& small,
   return true;
 }
 
-// The names of the common directory, given without sorting: ASCII names
-// that are valid DOS names once upper-cased and that cannot upper-case
-// alike, because none of them has a capital or none has a small letter.
-// Every name of such a directory is exact; Take is false as soon as the
-// directory is not of that kind.
-class AllExact {
- public:
-  bool Take(std::string_view host, std::string& name) {
-    return ExactAsciiName(host, name, small_, capital_) && !(small_ && capital_);
-  }
-
- private:
-  bool small_ = false;
-  bool capital_ = false;
-};
-
+// The names of the common directory: ASCII names that are valid DOS names
+// once upper-cased, no two of which upper-case alike. Every name of such a
+// directory is exact. Names that cannot upper-case alike (none has a capital
+// or none has a small letter) need no compare; otherwise the upper-cased
+// names are sorted and compared side by side once.
 bool AllNamesExact(const std::vector<std::string_view>& hostNames,
                    std::vector<std::string>& names) {
-  AllExact exact;
+  bool small = false;
+  bool capital = false;
   names.resize(hostNames.size());
   for (size_t i = 0; i < hostNames.size(); ++i) {
-    if (!exact.Take(hostNames[i], names[i])) return false;
+    if (!ExactAsciiName(hostNames[i], names[i], small, capital)) return false;
   }
-  return true;
+  if (!(small && capital)) return true;
+  std::vector<std::string_view> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 
 #include "platform/code_page.h"
 #include "platform/console.h"
+#include "platform/key_epoch.h"
 
 namespace dos {
 
 // Installs the break signals, takes the keyboard terminal (when standard
 // input is one) and, when both sides are terminals, asks the terminal for
-// the cursor's column.
-std::unique_ptr<Console> CreateHostConsole(CodePage cp);
+// the cursor's column. keyReads, when given, counts the key reads.
+std::unique_ptr<Console> CreateHostConsole(CodePage cp,
+                                           KeyEpoch* keyReads = nullptr);
 
 }  // namespace dos

@@ -153,7 +153,8 @@ std::vector<std::string> BuildEnvironment(const RunOptions& o) {
       {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"LANG", "C.UTF-8"},
       {"VELMOR_DRIVES", o.drives}, {"HOME", root + "/user"},
       {"VELMOR_HOME", root + "/velmor-home"}};
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+                           "TSAN_OPTIONS", "VELMOR_THREADS"})
     if (const char* v = getenv(keep)) env[keep] = v;
   for (const auto& [k, v] : o.env) env[k] = v;
   std::vector<std::string> out;

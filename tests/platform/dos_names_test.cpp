@@ -34,6 +34,9 @@ TEST(AssignDosNames, GivesExactNamesAndAliasesOfTheHostNameAlone) {
       {{"a+b.c"}, {"A_B~9YD.C"}},
       {{"FOO.BAK", "foo.bak"}, {"FOO.BAK", "FOO~EQF.BAK"}},
       {{"foo.bak", "FOO.BAK"}, {"FOO~EQF.BAK", "FOO.BAK"}},  // byte order, not input order
+      // Mixed case that upper-cases apart: every name exact; alike: an alias.
+      {{"Notes.TXT", "a.Bak", "b.bak", "README"}, {"NOTES.TXT", "A.BAK", "B.BAK", "README"}},
+      {{"A.bak", "Notes.TXT", "a.Bak", "b.bak"}, {"A.BAK", "NOTES.TXT", "A~I7G.BAK", "B.BAK"}},
       // One stem, one name part: a backup still sits beside its original.
       {{"report_2023.bak", "report_2023.txt"}, {"REPO~D2D.BAK", "REPO~D2D.TXT"}},
       {{"longfilename.html"}, {"LONG~UVI.HTM"}},

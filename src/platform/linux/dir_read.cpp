@@ -68,8 +68,10 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
   // Files of a directory often share their modification second (a copy,
   // an unpacked archive): the local time of the last one is kept, as the
   // time zone cannot change during one read.
+  DosTimePacker packer;
+  bool packed = false;
   int64_t lastSeconds = 0;
-  uint32_t lastTime = PackDosTime(lastSeconds);
+  uint32_t lastTime = 0;
   while (true) {
     const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
     if (got == 0) return kOk;
@@ -99,9 +101,10 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
           mounts.IsPseudo(static_cast<uint64_t>(st.st_dev))) {
         continue;
       }
-      if (st.st_mtim.tv_sec != lastSeconds) {
+      if (!packed || st.st_mtim.tv_sec != lastSeconds) {
+        packed = true;
         lastSeconds = st.st_mtim.tv_sec;
-        lastTime = PackDosTime(lastSeconds);
+        lastTime = packer.Pack(lastSeconds);
       }
       ReadEntry& entry = read.entries.emplace_back();
       entry.sortKey = SortKey(name);

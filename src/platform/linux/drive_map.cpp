@@ -2,6 +2,9 @@
 // against the drive roots, and the drive table with the current directories.
 #include "platform/linux/drive_map.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +14,7 @@ namespace {
 
 constexpr std::string_view kDrivesVar = "VELMOR_DRIVES: ";
 constexpr std::string_view kHeapVar = "VELMOR_HEAP: ";
+constexpr std::string_view kThreadsVar = "VELMOR_THREADS: ";
 constexpr size_t kMaxDirPath = 67;
 
 std::string Quoted(std::string_view text) {
@@ -164,6 +168,31 @@ bool ParseHeapBudget(std::string_view value, size_t& bytes,
   }
   bytes = total;
   return true;
+}
+
+bool ParseThreadCount(std::string_view value, unsigned& threads,
+                      std::string& error) {
+  constexpr unsigned kMost = 64;
+  unsigned total = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') {
+      total = 0;
+      break;
+    }
+    total = std::min(total * 10 + static_cast<unsigned>(c - '0'), kMost * 10);
+  }
+  if (value.empty() || total == 0) {
+    error = std::string(kThreadsVar) + "not a number of threads from 1 up: " +
+            Quoted(value);
+    return false;
+  }
+  threads = std::min(total, kMost);
+  return true;
+}
+
+unsigned DefaultThreadCount() {
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online < 1 ? 1u : static_cast<unsigned>(std::min(online, 16L));
 }
 
 int LongestRootOf(const std::vector<std::string>& roots,

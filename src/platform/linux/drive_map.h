@@ -38,6 +38,15 @@ bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
 bool ParseHeapBudget(std::string_view value, size_t& bytes,
                      std::string& error);
 
+// Parses a VELMOR_THREADS value: a number of threads from 1 up, decimal
+// digits only; larger values than the readers can use are taken as 64.
+bool ParseThreadCount(std::string_view value, unsigned& threads,
+                      std::string& error);
+
+// The threads to use when VELMOR_THREADS is not set: the online CPUs, at
+// most 16.
+unsigned DefaultThreadCount();
+
 // The index of the root that is the longest leading part of hostPath,
 // component by component ("/srv/data" leads "/srv/data/x", not
 // "/srv/database"); the first such root on a tie; -1 when none is. rest

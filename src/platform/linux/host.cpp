@@ -1,5 +1,5 @@
 // Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
-// VELMOR_HOME and VELMOR_HEAP checked, the Linux Dos built on the host's
+// VELMOR_HOME, VELMOR_HEAP and VELMOR_THREADS checked, the Linux Dos built on the host's
 // current directory, the console (with the break signals and the terminal
 // restore) created, and both installed.
 #include "platform/host.h"
@@ -77,11 +77,20 @@ bool StartHost(int argc, char** argv, CodePage codePage, std::string& error) {
   size_t heap = HeapBudget::kDefault;
   const char* heapValue = std::getenv("VELMOR_HEAP");
   if (heapValue && !ParseHeapBudget(heapValue, heap, error)) return false;
+  options.threads = DefaultThreadCount();
+  const char* threadsValue = std::getenv("VELMOR_THREADS");
+  if (threadsValue && !ParseThreadCount(threadsValue, options.threads, error)) {
+    return false;
+  }
+  // The console counts its key reads for the layer: what was read ahead
+  // before a question is read again.
+  static KeyEpoch keyReads;
+  options.keyReads = &keyReads;
 
   std::unique_ptr<LinuxDos> dos;
   if (!LinuxDos::Create(options, dos, error)) return false;
 
-  std::unique_ptr<Console> console = CreateHostConsole(codePage);
+  std::unique_ptr<Console> console = CreateHostConsole(codePage, &keyReads);
   theHostDos = dos.release();
   theHostConsole = console.release();
   TheHeap().Reset(heap);

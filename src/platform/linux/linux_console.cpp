@@ -11,8 +11,11 @@
 namespace dos {
 
 HostConsole::HostConsole(std::unique_ptr<HostScreen> screen,
-                         std::unique_ptr<HostKeyboard> keyboard)
-    : screen_(std::move(screen)), keyboard_(std::move(keyboard)) {}
+                         std::unique_ptr<HostKeyboard> keyboard,
+                         KeyEpoch* keyReads)
+    : screen_(std::move(screen)),
+      keyboard_(std::move(keyboard)),
+      keyReads_(keyReads) {}
 
 // A break raised by the screen itself (its reader has gone) takes effect
 // right after the write that found it.
@@ -36,7 +39,10 @@ uint8_t HostConsole::ReadKey() {
   CheckBreak();
   screen_->BeforeKeyRead();
   CheckBreak();
-  return keyboard_->ReadKey();
+  if (keyReads_) keyReads_->Bump();
+  const uint8_t key = keyboard_->ReadKey();
+  if (keyReads_) keyReads_->Bump();
+  return key;
 }
 
 void HostConsole::Suspend() {
@@ -63,7 +69,7 @@ void HostConsole::FollowTerminalColumn() {
   if (column > 0) screen_->TakeTerminalColumn(column);
 }
 
-std::unique_ptr<Console> CreateHostConsole(CodePage cp) {
+std::unique_ptr<Console> CreateHostConsole(CodePage cp, KeyEpoch* keyReads) {
   InstallBreakSignals();
   const bool keysFromTerminal = ::isatty(STDIN_FILENO) == 1;
   const bool screenIsTerminal = ::isatty(STDOUT_FILENO) == 1;
@@ -84,7 +90,8 @@ std::unique_ptr<Console> CreateHostConsole(CodePage cp) {
     screen = std::make_unique<TranscriptScreen>(STDOUT_FILENO, cp,
                                                 echo ? STDERR_FILENO : -1);
   }
-  auto console = std::make_unique<HostConsole>(std::move(screen), std::move(keyboard));
+  auto console = std::make_unique<HostConsole>(std::move(screen), std::move(keyboard),
+                                                keyReads);
   console->FollowTerminalColumn();
   return console;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/code_page.h"
 #include "platform/console.h"
+#include "platform/key_epoch.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
 
@@ -198,7 +199,8 @@ class ByteStreamKeyboard : public HostKeyboard {
 class HostConsole : public Console {
  public:
   HostConsole(std::unique_ptr<HostScreen> screen,
-              std::unique_ptr<HostKeyboard> keyboard);
+              std::unique_ptr<HostKeyboard> keyboard,
+              KeyEpoch* keyReads = nullptr);
   void Write(std::string_view bytes) override;
   void DeleteLine() override;
   int CursorColumn() override { return screen_->Column(); }
@@ -220,6 +222,7 @@ class HostConsole : public Console {
  private:
   std::unique_ptr<HostScreen> screen_;
   std::unique_ptr<HostKeyboard> keyboard_;
+  KeyEpoch* keyReads_;
   bool finished_ = false;
 };
 

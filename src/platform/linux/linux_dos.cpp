@@ -204,7 +204,16 @@ LinuxDos::LinuxDos(const Options& options)
       drives_(options.drives),
       args_(options.args),
       programFile_(options.programFile),
-      mounts_(options.mountInfoFile) {}
+      mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
+      keyReads_(options.keyReads) {
+  if (options.threads > 1) {
+    const unsigned workers = options.threads - 1;
+    ReadAhead::Limits limits;
+    limits.dirs = std::min<size_t>(4 + 2 * size_t{workers}, 32);
+    readAhead_ = std::make_unique<ReadAhead>(workers, codePage_, mounts_,
+                                             keyReads_, limits);
+  }
+}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -317,6 +326,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
       return errno == ENOMEM ? kNotEnoughMemory : kDriveNotReady;
     }
     dir = std::make_shared<OpenDir>(fd, std::string(keyOf(0)), drive.root);
+    dir->order.assign(1, static_cast<uint32_t>(drive.letter));
     openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
     struct stat rootStat;
     if (::fstat(fd, &rootStat) == 0) drive.rootDev = rootStat.st_dev;
@@ -325,8 +335,14 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
   ref.drive = &drive;
   for (size_t i = done; i < count; ++i) {
     DirRef at{&drive, dir, nullptr, false};
-    const int code = ViewOf(at);
-    if (code != kOk) return code;
+    // A directory of an open search is named through the view that search
+    // lists: the entry is opened below its handle, without following a
+    // link, and a change below it is checked from the root all the same.
+    if (i == done && kept) at.view = dir->listed.lock();
+    if (!at.view) {
+      const int code = ViewOf(at);
+      if (code != kOk) return code;
+    }
     const size_t index = at.view->FindDos(parts[i]);
     if (index == DirView::kNone ||
         at.view->At(index).kind != EntryKind::kDirectory) {
@@ -336,8 +352,11 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
     const int fd = ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
+    WalkOrder order = dir->order;
+    order.push_back(static_cast<uint32_t>(index));
     dir = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
                                     JoinHost(dir->hostPath, host));
+    dir->order = std::move(order);
     openDirs_.insert_or_assign(std::string(keyOf(i + 1)), dir);
   }
   ref.dir = dir;
@@ -357,7 +376,7 @@ int LinuxDos::ViewOf(DirRef& ref) {
   struct stat st;
   if (::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
   // Checked at every look, as a file system may be mounted here at any time.
-  if (!mounts_.MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
+  if (!mounts_->MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
                        ref.drive->stayOnRootFs)) {
     return kAccessDenied;
   }
@@ -372,11 +391,15 @@ int LinuxDos::ViewOf(DirRef& ref) {
     ref.reused = true;
     return kOk;
   }
+  if (!known && TakeReadAhead(ref, st)) {
+    views_[key] = ref.view;
+    return kOk;
+  }
   if (known) {
     // Changed from outside while the program holds its names: updated in
     // place, so that a name handed out never passes to another entry.
     const int code =
-        RefreshDirView(ref.dir->fd, st, codePage_, mounts_, *known);
+        RefreshDirView(ref.dir->fd, st, codePage_, *mounts_, *known);
     ref.dir->read = true;
     if (code != kOk) return code;
     ref.view = known;
@@ -387,7 +410,7 @@ int LinuxDos::ViewOf(DirRef& ref) {
   }
   std::shared_ptr<DirView> view;
   const int code =
-      ReadDirView(ref.dir->fd, st, codePage_, mounts_, view, !ref.dir->read);
+      ReadDirView(ref.dir->fd, st, codePage_, *mounts_, view, !ref.dir->read);
   ref.dir->read = true;
   if (code != kOk) return code;
   views_[key] = view;
@@ -396,8 +419,21 @@ int LinuxDos::ViewOf(DirRef& ref) {
   return kOk;
 }
 
+bool LinuxDos::TakeReadAhead(DirRef& ref, const struct stat& st) {
+  if (!readAhead_ || ref.dir->order.empty()) return false;
+  uint64_t keyEpoch = 0;
+  std::shared_ptr<DirView> view = readAhead_->Take(ref.dir->order, keyEpoch);
+  // Only a view of this very directory, unchanged since it was read, and
+  // read after the last key read: else it is read again, as now.
+  if (!view || !view->Matches(st)) return false;
+  if (keyReads_ && keyReads_->Now() != keyEpoch) return false;
+  ref.view = std::move(view);
+  ref.reused = false;
+  return true;
+}
+
 int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
-                            size_t& index, std::string& leaf) {
+                            size_t& index, std::string& leaf, bool byListing) {
   DosPath parsed;
   int code = Parse(path, parsed);
   if (code != kOk) return code;
@@ -405,16 +441,22 @@ int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
   const size_t depth = parsed.parts.empty() ? 0 : parsed.parts.size() - 1;
   code = OpenDirectory(*parsed.drive, parsed.parts, depth, ref);
   if (code != kOk) return code;
-  code = ViewOf(ref);
-  if (code != kOk) return code;
+  // A change in a directory that a search lists goes by the names that
+  // search showed; the change itself checks the path and the entry.
+  if (byListing && ref.kept) ref.view = ref.dir->listed.lock();
+  if (!ref.view) {
+    code = ViewOf(ref);
+    if (code != kOk) return code;
+  }
   recentView_ = ref.view;
   index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
   return kOk;
 }
 
-int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index) {
+int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
+                           bool byListing) {
   std::string leaf;
-  const int code = ResolveParent(path, ref, index, leaf);
+  const int code = ResolveParent(path, ref, index, leaf, byListing);
   if (code != kOk) return code;
   if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
   return kOk;
@@ -615,6 +657,13 @@ int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   code = ViewOf(ref);
   if (code != kOk) return code;
   recentView_ = ref.view;
+  ref.dir->listed = ref.view;
+  if (readAhead_) {
+    const bool queue = !ref.dir->queuedAhead;
+    ref.dir->queuedAhead = true;
+    readAhead_->Listed(ref.dir->fd, ref.dir->dev, ref.dir->order,
+                       queue ? ref.view.get() : nullptr);
+  }
   auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
                                           name, attrMask);
   code = started->Next(entry);

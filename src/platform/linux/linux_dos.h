@@ -8,6 +8,7 @@
 // on an entry still as the listing showed it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/read_ahead.h"
 
 namespace dos {
 
@@ -53,6 +55,12 @@ class LinuxDos : public Dos {
     // its default); it need not exist yet. Empty: none.
     std::string home;
     std::string mountInfoFile = "/proc/self/mountinfo";
+    // Threads that read directories, the walk's own included: 1 reads
+    // nothing ahead (VELMOR_THREADS).
+    unsigned threads = 1;
+    // The console's count of key reads: what was read ahead before the last
+    // one is read again. May be null (then only a directory's change counts).
+    const KeyEpoch* keyReads = nullptr;
   };
 
   // Builds the layer with the host's current directory as the current
@@ -105,6 +113,11 @@ class LinuxDos : public Dos {
     std::string hostPath;  // the drive's root + "/a/b"
     bool read = false;     // its entries have been read (not at the start)
     uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
+    // The view it was last listed with, while a search holds it: a path
+    // through this directory resolves by it without asking the host again.
+    std::weak_ptr<DirView> listed;
+    WalkOrder order;            // where it comes in a walk of its drive
+    bool queuedAhead = false;   // its subdirectories were given to the readers
     OpenDir(int fd, std::string dosPath, std::string hostPath);
     ~OpenDir();
     OpenDir(const OpenDir&) = delete;
@@ -141,13 +154,20 @@ class LinuxDos : public Dos {
                     size_t count, DirRef& ref);
   // The view of ref.dir: kept when it is known and unchanged, else read.
   int ViewOf(DirRef& ref);
+  // The view of ref.dir read ahead, when it is still what the directory
+  // (whose fstat is st) holds and was read after the last key read.
+  bool TakeReadAhead(DirRef& ref, const struct stat& st);
   // The directory holding the last component of a path, its view, and the
   // index of that entry (DirView::kNone for a drive's root).
-  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index);
+  // byListing: in a directory of an open search, by the view it lists,
+  // without looking at the directory again (for a change, which checks the
+  // path from the root and the entry against what was shown itself).
+  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
+                   bool byListing = false);
   // As ResolveEntry, but a missing last component is no error: index is
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
-                    std::string& leaf);
+                    std::string& leaf, bool byListing = false);
   // Before a change through ref: a kept handle is trusted only when its
   // host path, opened again from the drive's root without following links,
   // leads to that same directory; ref.dir is then that fresh handle (one
@@ -191,7 +211,9 @@ class LinuxDos : public Dos {
   DriveTable drives_;
   std::vector<std::string> args_;
   std::string programFile_;
-  MountTable mounts_;
+  std::shared_ptr<MountTable> mounts_;
+  const KeyEpoch* keyReads_;
+  std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet

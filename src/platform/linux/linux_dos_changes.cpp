@@ -179,7 +179,7 @@ bool IsLeftoverOf(std::string_view name, std::string_view stem) {
 int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index);
+  int code = ResolveEntry(path, ref, index, true);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;  // a root has no entry
   if (ref.drive->readOnly) return kWriteProtected;
@@ -278,7 +278,7 @@ int LinuxDos::CreateFile(const std::string& path) {
 int LinuxDos::DeleteFileWiped(const std::string& path) {
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index);
+  int code = ResolveEntry(path, ref, index, true);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;
   code = CheckForChange(ref);
@@ -315,7 +315,7 @@ int LinuxDos::RemoveDirectory(const std::string& path) {
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
-  int code = ResolveParent(path, ref, index, leaf);
+  int code = ResolveParent(path, ref, index, leaf, true);
   if (code != kOk) return code;
   if (leaf.empty()) return kAccessDenied;  // a root cannot be removed
   if (index == DirView::kNone ||

@@ -116,7 +116,7 @@ bool LinuxDos::FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
     struct stat dirStat;
     std::shared_ptr<DirView> view;
     if (fd >= 0 && ::fstat(fd, &dirStat) == 0 &&
-        ReadDirView(fd, dirStat, codePage_, mounts_, view, true) == kOk) {
+        ReadDirView(fd, dirStat, codePage_, *mounts_, view, true) == kOk) {
       for (size_t i = 0; i < view->Size(); ++i) parentNames.push_back(view->At(i).hostName);
     }
     if (fd >= 0) ::close(fd);
@@ -240,6 +240,8 @@ int LinuxDos::ReadExecutableImage(std::string& image) {
 }
 
 int LinuxDos::Exec(const std::string& program, const std::string& tail) {
+  // The program may change the tree: nothing read before it is used.
+  if (readAhead_) readAhead_->Forget();
   std::vector<std::string> words = WordsOf(tail);
   if (!program.empty()) {
     // A host program, with the words of the tail as its arguments.
@@ -302,6 +304,7 @@ int LinuxDos::RunChild(const std::string& file,
 }
 
 void LinuxDos::Terminate(int exitCode) {
+  if (readAhead_) readAhead_->Stop();  // and none is waited for
   TheConsole().Finish();
   std::exit(exitCode);
 }

@@ -88,6 +88,11 @@ void MountTable::Reload() {
 }
 
 bool MountTable::IsPseudo(uint64_t dev, int dirFd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return IsPseudoLocked(dev, dirFd);
+}
+
+bool MountTable::IsPseudoLocked(uint64_t dev, int dirFd) {
   auto found = known_.find(dev);
   const int64_t type = FileSystemType(dirFd);
   // A device number seen before may have passed to a new mount since: a

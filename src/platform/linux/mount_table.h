@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +18,8 @@ std::vector<uint64_t> PseudoFsDevices(std::string_view mountInfo);
 // Which devices hold kernel pseudo file systems, from the mount table
 // (/proc/self/mountinfo), remembered per device and read again whenever a
 // device turns up that has not been asked about: a mount made while the
-// program runs is known as soon as a directory on it is looked at.
+// program runs is known as soon as a directory on it is looked at. Safe to
+// ask from several threads (the readers ahead of the walk ask it too).
 class MountTable {
  public:
   explicit MountTable(std::string mountInfoFile);
@@ -33,12 +35,14 @@ class MountTable {
 
  private:
   void Reload();
+  bool IsPseudoLocked(uint64_t dev, int dirFd);
 
   struct Known {
     bool pseudo = false;
     int64_t type = -1;  // the file system type seen on the device, or -1
   };
   std::string file_;
+  std::mutex mutex_;
   std::unordered_map<uint64_t, Known> known_;
 };
 

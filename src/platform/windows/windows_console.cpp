@@ -70,7 +70,7 @@ std::string TranscriptText(CodePage cp, std::string_view bytes) {
   return out;
 }
 
-WindowsConsole::WindowsConsole(CodePage cp) : cp_(cp) {
+WindowsConsole::WindowsConsole(CodePage cp, KeyEpoch* keyReads) : cp_(cp), keyReads_(keyReads) {
   out_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
   in_ = ::GetStdHandle(STD_INPUT_HANDLE);
   screenIsConsole_ = IsConsole(out_, outMode_);
@@ -242,7 +242,16 @@ int WindowsConsole::NextConsoleKey(bool wait) {
   }
 }
 
+// Counted before and after, so that what the layer read while the program
+// waited counts as read before the key.
 uint8_t WindowsConsole::ReadKey() {
+  if (keyReads_) keyReads_->Bump();
+  const uint8_t key = WaitForKey();
+  if (keyReads_) keyReads_->Bump();
+  return key;
+}
+
+uint8_t WindowsConsole::WaitForKey() {
   CheckBreak();
   Flush();
   CheckBreak();
@@ -291,6 +300,8 @@ void WindowsConsole::Finish() {
   if (screenIsConsole_) ::SetConsoleMode(out_, outMode_);
 }
 
-std::unique_ptr<Console> CreateHostConsole(CodePage cp) { return std::make_unique<WindowsConsole>(cp); }
+std::unique_ptr<Console> CreateHostConsole(CodePage cp, KeyEpoch* keyReads) {
+  return std::make_unique<WindowsConsole>(cp, keyReads);
+}
 
 }  // namespace dos

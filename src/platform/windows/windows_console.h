@@ -8,6 +8,7 @@
 
 #include "platform/code_page.h"
 #include "platform/console.h"
+#include "platform/key_epoch.h"
 #include "platform/screen_model.h"
 
 namespace dos {
@@ -18,7 +19,7 @@ std::string TranscriptText(CodePage cp, std::string_view bytes);
 
 class WindowsConsole : public Console {
  public:
-  explicit WindowsConsole(CodePage cp);
+  explicit WindowsConsole(CodePage cp, KeyEpoch* keyReads = nullptr);
   ~WindowsConsole() override;
   void Write(std::string_view bytes) override;
   void DeleteLine() override;
@@ -36,7 +37,9 @@ class WindowsConsole : public Console {
   int ReadByte();
   int NextConsoleKey(bool wait);
 
+  uint8_t WaitForKey();
   CodePage cp_;
+  KeyEpoch* keyReads_;
   HANDLE out_ = INVALID_HANDLE_VALUE;
   HANDLE in_ = INVALID_HANDLE_VALUE;
   DWORD outMode_ = 0;

@@ -139,6 +139,32 @@ TEST(ParseHeapBudget, TakesDecimalBytesOnly) {
   }
 }
 
+TEST(ParseThreadCount, TakesAPositiveDecimalCountOnly) {
+  const struct {
+    const char* value;
+    bool ok;
+    unsigned threads;
+  } cases[] = {
+      {"1", true, 1},   {"8", true, 8},     {"64", true, 64},
+      {"65", true, 64}, {"99999999999999999999", true, 64},  // as many as used
+      {"0", false, 0},  {"", false, 0},     {"-2", false, 0},
+      {"4x", false, 0}, {" 4", false, 0},   {"four", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    unsigned threads = 7;
+    std::string error;
+    EXPECT_EQ(dos::ParseThreadCount(c.value, threads, error), c.ok);
+    EXPECT_EQ(threads, c.ok ? c.threads : 7u);
+    if (!c.ok) {
+      EXPECT_EQ(error.rfind("VELMOR_THREADS: ", 0), 0u) << error;
+    }
+  }
+  const unsigned byDefault = dos::DefaultThreadCount();
+  EXPECT_GE(byDefault, 1u);
+  EXPECT_LE(byDefault, 16u);
+}
+
 TEST(LongestRootOf, MatchesWholeComponentsAndPrefersTheLongestRoot) {
   const std::vector<std::string> roots = {"/", "/srv/data", "/srv/data/x",
                                           "/srv/database", "/srv/data/x/"};

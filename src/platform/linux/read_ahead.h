@@ -1,0 +1,66 @@
+// Reading directories ahead of the walk: a few worker threads open, read
+// and stat the directories that a depth-first walk will list next and make
+// their DOS views, so that the walk finds them ready. They only ever read:
+// each directory is opened below its parent's handle without following a
+// link, a version-control directory or a mount point is left to the walk,
+// and the walk takes a view only after checking that it is still the
+// directory's (its own fstat) and was read after the last key read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/key_epoch.h"
+#include "platform/linux/dir_view.h"
+#include "platform/linux/mount_table.h"
+
+namespace dos {
+
+// Where a directory comes in a depth-first walk: the drive letter, then the
+// index in its parent's view of each directory on its path. Walk order is
+// the order of these keys.
+using WalkOrder = std::vector<uint32_t>;
+
+class ReadAhead {
+ public:
+  // How much may be read and not yet taken: directories (being read or
+  // ready) and the bytes of their views.
+  struct Limits {
+    size_t dirs = 64;
+    size_t bytes = 4u << 20;
+  };
+
+  // Starts the workers (detached: nothing ever waits for them). keyReads
+  // must outlive every use of the pool; it may be null.
+  ReadAhead(unsigned workers, CodePage cp, std::shared_ptr<MountTable> mounts,
+            const KeyEpoch* keyReads, Limits limits);
+  // Stops the workers; waits for none of them.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // No read is started after this; one under way is thrown away.
+  void Stop();
+  // Everything read ahead is forgotten (a program has run that may have
+  // changed the tree).
+  void Forget();
+  // The walk lists the directory at order, open as dirFd on device dev:
+  // what comes before it in walk order is no longer wanted; with its view
+  // given, its subdirectories (on dev, not version-control ones) are queued.
+  void Listed(int dirFd, uint64_t dev, const WalkOrder& order,
+              const DirView* view);
+  // The view read ahead for the directory at order, and the key epoch that
+  // its read began in; null when there is none (the walk reads it itself).
+  // A read under way is waited for.
+  std::shared_ptr<DirView> Take(const WalkOrder& order, uint64_t& keyEpoch);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace dos

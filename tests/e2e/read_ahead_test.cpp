@@ -1,0 +1,125 @@
+// Reading directories ahead of the walk changes nothing that the program
+// shows or does: the same transcript and the same tree for every number of
+// threads, and nothing read before a question is shown after it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+// A tree of mixed-case names, targets, files that stay, and empty
+// directories that empty their parents when they go, with fixed times.
+void MakeMixedTree(TempTree& tree, const std::string& base) {
+  int n = 0;
+  auto file = [&](const std::string& rel, const std::string& content) {
+    tree.WriteFile(base + "/" + rel, content);
+    const struct timespec times[2] = {{1600000000 + n * 7919, 0},
+                                      {1600000000 + n * 7919, 0}};
+    ++n;
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path(base + "/" + rel).c_str(), times, 0), 0);
+  };
+  for (int a = 0; a < 6; ++a) {
+    const std::string top = (a % 2 ? "Dir" : "dir") + std::to_string(a);
+    file(top + "/Keep.txt", "keep");
+    for (int b = 0; b < 5; ++b) {
+      const std::string mid = top + "/" + (b % 3 ? "Sub" : "sub") + std::to_string(b);
+      file(mid + "/old" + std::to_string(b) + ".BAK", "backup");
+      file(mid + "/Notes.Txt", "text");
+      file(mid + "/empty.txt", "");
+      if (b % 2) file(mid + "/a long name.tmp", "t");
+      tree.MakeDir(base + "/" + mid + "/Empty/Emptier/Emptiest");
+      tree.MakeDir(base + "/" + mid + "/.git/refs/tags");
+      for (int c = 0; c < 3; ++c) {
+        file(mid + "/leaf" + std::to_string(c) + "/F" + std::to_string(c) + ".$$$", "x");
+        file(mid + "/leaf" + std::to_string(c) + "/G.swp", "");
+      }
+    }
+  }
+}
+
+RunResult RunWith(RunOptions options, const std::string& threads) {
+  options.env["VELMOR_THREADS"] = threads;
+  return RunVelmor(options);
+}
+
+TEST(ReadAhead, SameTranscriptAndSameTreeForEveryNumberOfThreads) {
+  TempTree tree;
+  for (const char* copy : {"t1", "t2", "t16"}) MakeMixedTree(tree, copy);
+  auto onCopy = [&](const std::string& copy, std::vector<std::string> args) {
+    RunOptions o;
+    o.drives = Drive('C', tree, copy);
+    o.cwd = tree.Path(copy);
+    o.args = std::move(args);
+    o.keys = "n";
+    return o;
+  };
+  // The listing, three times over one tree.
+  const RunResult one = RunWith(onCopy("t1", {"/S"}), "1");
+  ASSERT_EQ(one.exitCode, 0) << one.transcript << one.errors;
+  for (const char* threads : {"2", "16"}) {
+    SCOPED_TRACE(threads);
+    const RunResult other = RunWith(onCopy("t1", {"/S"}), threads);
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_EQ(other.transcript, one.transcript);
+  }
+  // The removal without questions, each on its own copy.
+  const RunResult removedOne = RunWith(onCopy("t1", {"/N"}), "1");
+  ASSERT_EQ(removedOne.exitCode, 0) << removedOne.transcript << removedOne.errors;
+  for (const char* threads : {"2", "16"}) {
+    SCOPED_TRACE(threads);
+    const std::string copy = std::string("t") + threads;
+    const RunResult removed = RunWith(onCopy(copy, {"/N"}), threads);
+    EXPECT_EQ(removed.exitCode, 0);
+    EXPECT_EQ(removed.transcript, removedOne.transcript);
+    EXPECT_EQ(tree.List(copy), tree.List("t1"));
+  }
+}
+
+// What the user changes while a question waits is what the walk sees after
+// it, also in directories that the readers had read before the question:
+// a file that was empty and has gained data (its directory unchanged) is
+// no longer found.
+TEST(ReadAhead, NothingReadBeforeAQuestionIsShownAfterIt) {
+  TempTree tree;
+  tree.WriteFile("c/A/X.BAK", "x");
+  for (int i = 0; i < 8; ++i) {
+    tree.WriteFile("c/R" + std::to_string(i) + "/EMPTY.TXT", "");
+    tree.WriteFile("c/R" + std::to_string(i) + "/S/ALSO.TXT", "");
+  }
+  auto fill = [&] {
+    // Time for the readers to have read every directory ahead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 8; ++i) {
+      for (const std::string rel : {"/EMPTY.TXT", "/S/ALSO.TXT"}) {
+        const int fd = ::open(tree.Path("c/R" + std::to_string(i) + rel).c_str(),
+                              O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "data", 4), 4);
+        ::close(fd);
+      }
+    }
+  };
+  RunOptions options = QuietOnDriveC(tree);
+  options.env["VELMOR_THREADS"] = "16";
+  const RunResult r = RunSteps(
+      options,
+      {{"WARNING: In the directory exist this files with name \"X\" only.\n",
+        fill, "n"}},
+      "nnnn");
+  EXPECT_EQ(r.exitCode, 0) << r.transcript << r.errors;
+  EXPECT_NE(r.transcript.find("X.BAK"), std::string::npos) << r.transcript;
+  EXPECT_EQ(r.transcript.find("EMPTY.TXT"), std::string::npos) << r.transcript;
+  EXPECT_EQ(r.transcript.find("ALSO.TXT"), std::string::npos) << r.transcript;
+}
+
+}  // namespace
+}  // namespace e2e

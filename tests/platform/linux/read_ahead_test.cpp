@@ -1,0 +1,138 @@
+// The readers ahead of the walk: what they give is what a read of the
+// directory gives, they never read through a link nor into a
+// version-control directory, and they stay within their window.
+#include "platform/linux/read_ahead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/linux/dir_read.h"
+#include "platform/host_tree.h"
+
+namespace {
+
+using dos::ReadAhead;
+using dos::WalkOrder;
+using host_test::HostTree;
+
+// A root with ten subdirectories d0..d9 (mixed-case files in each), a link
+// to a directory outside and a .git directory, open and read.
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 10; ++i) {
+      const std::string dir = "c/d" + std::to_string(i);
+      tree_.WriteFile(dir + "/Notes.TXT", "n");
+      tree_.WriteFile(dir + "/old.bak", std::string(static_cast<size_t>(i), 'x'));
+      tree_.WriteFile(dir + "/a long name.tmp", "");
+      tree_.MakeDir(dir + "/sub");
+    }
+    tree_.WriteFile("outside/SECRET.TXT", "s");
+    tree_.Symlink(tree_.Path("outside"), "c/link");
+    tree_.MakeDir("c/.git/refs");
+    fd_ = ::open(tree_.Path("c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd_, 0);
+    ASSERT_EQ(::fstat(fd_, &st_), 0);
+    ASSERT_EQ(dos::ReadDirView(fd_, st_, dos::CodePage::k437, *mounts_, view_, true),
+              dos::kOk);
+  }
+  void TearDown() override { ::close(fd_); }
+
+  std::unique_ptr<ReadAhead> Start(size_t dirs) {
+    ReadAhead::Limits limits;
+    limits.dirs = dirs;
+    auto pool = std::make_unique<ReadAhead>(3, dos::CodePage::k437, mounts_,
+                                            nullptr, limits);
+    pool->Listed(fd_, static_cast<uint64_t>(st_.st_dev), Root(), view_.get());
+    // Time for the readers to fill their window (slow under the sanitizers).
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return pool;
+  }
+  WalkOrder Root() const { return {'C'}; }
+  WalkOrder Child(const std::string& host) const {
+    const size_t index = view_->FindHost(host);
+    EXPECT_NE(index, dos::DirView::kNone) << host;
+    return {'C', static_cast<uint32_t>(index)};
+  }
+
+  HostTree tree_;
+  std::shared_ptr<dos::MountTable> mounts_ =
+      std::make_shared<dos::MountTable>("/proc/self/mountinfo");
+  int fd_ = -1;
+  struct stat st_ {};
+  std::shared_ptr<dos::DirView> view_;
+};
+
+TEST_F(ReadAheadTest, GivesWhatAReadOfTheDirectoryGives) {
+  auto pool = Start(64);
+  for (int i = 0; i < 10; ++i) {
+    const std::string host = "d" + std::to_string(i);
+    SCOPED_TRACE(host);
+    uint64_t epoch = 7;
+    const std::shared_ptr<dos::DirView> ahead = pool->Take(Child(host), epoch);
+    ASSERT_NE(ahead, nullptr);
+    EXPECT_EQ(epoch, 0u);
+    const int fd = ::openat(fd_, host.c_str(), O_RDONLY | O_DIRECTORY);
+    struct stat st;
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    std::shared_ptr<dos::DirView> read;
+    ASSERT_EQ(dos::ReadDirView(fd, st, dos::CodePage::k437, *mounts_, read, true),
+              dos::kOk);
+    ::close(fd);
+    EXPECT_TRUE(ahead->Matches(st));
+    ASSERT_EQ(ahead->Size(), read->Size());
+    for (size_t e = 0; e < read->Size(); ++e) {
+      EXPECT_EQ(ahead->At(e).hostName, read->At(e).hostName);
+      EXPECT_EQ(ahead->At(e).dosName, read->At(e).dosName);
+      EXPECT_EQ(ahead->At(e).attr, read->At(e).attr);
+      EXPECT_EQ(ahead->At(e).time, read->At(e).time);
+      EXPECT_EQ(ahead->At(e).size, read->At(e).size);
+      EXPECT_TRUE(ahead->At(e).shown == read->At(e).shown);
+    }
+    // Taken once: the next look finds nothing.
+    EXPECT_EQ(pool->Take(Child(host), epoch), nullptr);
+  }
+  // Their subdirectories were read ahead in turn.
+  uint64_t epoch = 0;
+  WalkOrder sub = Child("d3");
+  sub.push_back(0);
+  EXPECT_NE(pool->Take(sub, epoch), nullptr);
+}
+
+TEST_F(ReadAheadTest, NeverReadsThroughALinkNorIntoAVersionControlDirectory) {
+  auto pool = Start(64);
+  uint64_t epoch = 0;
+  EXPECT_EQ(pool->Take(Child("link"), epoch), nullptr);
+  EXPECT_EQ(pool->Take(Child(".git"), epoch), nullptr);
+  EXPECT_NE(pool->Take(Child("d0"), epoch), nullptr);
+}
+
+TEST_F(ReadAheadTest, StaysWithinItsWindowAndDropsWhatTheWalkHasPassed) {
+  auto pool = Start(2);
+  uint64_t epoch = 0;
+  // The window holds two of the first in walk order (d0, and d1 or d0's
+  // subdirectory, which comes before d1); the last was never read.
+  EXPECT_EQ(pool->Take(Child("d9"), epoch), nullptr);
+  EXPECT_NE(pool->Take(Child("d0"), epoch), nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The walk lists d5: what comes before it is no longer wanted.
+  const int d5 = ::openat(fd_, "d5", O_RDONLY | O_DIRECTORY);
+  pool->Listed(d5, static_cast<uint64_t>(st_.st_dev), Child("d5"), nullptr);
+  ::close(d5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pool->Take(Child("d2"), epoch), nullptr);
+  EXPECT_NE(pool->Take(Child("d6"), epoch), nullptr);
+  pool->Stop();
+  EXPECT_EQ(pool->Take(Child("d7"), epoch), nullptr);
+}
+
+}  // namespace

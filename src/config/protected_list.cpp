@@ -188,11 +188,11 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
 
 // A block for one element: on a first shortage the pending report lines are
 // written out to release theirs; on a second the run ends.
-void* AllocateEntry(PendingFile* spill) {
-  void* block = TryAlloc(sizeof(ListEntry));
+void* AllocateEntry(dos::HeapBudget& heap, PendingFile* spill) {
+  void* block = TryAlloc(heap, sizeof(ListEntry));
   if (block) return block;
   if (spill) spill->Flush();
-  block = TryAlloc(sizeof(ListEntry));
+  block = TryAlloc(heap, sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;
 }
@@ -223,7 +223,7 @@ void AddEntry(ProtectedList& list, std::string_view path, ListState state,
   dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
 
-  ListEntry* entry = new (AllocateEntry(list.spill)) ListEntry;
+  ListEntry* entry = new (AllocateEntry(*list.heap, list.spill)) ListEntry;
   entry->dir = std::move(parts.dir);
   entry->name = std::move(parts.name);
   entry->ext = std::move(parts.ext);
@@ -265,6 +265,7 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
                            std::string_view startDirectory, bool scanSubdirs) {
   ProtectedList copy;
   copy.spill = list.spill;
+  copy.heap = list.heap;
   if (!enabled) return copy;
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
     const std::string_view dir = entry->dir;
@@ -297,12 +298,14 @@ void FreeList(ProtectedList& list) {
   while (entry) {
     ListEntry* prev = entry->prev;
     entry->~ListEntry();
-    FreeBlock(entry, sizeof(ListEntry));
+    FreeBlock(*list.heap, entry, sizeof(ListEntry));
     entry = prev;
   }
   FreeSlots(list.paths);
   FreeSlots(list.dirs);
   PendingFile* spill = list.spill;
+  dos::HeapBudget* heap = list.heap;
   list = ProtectedList{};
   list.spill = spill;
+  list.heap = heap;
 }

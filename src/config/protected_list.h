@@ -60,6 +60,9 @@ struct ProtectedList {
   // the heap has none for an element (the run's report); none when null.
   // It stays with the list through FreeList and goes to its disk copies.
   PendingFile* spill = nullptr;
+  // The budget that the elements are charged to (set by the owner before the
+  // first element); it too stays through FreeList and goes to the copies.
+  dos::HeapBudget* heap = nullptr;
 };
 
 void FreeList(ProtectedList& list);

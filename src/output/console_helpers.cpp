@@ -85,8 +85,7 @@ void AppendToSentence(std::string& sentence, std::string_view word) {
   sentence = std::string(word);
 }
 
-void* TryAlloc(size_t size) {
-  dos::HeapBudget& heap = dos::TheHeap();
+void* TryAlloc(dos::HeapBudget& heap, size_t size) {
   if (heap.LargestFree() < size) return nullptr;
   void* block = ::operator new(size == 0 ? 1 : size, std::nothrow);
   if (!block) return nullptr;  // the host itself is out of memory
@@ -94,8 +93,8 @@ void* TryAlloc(size_t size) {
   return block;
 }
 
-void FreeBlock(void* block, size_t size) {
+void FreeBlock(dos::HeapBudget& heap, void* block, size_t size) {
   if (!block) return;
   ::operator delete(block);
-  dos::TheHeap().Give(size);
+  heap.Give(size);
 }

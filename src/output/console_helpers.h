@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/text_format.h"
+#include "platform/heap_budget.h"
 
 // Plain writes at the cursor.
 void WriteText(std::string_view text);
@@ -19,7 +20,7 @@ unsigned char PressAnyKey();
 // with a line end and the word starts the new sentence.
 void AppendToSentence(std::string& sentence, std::string_view word);
 
-// Charges size bytes against the heap budget and allocates them; nullptr
-// when the largest free block is smaller. FreeBlock gives them back.
-void* TryAlloc(size_t size);
-void FreeBlock(void* block, size_t size);
+// Charges size bytes against heap and allocates them; nullptr when the
+// largest free block is smaller. FreeBlock gives them back to the same heap.
+void* TryAlloc(dos::HeapBudget& heap, size_t size);
+void FreeBlock(dos::HeapBudget& heap, void* block, size_t size);

@@ -29,7 +29,7 @@ bool AppendAll(const std::string& file, const LineList& list) {
 }  // namespace
 
 bool AppendLine(LineList& list, std::string_view text) {
-  void* block = TryAlloc(sizeof(LineNode));
+  void* block = TryAlloc(*list.heap, sizeof(LineNode));
   if (!block) return false;
   LineNode* node = new (block) LineNode;
   node->text = Cut(text, kMaxText);
@@ -72,7 +72,7 @@ void FreeLines(LineList& list) {
   while (node) {
     LineNode* prev = node->prev;
     node->~LineNode();
-    FreeBlock(node, sizeof(LineNode));
+    FreeBlock(*list.heap, node, sizeof(LineNode));
     node = prev;
   }
   list.first = nullptr;
@@ -80,7 +80,7 @@ void FreeLines(LineList& list) {
 }
 
 LineList::LineList(LineList&& other) noexcept
-    : first(other.first), last(other.last) {
+    : first(other.first), last(other.last), heap(other.heap) {
   other.first = nullptr;
   other.last = nullptr;
 }
@@ -90,6 +90,7 @@ LineList& LineList::operator=(LineList&& other) noexcept {
     FreeLines(*this);
     first = other.first;
     last = other.last;
+    heap = other.heap;
     other.first = nullptr;
     other.last = nullptr;
   }

@@ -5,18 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/heap_budget.h"
+
 struct LineNode {
   std::string text;  // at most 255
   LineNode* next = nullptr;
   LineNode* prev = nullptr;
 };
 
-// The waiting lines. Each node is a block charged to the heap budget; the
-// list owns its nodes and gives them back when it is cleared or goes, so it
-// can be moved but not copied.
+// The waiting lines. Each node is a block charged to heap (set by the owner
+// before the first line); the list owns its nodes and gives them back to
+// that budget when it is cleared or goes, so it can be moved but not copied.
 struct LineList {
   LineNode* first = nullptr;
   LineNode* last = nullptr;
+  dos::HeapBudget* heap = nullptr;
 
   LineList() = default;
   LineList(const LineList&) = delete;

@@ -458,7 +458,7 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
   ASSERT_EQ(Read("/V"), -1);
   AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
   // Room for two pending lines beside the elements already held.
-  dos::HeapBudget& heap = dos::TheHeap();
+  dos::HeapBudget& heap = run().heap;
   const size_t held = heap.Used();
   heap.Reset(held + 2 * sizeof(LineNode));
   heap.Take(held);

@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.AddFile("C:\\VELMOR.CFG", input);
   console.AddKeys((mode & 8) ? "yyyy" : "nnnn");
   dos::InstallPlatform(&disk, &console);
-  dos::TheHeap().Reset((mode & 7) ? (mode & 7) * 96u
+  dos::HeapBudget heap((mode & 7) ? (mode & 7) * 96u
                                   : dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  Run run(disk, console, dos::TheHeap());
+  Run run(disk, console, heap);
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
   run.runState.exePath = "C:\\VELMOR\\VELMOR.EXE";

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.MapDrive('D');
   console.AddKeys("  ");  // for the pauses of the help screens
   dos::InstallPlatform(&disk, &console);
-  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  dos::HeapBudget heap;
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  Run run(disk, console, dos::TheHeap());
+  Run run(disk, console, heap);
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
 

@@ -140,24 +140,24 @@ TEST_F(ConsoleHelpersTest, AppendToSentenceWrapsPast70Characters) {
 }
 
 TEST_F(ConsoleHelpersTest, TryAllocChargesTheHeapBudget) {
-  dos::TheHeap().Reset(100);
-  void* all = TryAlloc(100);  // the size of the largest free block
+  heap.Reset(100);
+  void* all = TryAlloc(heap, 100);  // the size of the largest free block
   ASSERT_NE(all, nullptr);
-  EXPECT_EQ(TryAlloc(1), nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 100u);
-  FreeBlock(all, 100);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(TryAlloc(heap, 1), nullptr);
+  EXPECT_EQ(heap.Used(), 100u);
+  FreeBlock(heap, all, 100);
+  EXPECT_EQ(heap.Used(), 0u);
 
-  EXPECT_EQ(TryAlloc(101), nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
-  void* some = TryAlloc(60);
+  EXPECT_EQ(TryAlloc(heap, 101), nullptr);
+  EXPECT_EQ(heap.Used(), 0u);
+  void* some = TryAlloc(heap, 60);
   ASSERT_NE(some, nullptr);
-  EXPECT_EQ(TryAlloc(41), nullptr);
-  void* rest = TryAlloc(40);
+  EXPECT_EQ(TryAlloc(heap, 41), nullptr);
+  void* rest = TryAlloc(heap, 40);
   ASSERT_NE(rest, nullptr);
-  FreeBlock(some, 60);
-  FreeBlock(rest, 40);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  FreeBlock(heap, some, 60);
+  FreeBlock(heap, rest, 40);
+  EXPECT_EQ(heap.Used(), 0u);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
   EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
 }
 
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {

@@ -11,7 +11,7 @@
 void PlatformTest::SetUp() {
   dos::InstallPlatform(&disk, &console);
   disk.SetExecutableImage(IntactImage());
-  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  heap.Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
   NewRun();
@@ -29,14 +29,14 @@ void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
-  runObject = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  runObject = std::make_unique<::Run>(dos, console, heap);
   exitPath = std::make_unique<ProgramExit>(*runObject);
   RegisterExitPath(exitPath.get());
 }
 
 void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
   dos::InstallPlatform(&dos, &console);
-  auto next = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  auto next = std::make_unique<::Run>(dos, console, heap);
   next->runState = runObject->runState;
   next->settings = runObject->settings;
   next->targetSet = runObject->targetSet;

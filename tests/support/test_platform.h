@@ -37,6 +37,7 @@ class PlatformTest : public ::testing::Test {
 
   dos::MemoryDos disk;
   dos::MemoryConsole console;
+  dos::HeapBudget heap;
   std::unique_ptr<::Run> runObject;
   std::unique_ptr<ProgramExit> exitPath;
   // The run of the test, made by SetUp and NewRun.

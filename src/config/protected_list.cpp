@@ -220,7 +220,7 @@ ListEntry* FirstWithPath(const ProtectedList& list, const ListEntry& w) {
 
 void AddEntry(ProtectedList& list, std::string_view path, ListState state,
               uint8_t nonEmpty) {
-  dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
+  dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(*list.dos, path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
 
   ListEntry* entry = new (AllocateEntry(*list.heap, list.spill)) ListEntry;
@@ -266,6 +266,7 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
   ProtectedList copy;
   copy.spill = list.spill;
   copy.heap = list.heap;
+  copy.dos = list.dos;
   if (!enabled) return copy;
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
     const std::string_view dir = entry->dir;
@@ -305,7 +306,9 @@ void FreeList(ProtectedList& list) {
   FreeSlots(list.dirs);
   PendingFile* spill = list.spill;
   dos::HeapBudget* heap = list.heap;
+  dos::Dos* dos = list.dos;
   list = ProtectedList{};
   list.spill = spill;
   list.heap = heap;
+  list.dos = dos;
 }

@@ -30,7 +30,7 @@ class ConfigWriterTest : public configtest::ConfigTest {
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
     return RunToEnd([this] {
-      EndOfRunReview(run().config, run().lists, run().settings,
+      EndOfRunReview(run().dos, run().console, run().config, run().lists, run().settings,
                      run().runState.exePath,
                                run().report);
     });
@@ -51,7 +51,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
                            Elements(run().lists.DontRemoveDirs)};
 
   ASSERT_EQ(RunToEnd([this] {
-              RewriteConfig(run().config, run().lists, run().runState.exePath,
+              RewriteConfig(run().dos, run().console, run().config, run().lists, run().runState.exePath,
                                run().report);
             }),
             -1);
@@ -68,7 +68,7 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
     EXPECT_EQ(Elements(run().lists.DontRemoveFiles), lists[1]);
     EXPECT_EQ(Elements(run().lists.DontRemoveDirs), lists[2]);
     ASSERT_EQ(RunToEnd([this] {
-                RewriteConfig(run().config, run().lists,
+                RewriteConfig(run().dos, run().console, run().config, run().lists,
                               run().runState.exePath,
                                run().report);
               }),

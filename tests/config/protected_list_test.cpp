@@ -38,8 +38,8 @@ class ProtectedListTest : public PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    list.heap = &heap;
-    copy.heap = &heap;
+    list.heap = copy.heap = &heap;
+    list.dos = copy.dos = &run().dos;
   }
   void TearDown() override {
     FreeList(list);
@@ -51,7 +51,7 @@ class ProtectedListTest : public PlatformTest {
     run().config.parmsText = std::string(DefaultParms) + "Parms: " + parms;
     ASSERT_EQ(RunToEnd([this] {
                 ::Run& r = run();
-                AdoptParms(ParseParms(r.config.parmsText, r.dos.CommandTail()),
+                AdoptParms(ParseParms(r.dos, r.console, r.config.parmsText, r.dos.CommandTail()),
                            r.settings, r.targetSet, r.config.joinedCommandLine);
               }),
               -1);
@@ -281,8 +281,8 @@ class ListIndexTest : public ProtectedListTest {
  protected:
   void SetUp() override {
     ProtectedListTest::SetUp();
-    plain.heap = &heap;
-    plainCopy.heap = &heap;
+    plain.heap = plainCopy.heap = &heap;
+    plain.dos = plainCopy.dos = &run().dos;
   }
   void TearDown() override {
     FreeList(plain);

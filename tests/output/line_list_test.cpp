@@ -56,7 +56,7 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
             (std::vector<std::string>{"one", std::string(255, 'x'), ""}));
   EXPECT_EQ(recorder.written, "");
 
-  FlushLines(run().report.path, run().report.lines, ".REPORT", run().report.closed);
+  FlushLines(run().dos, run().console, run().report.path, run().report.lines, ".REPORT", run().report.closed);
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\n");
   EXPECT_EQ(run().report.lines.first, nullptr);
@@ -158,9 +158,9 @@ TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   LineList lines;
   lines.heap = &heap;
   bool closed = false;
-  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG", closed);
-  EXPECT_EQ(RunToEnd([&lines, &closed] {
-              FlushLines("C:\\VELMOR.CFG", lines, ".CFG", closed);
+  AddLine(run().dos, run().console, lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG", closed);
+  EXPECT_EQ(RunToEnd([this, &lines, &closed] {
+              FlushLines(run().dos, run().console, "C:\\VELMOR.CFG", lines, ".CFG", closed);
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");

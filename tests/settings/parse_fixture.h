@@ -18,7 +18,7 @@ class ParseTest : public PlatformTest {
     disk.SetCommandTail(tail);
     run().config.parmsText = std::string(DefaultParms) + configLine;
     return RunToEnd([this, &tail] {
-      AdoptParms(ParseParms(run().config.parmsText, tail), run().settings,
+      AdoptParms(ParseParms(run().dos, run().console, run().config.parmsText, tail), run().settings,
                  run().targetSet, run().config.joinedCommandLine);
     });
   }

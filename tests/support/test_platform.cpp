@@ -51,6 +51,7 @@ void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
         &ProtectedLists::DontRemoveFilesCopy,
         &ProtectedLists::DontRemoveDirsCopy})
     std::swap(next->lists.*member, lists.*member);
+  next->LinkParts();
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject = std::move(next);

@@ -14,7 +14,6 @@
 #include "config/config_test_support.h"
 #include "output/line_list.h"
 #include "support/fault_dos.h"
-#include "platform/instances.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "output/line_list.h"
-#include "platform/instances.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"

@@ -15,7 +15,6 @@
 #include "config/list_review.h"
 #include "config/protected_list.h"
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
 #include "support/memory_console.h"
@@ -53,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::MemoryConsole console;
   disk.AddFile("C:\\VELMOR.CFG", input);
   console.AddKeys((mode & 8) ? "yyyy" : "nnnn");
-  dos::InstallPlatform(&disk, &console);
   dos::HeapBudget heap((mode & 7) ? (mode & 7) * 96u
                                   : dos::HeapBudget::kDefault);
   dos::ClearBreak();
@@ -78,6 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   RegisterExitPath(nullptr);
-  dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

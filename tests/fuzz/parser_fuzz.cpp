@@ -10,7 +10,6 @@
 
 #include "base/text_limits.h"
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
 #include "settings/parser.h"
@@ -74,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.MapDrive('A');
   disk.MapDrive('D');
   console.AddKeys("  ");  // for the pauses of the help screens
-  dos::InstallPlatform(&disk, &console);
   dos::HeapBudget heap;
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
@@ -98,6 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWords(input);
 
   RegisterExitPath(nullptr);
-  dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "output/output_fakes.h"
-#include "platform/instances.h"
 #include "support/test_platform.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "output/console_helpers.h"
 #include "output/output_fakes.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "settings/settings.h"
 #include "support/fault_dos.h"

@@ -15,7 +15,6 @@
 #include "output/line_list.h"
 #include "output/output_fakes.h"
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/run_failures.h"
 #include "scan/totals.h"
 #include "settings/settings.h"

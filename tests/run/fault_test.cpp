@@ -9,7 +9,6 @@
 
 #include "platform/break_flag.h"
 #include "support/fault_dos.h"
-#include "platform/instances.h"
 #include "run/run_sequence.h"
 #include "support/test_platform.h"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "messages/messages.h"
-#include "platform/instances.h"
 #include "scan/found_item.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"

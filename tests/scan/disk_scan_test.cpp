@@ -8,7 +8,6 @@
 
 #include "config/protected_list.h"
 #include "messages/messages.h"
-#include "platform/instances.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"

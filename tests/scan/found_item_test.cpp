@@ -9,7 +9,6 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "platform/instances.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/fault_dos.h"

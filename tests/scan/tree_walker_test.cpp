@@ -12,7 +12,6 @@
 #include "output/line_list.h"
 #include "base/text_format.h"
 #include "support/fault_dos.h"
-#include "platform/instances.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
 

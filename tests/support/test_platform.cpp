@@ -4,12 +4,10 @@
 #include <utility>
 
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity_sum.h"
 
 void PlatformTest::SetUp() {
-  dos::InstallPlatform(&disk, &console);
   disk.SetExecutableImage(IntactImage());
   heap.Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
@@ -25,7 +23,6 @@ void PlatformTest::NewRun() {
 }
 
 void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
-  dos::InstallPlatform(&dos, &console);
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
@@ -35,7 +32,6 @@ void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
 }
 
 void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
-  dos::InstallPlatform(&dos, &console);
   auto next = std::make_unique<::Run>(dos, console, heap);
   next->runState = runObject->runState;
   next->settings = runObject->settings;
@@ -63,7 +59,6 @@ void PlatformTest::TearDown() {
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
-  dos::InstallPlatform(nullptr, nullptr);
 }
 
 std::string PlatformTest::IntactImage() {

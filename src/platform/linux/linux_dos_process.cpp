@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/instances.h"
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
 
@@ -271,9 +270,10 @@ int LinuxDos::RunChild(const std::string& file,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  Console& console = TheConsole();
-  console.Flush();
-  console.Suspend();
+  if (console_) {
+    console_->Flush();
+    console_->Suspend();
+  }
   pid_t pid = 0;
   const int err = searchPath
                       ? ::posix_spawnp(&pid, file.c_str(), nullptr, nullptr,
@@ -285,7 +285,7 @@ int LinuxDos::RunChild(const std::string& file,
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  console.Resume();
+  if (console_) console_->Resume();
   switch (err) {
     case 0:
       return kOk;  // it ran; its own exit status is not looked at
@@ -302,7 +302,7 @@ int LinuxDos::RunChild(const std::string& file,
 }
 
 void LinuxDos::Terminate(int exitCode) {
-  TheConsole().Finish();
+  if (console_) console_->Finish();
   std::exit(exitCode);
 }
 

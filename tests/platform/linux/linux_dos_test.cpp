@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/host_tree.h"
-#include "platform/instances.h"
 #include "support/memory_console.h"
 
 namespace {
@@ -39,7 +38,6 @@ class LinuxDosTest : public ::testing::Test {
     tree.MakeDir("c");
   }
   void TearDown() override {
-    dos::InstallPlatform(nullptr, nullptr);
     layer.reset();
     EXPECT_EQ(::chdir(savedCwd_.c_str()), 0);
   }
@@ -57,7 +55,7 @@ class LinuxDosTest : public ::testing::Test {
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
-    dos::InstallPlatform(layer.get(), &console);
+    layer->UseConsole(&console);
     return true;
   }
   void StartC(const std::string& cwd = "c") {

@@ -95,7 +95,8 @@ def main():
                  for problem in check_locator(root, path)]
     for problem in problems:
         print(problem)
-    print(f"{len(files)} files, {len(problems)} include(s) or call(s) against the layers")
+    print(f"{len(files)} files, {len(problems)} include(s) or call(s) "
+          "against the layers")
     return 1 if problems else 0
 
 

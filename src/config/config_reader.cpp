@@ -30,9 +30,8 @@ std::string KeyedParms(std::string_view parms) {
 
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
-void ParseWithoutFile(dos::Dos& dos, dos::Console& console,
-                      ConfigState& config, Settings& settings,
-                      TargetSet& targets) {
+void ParseWithoutFile(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                      Settings& settings, TargetSet& targets) {
   Adopt(dos, console, config, settings, targets);
   if (config.joinedCommandLine.find('/') != std::string::npos)
     config.offerSettingsSave = true;

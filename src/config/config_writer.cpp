@@ -33,7 +33,8 @@ void FlushNewContent(ConfigState& config) {
   dos::TextWriter* writer = config.openConfig.writer.get();
   if (!writer || !config.newConfig.lines.first) return;
   dos::Console& console = *config.newConfig.console;
-  StatusLine(console, std::string(msg::kWriting) +
+  StatusLine(console,
+             std::string(msg::kWriting) +
                  std::string(config.newConfig.extension) +
                  std::string(msg::kWritingTail),
              false);

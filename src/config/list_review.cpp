@@ -6,8 +6,8 @@
 #include <string>
 
 #include "config/config_format.h"
-#include "config/config_writer.h"
 #include "config/config_reader.h"
+#include "config/config_writer.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "settings/settings.h"
@@ -66,7 +66,8 @@ bool ReviewList(dos::Console& console, ProtectedList& list,
     if (listing) {
       ++lineCount;
       if (firstShown)
-        StatusLine(console, std::string(msg::kReviewHeader) + std::string(title) +
+        StatusLine(console,
+                   std::string(msg::kReviewHeader) + std::string(title) +
                        std::string(msg::kReviewHeaderTail),
                    true);
       WriteText(console, kListIndent);

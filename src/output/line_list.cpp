@@ -18,8 +18,7 @@ constexpr size_t kMaxExtension = 4;
 // Appends every line of the list; false when the open or a write fails.
 bool AppendAll(dos::Dos& dos, const std::string& file, const LineList& list) {
   std::unique_ptr<dos::TextWriter> writer;
-  if (dos.OpenTextAppend(file, writer) != dos::kOk || !writer)
-    return false;
+  if (dos.OpenTextAppend(file, writer) != dos::kOk || !writer) return false;
   for (const LineNode* node = list.first; node; node = node->next)
     if (writer->WriteLine(node->text) != dos::kOk) return false;
   return writer->Close() == dos::kOk;
@@ -53,7 +52,8 @@ void FlushLines(dos::Dos& dos, dos::Console& console, const std::string& file,
                 LineList& list, std::string_view extension, bool& closed) {
   if (!list.first) return;
   const std::string_view ext = extension.substr(0, kMaxExtension);
-  StatusLine(console, std::string(msg::kWriting) + std::string(ext) +
+  StatusLine(console,
+             std::string(msg::kWriting) + std::string(ext) +
                  std::string(msg::kWritingTail),
              false);
   if (!AppendAll(dos, file, list)) {

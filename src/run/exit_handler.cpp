@@ -29,8 +29,9 @@ void ShowFailure(dos::Console& console, const ExitState& state) {
   }
   char text[256];
   WriteText(console, std::string_view(
-      text, FormatInternalError(text, sizeof text, state.failureNumber,
-                                state.failureSegment, state.failureOffset)));
+                         text, FormatInternalError(
+                                   text, sizeof text, state.failureNumber,
+                                   state.failureSegment, state.failureOffset)));
   WriteLineEnd(console);
 }
 

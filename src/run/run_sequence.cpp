@@ -68,7 +68,8 @@ void AnnounceScope(Run& run) {
           std::string(" ") + run.targetSet.drives[i] + ":";
   }
   run.runState.scopeText = Cut(run.runState.scopeText, kMaxText);
-  StatusLine(run.console, std::string(msg::kWillBeScan) + run.runState.scopeText + "\n",
+  StatusLine(run.console,
+             std::string(msg::kWillBeScan) + run.runState.scopeText + "\n",
              true);
 }
 

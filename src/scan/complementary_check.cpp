@@ -52,11 +52,12 @@ void WriteListingLine(Run& run, const std::string& marker,
   WriteText(run.console, marker + entry.name);
   run.console.SetCursorColumn(19);
   WriteText(run.console, "  " + FormatCount(entry.size, 8) +
-            std::string(msg::kSiblingBytes) + DateTimeText(entry.time) +
-            AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
-            AttrFlagText(entry.attr, dos::kHidden, " Hid") +
-            AttrFlagText(entry.attr, dos::kSystem, " Sys") +
-            AttrFlagText(entry.attr, dos::kArchive, " Arc"));
+                             std::string(msg::kSiblingBytes) +
+                             DateTimeText(entry.time) +
+                             AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
+                             AttrFlagText(entry.attr, dos::kHidden, " Hid") +
+                             AttrFlagText(entry.attr, dos::kSystem, " Sys") +
+                             AttrFlagText(entry.attr, dos::kArchive, " Arc"));
   WriteLineEnd(run.console);
 }
 

@@ -55,7 +55,8 @@ int RunBatch(Run& run, const std::string& batchPath,
 
 // Scan-only mode: list the item and, with /E, hand it to the batch file.
 bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
-  StatusLine(run.console, itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
+  StatusLine(run.console,
+             itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
                                     msg::kItemPathWidth),
              true);
   if (!run.settings.runBatch) return false;
@@ -66,7 +67,8 @@ bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
     code = RunBatch(run, run.runState.batchPath, item.fullPath);
   }
   if (code != dos::kOk) {
-    StatusLine(run.console, msg::BatchError(code, run.runState.batchPath), true);
+    StatusLine(run.console, msg::BatchError(code, run.runState.batchPath),
+               true);
     PressAnyKey(run.console);
   }
   return false;
@@ -141,7 +143,8 @@ bool Removed(Run& run, const Item& item, const std::string& itemText,
     run.report.ReplaceLast(reportLine);
   else if (run.settings.reportDeleted)
     AddReportLine(run, reportLine);
-  StatusLine(run.console, msg::RemovedConsoleLine(text, item.isDir,
+  StatusLine(run.console,
+             msg::RemovedConsoleLine(text, item.isDir,
                                      asked ? std::string() : item.fullPath,
                                      item.sizeText),
              true);
@@ -176,7 +179,8 @@ void RemovalFailed(Run& run, const Item& item, const std::string& itemText,
     run.report.ReplaceLast(reportLine);
   else if (run.settings.reportDeleted)
     AddReportLine(run, reportLine);
-  StatusLine(run.console, asked ? msg::CantRemoveAfterQuery(item.isDir)
+  StatusLine(run.console,
+             asked ? msg::CantRemoveAfterQuery(item.isDir)
                    : msg::CantRemoveLine(itemText, item.isDir, item.fullPath,
                                          item.sizeText),
              true);
@@ -220,9 +224,11 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
   if (warn) {
     WriteLineEnd(run.console);
     if (item.complementary)
-      StatusLine(run.console, std::string(msg::kWarningPrefix) + item.warnText, true);
+      StatusLine(run.console, std::string(msg::kWarningPrefix) + item.warnText,
+                 true);
     if (item.Protected() || item.hidden) {
-      StatusLine(run.console, msg::AttributeWarning(item.isDir, AttributeNames(item)),
+      StatusLine(run.console,
+                 msg::AttributeWarning(item.isDir, AttributeNames(item)),
                  false);
       if (item.Protected() && !run.settings.ignoreAttributes) {
         WriteText(run.console, msg::kSkipped);

@@ -112,12 +112,15 @@ void ApplyWord(Parse& parse, const std::string& word) {
   const Settings& s = parse.out.settings;
   const char first = word[0];
   if (first == '*') {
-    if (word.size() != 1) QuotedError(parse.console, msg::kIllegalParameter, word);
-    for (char letter = 'C'; letter <= 'Z'; ++letter) AddDrive(parse.dos, parse.console, t, ps, letter);
+    if (word.size() != 1)
+      QuotedError(parse.console, msg::kIllegalParameter, word);
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+      AddDrive(parse.dos, parse.console, t, ps, letter);
     return;
   }
   if (first == '.') {
-    if (word.size() != 1) QuotedError(parse.console, msg::kIllegalParameter, word);
+    if (word.size() != 1)
+      QuotedError(parse.console, msg::kIllegalParameter, word);
     AddExtMask(parse.console, t, ps, s, "", word);
     return;
   }
@@ -128,7 +131,8 @@ void ApplyWord(Parse& parse, const std::string& word) {
   if (word.size() == 2 && word[1] == ':') {
     if (Byte(first) < 'A' || Byte(first) > 'z')
       QuotedError(parse.console, msg::kInvalidDriveName, word);
-    AddDrive(parse.dos, parse.console, t, ps, static_cast<char>(msg::EditionUpCase(Byte(first))));
+    AddDrive(parse.dos, parse.console, t, ps,
+             static_cast<char>(msg::EditionUpCase(Byte(first))));
     return;
   }
   const bool hasDot = word.find('.') != std::string::npos;
@@ -137,7 +141,8 @@ void ApplyWord(Parse& parse, const std::string& word) {
       AddExtMask(parse.console, t, ps, s, "." + word, word);
       return;
     }
-    if (word != kParmsKey) QuotedError(parse.console, msg::kIllegalParameter, word);
+    if (word != kParmsKey)
+      QuotedError(parse.console, msg::kIllegalParameter, word);
     return;
   }
   AddFileName(parse.console, t, ps, s, word);

@@ -84,7 +84,8 @@ void AddExtMask(dos::Console& console, TargetSet& t, ParserState& parserState,
     t.maskCount = 0;
     parserState.masksStarted = true;
   }
-  if (t.maskCount == kMaxMasks) ParameterError(console, msg::kTooManyExtensions);
+  if (t.maskCount == kMaxMasks)
+    ParameterError(console, msg::kTooManyExtensions);
 
   ExtMask u;
   text = text.substr(0, 4);

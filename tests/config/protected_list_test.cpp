@@ -50,7 +50,8 @@ class ProtectedListTest : public PlatformTest {
     run().config.parmsText = std::string(DefaultParms) + "Parms: " + parms;
     ASSERT_EQ(RunToEnd([this] {
                 ::Run& r = run();
-                AdoptParms(ParseParms(r.dos, r.console, r.config.parmsText, r.dos.CommandTail()),
+                AdoptParms(ParseParms(r.dos, r.console, r.config.parmsText,
+                                      r.dos.CommandTail()),
                            r.settings, r.targetSet, r.config.joinedCommandLine);
               }),
               -1);
@@ -253,8 +254,7 @@ TEST_F(ProtectedListTest, TheListsOfARunWriteOutItsReport) {
   copy = MakeDiskCopy(dirs, true, "C:\\", true);
   EXPECT_EQ(copy.spill, &report);
 
-  heap.Reset(heap.Used() + 2 * sizeof(LineNode) +
-                       sizeof(ListEntry) - 1);
+  heap.Reset(heap.Used() + 2 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   report.Add("one");
   report.Add("two");
   AddEntry(copy, "C:\\KEEP\\", ListState::Found, 0);

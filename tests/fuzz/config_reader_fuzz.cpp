@@ -62,16 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig(run.dos, run.console, run.config, run.lists, run.settings, run.targetSet,
-               run.runState);
+    ReadConfig(run.dos, run.console, run.config, run.lists, run.settings,
+               run.targetSet, run.runState);
     for (const ProtectedList* list :
          {&run.lists.DontScan, &run.lists.DontRemoveFiles,
           &run.lists.DontRemoveDirs})
       CheckList(*list);
     Check(run.config.parmsLine.size() <= 255);
     OfferSettingsSave(run.console, run.config);
-    RewriteConfig(run.dos, run.console, run.config, run.lists, run.runState.exePath,
-                               run.report);
+    RewriteConfig(run.dos, run.console, run.config, run.lists,
+                  run.runState.exePath, run.report);
   } catch (const dos::ProgramTerminated&) {
   }
 

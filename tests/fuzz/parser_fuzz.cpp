@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.config.parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    AdoptParms(ParseParms(run.dos, run.console, run.config.parmsText, tail), run.settings,
-               run.targetSet, run.config.joinedCommandLine);
+    AdoptParms(ParseParms(run.dos, run.console, run.config.parmsText, tail),
+               run.settings, run.targetSet, run.config.joinedCommandLine);
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }

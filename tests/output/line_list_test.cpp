@@ -55,7 +55,8 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
             (std::vector<std::string>{"one", std::string(255, 'x'), ""}));
   EXPECT_EQ(recorder.written, "");
 
-  FlushLines(run().dos, run().console, run().report.path, run().report.lines, ".REPORT", run().report.closed);
+  FlushLines(run().dos, run().console, run().report.path, run().report.lines,
+             ".REPORT", run().report.closed);
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\n");
   EXPECT_EQ(run().report.lines.first, nullptr);
@@ -157,9 +158,11 @@ TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   LineList lines;
   lines.heap = &heap;
   bool closed = false;
-  AddLine(run().dos, run().console, lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG", closed);
+  AddLine(run().dos, run().console, lines, "Parms: /D", ".CFG",
+          "C:\\VELMOR.CFG", closed);
   EXPECT_EQ(RunToEnd([this, &lines, &closed] {
-              FlushLines(run().dos, run().console, "C:\\VELMOR.CFG", lines, ".CFG", closed);
+              FlushLines(run().dos, run().console, "C:\\VELMOR.CFG", lines,
+                         ".CFG", closed);
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");

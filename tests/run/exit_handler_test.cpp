@@ -63,9 +63,10 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
   bool closed = false;
-  AddLine(run().dos, run().console, run().config.newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG",
-          closed);
-  WriteText(run().console, "All *.$$$ will be deleted without query. Continue? No");
+  AddLine(run().dos, run().console, run().config.newConfig.lines, "Parms: /D",
+          ".CFG", "C:\\VELMOR.CFG", closed);
+  WriteText(run().console,
+            "All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
@@ -89,7 +90,9 @@ TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
 
 TEST_F(ExitHandlerTest, BreakBeforeTheScanHasNoTotals) {
   dos::RaiseBreak();
-  EXPECT_EQ(RunToEnd([this] { WriteText(run().console, "Will be scan on C:"); }), 255);
+  EXPECT_EQ(
+      RunToEnd([this] { WriteText(run().console, "Will be scan on C:"); }),
+      255);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n");
   EXPECT_FALSE(dos::BreakRaised());
 }

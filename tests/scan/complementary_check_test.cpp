@@ -33,7 +33,8 @@ class ComplementaryTest : public PlatformTest {
     log_ = std::make_unique<scantest::LoggingConsole>();
     NewRun(*dos_, *log_);
     scantest::ApplyDefaultSwitches(run().settings);
-    scantest::ApplyDefaultTargets(run().console, run().targetSet, run().settings);
+    scantest::ApplyDefaultTargets(run().console, run().targetSet,
+                                  run().settings);
   }
   dos::MemoryDos& fs() { return *dos_; }
   scantest::LoggingConsole& screen() { return *log_; }

@@ -20,7 +20,8 @@ class DiskScanTest : public PlatformTest {
     PlatformTest::SetUp();
     UsePlatform(disk, screen);
     scantest::ApplyDefaultSwitches(run().settings);
-    scantest::ApplyDefaultTargets(run().console, run().targetSet, run().settings);
+    scantest::ApplyDefaultTargets(run().console, run().targetSet,
+                                  run().settings);
     run().runState.startupDir = "C:\\";
   }
 

@@ -39,7 +39,8 @@ class FoundItemTest : public PlatformTest {
     console_ = std::make_unique<scantest::LoggingConsole>();
     NewRun(*faults_, *console_);
     scantest::ApplyDefaultSwitches(run().settings);
-    scantest::ApplyDefaultTargets(run().console, run().targetSet, run().settings);
+    scantest::ApplyDefaultTargets(run().console, run().targetSet,
+                                  run().settings);
     run().runState.startupDir = "C:\\";
     run().report.path = "C:\\VELMOR\\VELMOR.REP";
     fs().AddFile(run().report.path);

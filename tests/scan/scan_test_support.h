@@ -37,13 +37,12 @@ inline void ApplyDefaultSwitches(Settings& settings) {
 // Adds one extension mask as the parser would ("BAK" gives .BAK), after
 // the masks already there; an error would go to console.
 inline void AddMask(dos::Console& console, TargetSet& targetSet,
-                    const Settings& settings,
-                    const std::string& word, bool complementary = false,
-                    bool exclude = false) {
+                    const Settings& settings, const std::string& word,
+                    bool complementary = false, bool exclude = false) {
   ParserState appending;
   appending.masksStarted = true;
-  AddExtMask(console, targetSet, appending, settings, word == "." ? "" : "." + word,
-             word);
+  AddExtMask(console, targetSet, appending, settings,
+             word == "." ? "" : "." + word, word);
   ExtMask& mask = targetSet.masks[targetSet.currentMask];
   mask.complementary = complementary;
   mask.exclude = exclude;

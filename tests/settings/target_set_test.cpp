@@ -15,10 +15,12 @@ class TargetSetTest : public ParseTest {
     ::AddDrive(run().dos, run().console, run().targetSet, parserState, letter);
   }
   void AddExtMask(std::string_view text, std::string_view word) {
-    ::AddExtMask(run().console, run().targetSet, parserState, run().settings, text, word);
+    ::AddExtMask(run().console, run().targetSet, parserState, run().settings,
+                 text, word);
   }
   void AddFileName(std::string_view word) {
-    ::AddFileName(run().console, run().targetSet, parserState, run().settings, word);
+    ::AddFileName(run().console, run().targetSet, parserState, run().settings,
+                  word);
   }
   void MergeMasks() { ::MergeMasks(run().targetSet); }
   bool NothingToSearch() { return ::NothingToSearch(run().targetSet); }
@@ -153,7 +155,8 @@ TEST_F(TargetSetTest, DrivePresentAsksTheDriveMap) {
   disk.UnmapDrive('C');
   EXPECT_FALSE(DrivePresent(disk, 'C'));
   // The bytes between Z and a are drive numbers 27 to 32: invalid to DOS.
-  for (char c : std::string("[\\]^_`@")) EXPECT_FALSE(DrivePresent(disk, c)) << c;
+  for (char c : std::string("[\\]^_`@"))
+    EXPECT_FALSE(DrivePresent(disk, c)) << c;
 }
 
 TEST_F(TargetSetTest, AddDriveSkipsAbsentAndRepeatedDrives) {

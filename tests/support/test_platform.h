@@ -1,7 +1,8 @@
 // A test fixture over the in-memory platform: a MemoryDos, a MemoryConsole,
 // a fresh heap budget and a fresh Run that is handed the three (nothing is
-// installed program-wide), whose exit path is registered. Code that ends the program throws
-// dos::ProgramTerminated; RunToEnd catches it and gives the exit code.
+// installed program-wide), whose exit path is registered. Code that ends the
+// program throws dos::ProgramTerminated; RunToEnd catches it and gives the exit
+// code.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,10 +15,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <fstream>
-
-#include <gtest/gtest.h>
+#include <functional>
 
 #include "platform/host_tree.h"
 #include "support/memory_console.h"

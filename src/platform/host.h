@@ -18,10 +18,11 @@ namespace dos {
 
 // The services of the host, which the caller owns and keeps for as long as
 // the run uses them: the disk and process services, the console, and the
-// heap budget of the program's lists.
+// heap budget of the program's lists. The console comes first so that it
+// goes after the Dos that uses it.
 struct HostServices {
-  std::unique_ptr<Dos> dos;
   std::unique_ptr<Console> console;
+  std::unique_ptr<Dos> dos;
   std::unique_ptr<HeapBudget> heap;
 };
 

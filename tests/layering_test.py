@@ -12,7 +12,10 @@ Above src/platform/ a source includes no host header: only the C++ standard
 library's own headers (<string>, <cstdint>, ...), never a <name.h> or a
 <dir/name> one. A header of a platform implementation (the Linux one, the
 test doubles) is included only by src/run/main.cpp, by the platform itself
-and by the tests. Prints every include that breaks a rule and fails.
+and by the tests. The services reach the code by reference: no source or
+test calls a program-wide locator of them (TheDos(), TheConsole(),
+TheHeap(), InstallPlatform()). Prints every include or call that breaks a
+rule and fails.
 """
 
 import pathlib
@@ -34,6 +37,7 @@ IMPLEMENTATION = [
 MAY_INCLUDE_IMPLEMENTATION = {"run/main.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+LOCATOR = re.compile(r"\b(TheDos|TheConsole|TheHeap|InstallPlatform)\s*\(")
 
 
 def is_implementation(header):
@@ -69,6 +73,14 @@ def check_file(src, path):
     return problems
 
 
+def check_locator(root, path):
+    text = path.read_text(encoding="utf-8", errors="replace")
+    relative = path.relative_to(root).as_posix()
+    return [f"{relative}:{number}: {match.group(1)}() is a global locator"
+            for number, line in enumerate(text.splitlines(), 1)
+            for match in [LOCATOR.search(line)] if match]
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     src = root / "src"
@@ -77,9 +89,14 @@ def main():
         print(f"no sources under {src}")
         return 1
     problems = [problem for path in files for problem in check_file(src, path)]
+    tests = sorted(p for p in (root / "tests").rglob("*")
+                   if p.suffix in (".h", ".cpp"))
+    problems += [problem for path in files + tests
+                 for problem in check_locator(root, path)]
     for problem in problems:
         print(problem)
-    print(f"{len(files)} files, {len(problems)} include(s) against the layers")
+    print(f"{len(files)} files, {len(problems)} include(s) or call(s) "
+          "against the layers")
     return 1 if problems else 0
 
 

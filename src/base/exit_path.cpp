@@ -24,4 +24,9 @@ void EndWithFailure(int number, unsigned segment, unsigned offset) {
   std::abort();  // Fail does not return
 }
 
+void FatalError(std::string_view message) {
+  Registered().Fatal(message);
+  std::abort();  // Fatal does not return
+}
+
 void OnUserBreak() { Registered().UserBreak(); }

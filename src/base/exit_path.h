@@ -31,6 +31,8 @@ class ExitPath {
   [[noreturn]] virtual void Fail(int number, unsigned segment,
                                  unsigned offset) = 0;
   [[noreturn]] virtual void UserBreak() = 0;
+  // "Error: " + message on the run's status line, then End(0).
+  [[noreturn]] virtual void Fatal(std::string_view message) = 0;
 };
 
 // The one registration point: the lower layers, the failure reports and

@@ -11,7 +11,6 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "platform/dos_path.h"
-#include "platform/instances.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 
@@ -19,10 +18,10 @@ namespace {
 
 // Parses the parms text with the command tail and makes the result the
 // run's settings, targets and joined command line.
-void Adopt(ConfigState& config, Settings& settings, TargetSet& targets,
-           dos::Dos& dos) {
-  AdoptParms(ParseParms(config.parmsText, dos.CommandTail()), settings, targets,
-             config.joinedCommandLine);
+void Adopt(dos::Dos& dos, dos::Console& console, ConfigState& config,
+           Settings& settings, TargetSet& targets) {
+  AdoptParms(ParseParms(dos, console, config.parmsText, dos.CommandTail()),
+             settings, targets, config.joinedCommandLine);
 }
 
 std::string KeyedParms(std::string_view parms) {
@@ -31,9 +30,9 @@ std::string KeyedParms(std::string_view parms) {
 
 // Without a file the command line alone decides; a switch on it is worth
 // offering to save.
-void ParseWithoutFile(ConfigState& config, Settings& settings,
-                      TargetSet& targets) {
-  Adopt(config, settings, targets, dos::TheDos());
+void ParseWithoutFile(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                      Settings& settings, TargetSet& targets) {
+  Adopt(dos, console, config, settings, targets);
   if (config.joinedCommandLine.find('/') != std::string::npos)
     config.offerSettingsSave = true;
   config.parmsLine = KeyedParms(config.joinedCommandLine);
@@ -55,10 +54,11 @@ bool FindParmsLine(ConfigState& config, dos::TextReader& reader,
 }
 
 // A file without a parms line may hold the parms on its first line.
-void AskAboutFirstLine(ConfigState& config, const std::string& firstLine) {
+void AskAboutFirstLine(dos::Console& console, ConfigState& config,
+                       const std::string& firstLine) {
   const std::string w1 = ExtractWord(firstLine, 1);
   if (w1[0] == ';' || w1 == kNoWord || w1 == kDontKey) return;
-  if (!AskYesNo(msg::kFirstLineParms, false)) return;
+  if (!AskYesNo(console, msg::kFirstLineParms, false)) return;
   config.parmsLine = KeyedParms(firstLine);
   config.firstLineIsParms = true;
   config.offerSettingsSave = true;
@@ -83,13 +83,14 @@ void AddElement(ProtectedLists& lists, Section section, std::string_view line) {
 
 // The list pass: every element line of an enabled section goes into its
 // list, in file order.
-void LoadLists(ConfigState& config, ProtectedLists& lists,
-               const Settings& settings, RunState& runState) {
-  if (dos::TheDos().OpenTextRead(config.configFile, config.openConfig.reader) !=
+void LoadLists(dos::Dos& dos, dos::Console& console, ConfigState& config,
+               ProtectedLists& lists, const Settings& settings,
+               RunState& runState) {
+  if (dos.OpenTextRead(config.configFile, config.openConfig.reader) !=
           dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
-    StatusLine(msg::kCantReadConfig, true);
+    StatusLine(console, msg::kCantReadConfig, true);
     runState.pendingWarning = true;
     return;
   }
@@ -114,38 +115,38 @@ void LoadLists(ConfigState& config, ProtectedLists& lists,
 // rewrite at the end must reach the same file even when the current
 // directory has changed since (the startup directory, once emptied and
 // removed, is left for its parent), so the name is made full at once.
-std::string FullPathOf(const std::string& found) {
+std::string FullPathOf(dos::Dos& dos, const std::string& found) {
   if (found.empty()) return found;
-  const std::string full = dos::ExpandPath(found);
+  const std::string full = dos::ExpandPath(dos, found);
   return full.empty() ? found : full;
 }
 
 }  // namespace
 
-void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
-                TargetSet& targets, RunState& runState) {
+void ReadConfig(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                ProtectedLists& lists, Settings& settings, TargetSet& targets,
+                RunState& runState) {
   config.parmsLine = std::string(kParmsKey);
   config.firstLineIsParms = false;
   config.offerSettingsSave = false;
   config.configRead = false;
 
-  dos::Dos& dos = dos::TheDos();
   config.configFile =
-      FullPathOf(dos::FileSearch(kConfigName, dos.GetEnv("PATH")));
+      FullPathOf(dos, dos::FileSearch(dos, kConfigName, dos.GetEnv("PATH")));
   if (config.configFile.empty()) {
-    ParseWithoutFile(config, settings, targets);
+    ParseWithoutFile(dos, console, config, settings, targets);
     return;
   }
 
-  WriteText(msg::kReadConfiguration);
+  WriteText(console, msg::kReadConfiguration);
   ConfigFileScope scope(config.openConfig);
   if (dos.OpenTextRead(config.configFile, config.openConfig.reader) !=
           dos::kOk ||
       !config.openConfig.reader) {
     config.openConfig.reader.reset();
-    StatusLine(msg::kCantReadConfig, true);
+    StatusLine(console, msg::kCantReadConfig, true);
     runState.pendingWarning = true;
-    Adopt(config, settings, targets, dos);
+    Adopt(dos, console, config, settings, targets);
     return;
   }
   std::string firstLine;
@@ -153,11 +154,11 @@ void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
       FindParmsLine(config, *config.openConfig.reader, firstLine);
   CloseConfigFile(config.openConfig);
   config.configRead = true;
-  if (!hasParmsLine) AskAboutFirstLine(config, firstLine);
+  if (!hasParmsLine) AskAboutFirstLine(console, config, firstLine);
 
   config.parmsText = Cut(config.parmsText + config.parmsLine, kMaxText);
-  Adopt(config, settings, targets, dos);
+  Adopt(dos, console, config, settings, targets);
 
   if (settings.useDontScanList || settings.useDontRemoveLists)
-    LoadLists(config, lists, settings, runState);
+    LoadLists(dos, console, config, lists, settings, runState);
 }

@@ -6,5 +6,7 @@
 #include "config/protected_list.h"
 
 // A file that cannot be read sets runState.pendingWarning.
-void ReadConfig(ConfigState& config, ProtectedLists& lists, Settings& settings,
-                TargetSet& targets, RunState& runState);
+// The file is found and read on dos; its messages go to console.
+void ReadConfig(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                ProtectedLists& lists, Settings& settings, TargetSet& targets,
+                RunState& runState);

@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/config_format.h"
 #include "output/line_list.h"
+#include "platform/console.h"
 
 // The new VELMOR.CFG while it is written: its waiting lines (a flush, on a
 // heap shortage and at the end, moves them into the replacement, never into
@@ -16,6 +17,8 @@ struct NewConfig {
   LineList lines;
   std::string path;
   static constexpr std::string_view extension = kConfigExtension;
+  // Where the status line of a flush goes (set by the owner).
+  dos::Console* console = nullptr;
   bool anyLine = false;
   std::string lastLine;
   bool failed = false;  // a write failed: the replacement is abandoned

@@ -17,7 +17,6 @@
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "platform/dos_path.h"
-#include "platform/instances.h"
 #include "settings/parser.h"
 
 namespace {
@@ -33,7 +32,9 @@ std::string PathOf(const ListEntry& entry) {
 void FlushNewContent(ConfigState& config) {
   dos::TextWriter* writer = config.openConfig.writer.get();
   if (!writer || !config.newConfig.lines.first) return;
-  StatusLine(std::string(msg::kWriting) +
+  dos::Console& console = *config.newConfig.console;
+  StatusLine(console,
+             std::string(msg::kWriting) +
                  std::string(config.newConfig.extension) +
                  std::string(msg::kWritingTail),
              false);
@@ -44,7 +45,7 @@ void FlushNewContent(ConfigState& config) {
       config.newConfig.failed = true;
   }
   FreeLines(config.newConfig.lines);
-  StatusLine("", false);
+  StatusLine(console, "", false);
 }
 
 // Appends a line to newConfig.lines; on a heap shortage the waiting lines are
@@ -151,10 +152,10 @@ bool CopyOldFile(ConfigState& config, ProtectedLists& lists, Rewrite& rewrite) {
   return code == dos::kNoMoreFiles;
 }
 
-void FailRewrite(ConfigState& config) {
+void FailRewrite(dos::Console& console, ConfigState& config) {
   CloseConfigFile(config.openConfig);
   FreeLines(config.newConfig.lines);
-  StatusLine(msg::kCantWriteConfig, true);
+  StatusLine(console, msg::kCantWriteConfig, true);
 }
 
 }  // namespace
@@ -181,8 +182,9 @@ void WriteListSection(ConfigState& config, ProtectedList& list,
   FreeList(list);
 }
 
-void RewriteConfig(ConfigState& config, ProtectedLists& lists,
-                   std::string_view exePath, PendingFile& report) {
+void RewriteConfig(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                   ProtectedLists& lists, std::string_view exePath,
+                   PendingFile& report) {
   report.Flush();
 
   // A file beside the executable that was not found at start-up was not
@@ -202,7 +204,6 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists,
   ConfigFileScope scope(config.openConfig);
   config.newConfig.Clear();
   config.newConfig.path = config.configFile;
-  dos::Dos& dos = dos::TheDos();
   const int readCode =
       dos.OpenTextRead(config.configFile, config.openConfig.reader);
   if (readCode != dos::kOk) config.openConfig.reader.reset();
@@ -213,12 +214,12 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists,
       dos.OpenTextReplace(config.newConfig.path, config.openConfig.writer) !=
           dos::kOk ||
       !config.openConfig.writer) {
-    FailRewrite(config);
+    FailRewrite(console, config);
     return;
   }
 
   if (config.openConfig.reader && !CopyOldFile(config, lists, rewrite)) {
-    FailRewrite(config);
+    FailRewrite(console, config);
     return;
   }
   // What was copied ends in an empty line: one is added when it lacks it,
@@ -235,7 +236,7 @@ void RewriteConfig(ConfigState& config, ProtectedLists& lists,
   FlushNewContent(config);
   if (config.newConfig.failed ||
       config.openConfig.writer->Close() != dos::kOk) {
-    FailRewrite(config);
+    FailRewrite(console, config);
     return;
   }
   config.newConfig.Clear();

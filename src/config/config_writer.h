@@ -13,5 +13,7 @@ void WriteListSection(ConfigState& config, ProtectedList& list,
                       std::string_view header);
 // Without a file found at start-up the new one goes beside the executable
 // (exePath). The report is written out first, to give the new file room.
-void RewriteConfig(ConfigState& config, ProtectedLists& lists,
-                   std::string_view exePath, PendingFile& report);
+// The file is on dos; its status lines go to console.
+void RewriteConfig(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                   ProtectedLists& lists, std::string_view exePath,
+                   PendingFile& report);

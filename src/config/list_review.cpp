@@ -6,11 +6,10 @@
 #include <string>
 
 #include "config/config_format.h"
-#include "config/config_writer.h"
 #include "config/config_reader.h"
+#include "config/config_writer.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
-#include "platform/instances.h"
 #include "settings/settings.h"
 
 namespace {
@@ -25,36 +24,36 @@ std::string PathOf(const ListEntry& entry) {
 
 }  // namespace
 
-void EndOfRunReview(ConfigState& config, ProtectedLists& lists,
-                    const Settings& settings, std::string_view exePath,
-                    PendingFile& report) {
-  StatusLine("", true);
-  const bool saveSettings = OfferSettingsSave(config);
+void EndOfRunReview(dos::Dos& dos, dos::Console& console, ConfigState& config,
+                    ProtectedLists& lists, const Settings& settings,
+                    std::string_view exePath, PendingFile& report) {
+  StatusLine(console, "", true);
+  const bool saveSettings = OfferSettingsSave(console, config);
   const bool saveDontScan =
-      ReviewList(lists.DontScan, msg::kTitleDontScan, settings);
-  const bool saveDontRemoveFiles =
-      ReviewList(lists.DontRemoveFiles, msg::kTitleDontRemoveFiles, settings);
-  const bool saveDontRemoveDirs =
-      ReviewList(lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
+      ReviewList(console, lists.DontScan, msg::kTitleDontScan, settings);
+  const bool saveDontRemoveFiles = ReviewList(
+      console, lists.DontRemoveFiles, msg::kTitleDontRemoveFiles, settings);
+  const bool saveDontRemoveDirs = ReviewList(
+      console, lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
   if (saveSettings || saveDontScan || saveDontRemoveFiles ||
       saveDontRemoveDirs)
-    RewriteConfig(config, lists, exePath, report);
+    RewriteConfig(dos, console, config, lists, exePath, report);
 }
 
-bool OfferSettingsSave(ConfigState& config) {
+bool OfferSettingsSave(dos::Console& console, ConfigState& config) {
   if (!config.offerSettingsSave) return false;
   if (config.firstLineIsParms)
-    StatusLine(msg::kConfigNeedsChange, true);
+    StatusLine(console, msg::kConfigNeedsChange, true);
   else
-    StatusLine("", false);
-  const bool yes = AskYesNo(msg::kSaveSettings, false);
+    StatusLine(console, "", false);
+  const bool yes = AskYesNo(console, msg::kSaveSettings, false);
   if (!yes) config.parmsLine = std::string(kParmsKey);
-  if (config.firstLineIsParms) StatusLine("", true);
+  if (config.firstLineIsParms) StatusLine(console, "", true);
   return yes;
 }
 
-bool ReviewList(ProtectedList& list, std::string_view title,
-                const Settings& settings) {
+bool ReviewList(dos::Console& console, ProtectedList& list,
+                std::string_view title, const Settings& settings) {
   if (!list.first || settings.scanOnly) return false;
   const bool listing = settings.extendedWarnings != 0;
   unsigned lineCount = 0;
@@ -67,21 +66,22 @@ bool ReviewList(ProtectedList& list, std::string_view title,
     if (listing) {
       ++lineCount;
       if (firstShown)
-        StatusLine(std::string(msg::kReviewHeader) + std::string(title) +
+        StatusLine(console,
+                   std::string(msg::kReviewHeader) + std::string(title) +
                        std::string(msg::kReviewHeaderTail),
                    true);
-      WriteText(kListIndent);
-      WriteText(ShortenPath(PathOf(*entry), kReviewPathWidth));
-      dos::TheConsole().Flush();
-      WriteText(notFound ? msg::kReviewNotFound : msg::kReviewNew);
-      WriteLineEnd();
-      if (lineCount > kReviewPageLines) lineCount = PressAnyKey();
+      WriteText(console, kListIndent);
+      WriteText(console, ShortenPath(PathOf(*entry), kReviewPathWidth));
+      console.Flush();
+      WriteText(console, notFound ? msg::kReviewNotFound : msg::kReviewNew);
+      WriteLineEnd(console);
+      if (lineCount > kReviewPageLines) lineCount = PressAnyKey(console);
     }
     firstShown = false;
   }
   if (firstShown) return false;
 
-  StatusLine("", listing);
+  StatusLine(console, "", listing);
   std::string question = std::string(title) + std::string(msg::kReviewArrow);
   if (anyNew) {
     question += msg::kReviewSave;
@@ -93,7 +93,7 @@ bool ReviewList(ProtectedList& list, std::string_view title,
     question += msg::kReviewNotFounded;
   }
   question += msg::kReviewElements;
-  if (AskYesNo(question, false)) return true;
+  if (AskYesNo(console, question, false)) return true;
   FreeList(list);
   return false;
 }

@@ -188,11 +188,11 @@ void IndexEntry(ProtectedList& list, ListEntry* entry) {
 
 // A block for one element: on a first shortage the pending report lines are
 // written out to release theirs; on a second the run ends.
-void* AllocateEntry(PendingFile* spill) {
-  void* block = TryAlloc(sizeof(ListEntry));
+void* AllocateEntry(dos::HeapBudget& heap, PendingFile* spill) {
+  void* block = TryAlloc(heap, sizeof(ListEntry));
   if (block) return block;
   if (spill) spill->Flush();
-  block = TryAlloc(sizeof(ListEntry));
+  block = TryAlloc(heap, sizeof(ListEntry));
   if (!block) FatalError(msg::kNotEnoughMemory);
   return block;
 }
@@ -220,10 +220,10 @@ ListEntry* FirstWithPath(const ProtectedList& list, const ListEntry& w) {
 
 void AddEntry(ProtectedList& list, std::string_view path, ListState state,
               uint8_t nonEmpty) {
-  dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(path));
+  dos::SplitPath parts = dos::SplitDosPath(dos::ExpandPath(*list.dos, path));
   if (parts.dir.empty()) FatalError(msg::kInvalidListName);
 
-  ListEntry* entry = new (AllocateEntry(list.spill)) ListEntry;
+  ListEntry* entry = new (AllocateEntry(*list.heap, list.spill)) ListEntry;
   entry->dir = std::move(parts.dir);
   entry->name = std::move(parts.name);
   entry->ext = std::move(parts.ext);
@@ -265,6 +265,8 @@ ProtectedList MakeDiskCopy(const ProtectedList& list, bool enabled,
                            std::string_view startDirectory, bool scanSubdirs) {
   ProtectedList copy;
   copy.spill = list.spill;
+  copy.heap = list.heap;
+  copy.dos = list.dos;
   if (!enabled) return copy;
   for (const ListEntry* entry = list.first; entry; entry = entry->next) {
     const std::string_view dir = entry->dir;
@@ -297,12 +299,16 @@ void FreeList(ProtectedList& list) {
   while (entry) {
     ListEntry* prev = entry->prev;
     entry->~ListEntry();
-    FreeBlock(entry, sizeof(ListEntry));
+    FreeBlock(*list.heap, entry, sizeof(ListEntry));
     entry = prev;
   }
   FreeSlots(list.paths);
   FreeSlots(list.dirs);
   PendingFile* spill = list.spill;
+  dos::HeapBudget* heap = list.heap;
+  dos::Dos* dos = list.dos;
   list = ProtectedList{};
   list.spill = spill;
+  list.heap = heap;
+  list.dos = dos;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "output/line_list.h"
+#include "platform/dos.h"
+#include "platform/heap_budget.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
 
@@ -60,6 +62,11 @@ struct ProtectedList {
   // the heap has none for an element (the run's report); none when null.
   // It stays with the list through FreeList and goes to its disk copies.
   PendingFile* spill = nullptr;
+  // The budget that the elements are charged to and the DOS whose current
+  // directories complete their paths (set by the owner before the first
+  // element); they too stay through FreeList and go to the copies.
+  dos::HeapBudget* heap = nullptr;
+  dos::Dos* dos = nullptr;
 };
 
 void FreeList(ProtectedList& list);

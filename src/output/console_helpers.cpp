@@ -6,7 +6,6 @@
 #include <new>
 
 #include "messages/messages.h"
-#include "platform/instances.h"
 
 namespace {
 constexpr size_t kLineWidth = 80;
@@ -17,22 +16,22 @@ std::string_view First(std::string_view text, size_t count) {
 }
 }  // namespace
 
-void WriteText(std::string_view text) { dos::TheConsole().Write(text); }
+void WriteText(dos::Console& console, std::string_view text) {
+  console.Write(text);
+}
 
-void WriteLineEnd() { dos::TheConsole().Write("\r\n"); }
+void WriteLineEnd(dos::Console& console) { console.Write("\r\n"); }
 
 // Builds no string of its own, so that it can still report a heap failure.
-void StatusLine(std::string_view text, bool lineEnd) {
-  dos::Console& console = dos::TheConsole();
+void StatusLine(dos::Console& console, std::string_view text, bool lineEnd) {
   console.DeleteLine();
   console.Write("\r");
   console.Write(First(text, kLineWidth));
   console.Flush();
-  if (lineEnd) WriteLineEnd();
+  if (lineEnd) WriteLineEnd(console);
 }
 
-bool AskYesNo(std::string_view question, bool lineEnd) {
-  dos::Console& console = dos::TheConsole();
+bool AskYesNo(dos::Console& console, std::string_view question, bool lineEnd) {
   console.DiscardKeys();
   console.Write(First(question, kLineWidth));
   console.Write(" ");
@@ -55,38 +54,37 @@ bool AskYesNo(std::string_view question, bool lineEnd) {
     if (firstWrongKey) {
       const char echo = static_cast<char>(key);
       console.Write(std::string_view(&echo, 1));
-      WriteLineEnd();
+      WriteLineEnd(console);
       firstWrongKey = false;
     }
     console.Write(msg::kTypeYesOrNo);
     console.Flush();
   }
-  if (lineEnd) WriteLineEnd();
+  if (lineEnd) WriteLineEnd(console);
   return answer;
 }
 
-unsigned char PressAnyKey() {
-  dos::Console& console = dos::TheConsole();
+unsigned char PressAnyKey(dos::Console& console) {
   console.DiscardKeys();
-  StatusLine(msg::kPressAnyKey, false);
+  StatusLine(console, msg::kPressAnyKey, false);
   if (console.ReadKey() == 0) console.ReadKey();
-  StatusLine("", false);
+  StatusLine(console, "", false);
   return 0;
 }
 
-void AppendToSentence(std::string& sentence, std::string_view word) {
+void AppendToSentence(dos::Console& console, std::string& sentence,
+                      std::string_view word) {
   word = First(word, kLineWidth);
   if (sentence.size() + word.size() <= kSentenceWidth) {
     sentence += word;
     return;
   }
-  WriteText(sentence);
-  WriteLineEnd();
+  WriteText(console, sentence);
+  WriteLineEnd(console);
   sentence = std::string(word);
 }
 
-void* TryAlloc(size_t size) {
-  dos::HeapBudget& heap = dos::TheHeap();
+void* TryAlloc(dos::HeapBudget& heap, size_t size) {
   if (heap.LargestFree() < size) return nullptr;
   void* block = ::operator new(size == 0 ? 1 : size, std::nothrow);
   if (!block) return nullptr;  // the host itself is out of memory
@@ -94,8 +92,8 @@ void* TryAlloc(size_t size) {
   return block;
 }
 
-void FreeBlock(void* block, size_t size) {
+void FreeBlock(dos::HeapBudget& heap, void* block, size_t size) {
   if (!block) return;
   ::operator delete(block);
-  dos::TheHeap().Give(size);
+  heap.Give(size);
 }

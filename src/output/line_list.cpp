@@ -10,17 +10,15 @@
 #include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
-#include "platform/instances.h"
 
 namespace {
 
 constexpr size_t kMaxExtension = 4;
 
 // Appends every line of the list; false when the open or a write fails.
-bool AppendAll(const std::string& file, const LineList& list) {
+bool AppendAll(dos::Dos& dos, const std::string& file, const LineList& list) {
   std::unique_ptr<dos::TextWriter> writer;
-  if (dos::TheDos().OpenTextAppend(file, writer) != dos::kOk || !writer)
-    return false;
+  if (dos.OpenTextAppend(file, writer) != dos::kOk || !writer) return false;
   for (const LineNode* node = list.first; node; node = node->next)
     if (writer->WriteLine(node->text) != dos::kOk) return false;
   return writer->Close() == dos::kOk;
@@ -29,7 +27,7 @@ bool AppendAll(const std::string& file, const LineList& list) {
 }  // namespace
 
 bool AppendLine(LineList& list, std::string_view text) {
-  void* block = TryAlloc(sizeof(LineNode));
+  void* block = TryAlloc(*list.heap, sizeof(LineNode));
   if (!block) return false;
   LineNode* node = new (block) LineNode;
   node->text = Cut(text, kMaxText);
@@ -42,21 +40,23 @@ bool AppendLine(LineList& list, std::string_view text) {
   return true;
 }
 
-void AddLine(LineList& list, std::string_view text, std::string_view extension,
+void AddLine(dos::Dos& dos, dos::Console& console, LineList& list,
+             std::string_view text, std::string_view extension,
              const std::string& file, bool& closed) {
   if (AppendLine(list, text)) return;
-  FlushLines(file, list, extension, closed);
+  FlushLines(dos, console, file, list, extension, closed);
   if (!AppendLine(list, text)) FatalError(msg::kNotEnoughMemory);
 }
 
-void FlushLines(const std::string& file, LineList& list,
-                std::string_view extension, bool& closed) {
+void FlushLines(dos::Dos& dos, dos::Console& console, const std::string& file,
+                LineList& list, std::string_view extension, bool& closed) {
   if (!list.first) return;
   const std::string_view ext = extension.substr(0, kMaxExtension);
-  StatusLine(std::string(msg::kWriting) + std::string(ext) +
+  StatusLine(console,
+             std::string(msg::kWriting) + std::string(ext) +
                  std::string(msg::kWritingTail),
              false);
-  if (!AppendAll(file, list)) {
+  if (!AppendAll(dos, file, list)) {
     FreeLines(list);
     // The totals that the exit handler prints go to the console only.
     closed = true;
@@ -64,7 +64,7 @@ void FlushLines(const std::string& file, LineList& list,
                std::string(msg::kQuoteTail));
   }
   FreeLines(list);
-  StatusLine("", false);
+  StatusLine(console, "", false);
 }
 
 void FreeLines(LineList& list) {
@@ -72,7 +72,7 @@ void FreeLines(LineList& list) {
   while (node) {
     LineNode* prev = node->prev;
     node->~LineNode();
-    FreeBlock(node, sizeof(LineNode));
+    FreeBlock(*list.heap, node, sizeof(LineNode));
     node = prev;
   }
   list.first = nullptr;
@@ -80,7 +80,7 @@ void FreeLines(LineList& list) {
 }
 
 LineList::LineList(LineList&& other) noexcept
-    : first(other.first), last(other.last) {
+    : first(other.first), last(other.last), heap(other.heap) {
   other.first = nullptr;
   other.last = nullptr;
 }
@@ -90,6 +90,7 @@ LineList& LineList::operator=(LineList&& other) noexcept {
     FreeLines(*this);
     first = other.first;
     last = other.last;
+    heap = other.heap;
     other.first = nullptr;
     other.last = nullptr;
   }
@@ -99,10 +100,12 @@ LineList& LineList::operator=(LineList&& other) noexcept {
 LineList::~LineList() { FreeLines(*this); }
 
 void PendingFile::Add(std::string_view text) {
-  AddLine(lines, text, extension, path, closed);
+  AddLine(*dos, *console, lines, text, extension, path, closed);
 }
 
-void PendingFile::Flush() { FlushLines(path, lines, extension, closed); }
+void PendingFile::Flush() {
+  FlushLines(*dos, *console, path, lines, extension, closed);
+}
 
 void PendingFile::ReplaceLast(std::string_view text) {
   if (lines.last) lines.last->text = Cut(text, kMaxText);

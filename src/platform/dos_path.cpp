@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/instances.h"
+#include "platform/dos.h"
 
 namespace dos {
 namespace {
@@ -155,15 +155,14 @@ std::string ExpandPathFrom(
   return result;
 }
 
-std::string ExpandPath(std::string_view path) {
-  Dos& dos = TheDos();
+std::string ExpandPath(Dos& dos, std::string_view path) {
   return ExpandPathFrom(path, dos.CurrentDrive(), [&dos](char drive) {
     return dos.GetCurrentDirectory(drive);
   });
 }
 
-std::string FileSearch(std::string_view name, std::string_view pathValue) {
-  Dos& dos = TheDos();
+std::string FileSearch(Dos& dos, std::string_view name,
+                       std::string_view pathValue) {
   auto isFile = [&dos](const std::string& candidate) {
     uint8_t attr = 0;
     return dos.GetAttributes(candidate, attr) == kOk &&

@@ -37,9 +37,9 @@ void SplitEntryName(std::string_view entryName, std::string& name,
 // Path expansion as DOS expands file names: a missing drive becomes the
 // current drive, a relative path is taken from that drive's current
 // directory, "." and ".." are resolved, a to z are upper-cased and a trailing
-// "\" remains. Uses the installed Dos for the current directories. Empty
+// "\" remains. The current drive and directories are those of dos. Empty
 // when the path is malformed (a ":" anywhere but after a leading letter).
-std::string ExpandPath(std::string_view path);
+std::string ExpandPath(Dos& dos, std::string_view path);
 // The same expansion with the current drive and the current directories
 // ("C:\" or "C:\WORK", by drive letter) given by the caller.
 std::string ExpandPathFrom(
@@ -48,7 +48,8 @@ std::string ExpandPathFrom(
 
 // The file search: name if that file (not a directory) is in the current
 // directory, else the first PATH entry + "\" (unless it ends in "\" or ":")
-// + name that exists as a file, else empty.
-std::string FileSearch(std::string_view name, std::string_view pathValue);
+// + name that exists as a file on dos, else empty.
+std::string FileSearch(Dos& dos, std::string_view name,
+                       std::string_view pathValue);
 
 }  // namespace dos

@@ -5,18 +5,43 @@
 // Each host implements these in its own folder (src/platform/linux/).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/code_page.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/heap_budget.h"
+#include "platform/key_epoch.h"
 
 namespace dos {
 
-// Reads the host settings, builds the host's Dos and console and installs
-// them (InstallPlatform), sets the heap budget and installs the signals.
-// On a malformed setting nothing is installed and error names the variable
-// and what is wrong (one line, for standard error).
-bool StartHost(int argc, char** argv, CodePage codePage, std::string& error);
+// The services of the host, which the caller owns and keeps for as long as
+// the run uses them: the disk and process services, the console, and the
+// heap budget of the program's lists. The console comes first so that it
+// goes after the Dos that uses it.
+struct HostServices {
+  // The count of key reads that the console keeps and the Dos consults
+  // (null where the host reads nothing ahead); it outlives both.
+  std::unique_ptr<KeyEpoch> keyReads;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<Dos> dos;
+  std::unique_ptr<HeapBudget> heap;
+};
+
+// Reads the host settings (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP,
+// VELMOR_THREADS), builds
+// the host's Dos over argv[1..] and its console in codePage (which installs
+// the break signals and the terminal restore), and a heap budget of the
+// asked size, and hands all three to out (set only on success; nothing is
+// installed anywhere else). The Dos runs child programs beside that console
+// and finishes it in Terminate, so out.console must live as long as
+// out.dos. On a malformed setting it answers false, out is left as it was
+// and error names the variable and what is wrong (one line, for standard
+// error).
+bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
+               std::string& error);
 
 // The GNU options, before the DOS program starts: with --help or --version
 // as the only argument, writes helpText (code-page text, lines ending in

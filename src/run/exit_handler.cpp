@@ -21,17 +21,18 @@ namespace {
 
 constexpr int kUserBreakCode = 255;
 
-void ShowFailure(const ExitState& state) {
-  StatusLine("", true);
+void ShowFailure(dos::Console& console, const ExitState& state) {
+  StatusLine(console, "", true);
   if (state.failureNumber == kFailureHeapOverflow) {
-    StatusLine(msg::kHeapOverflow, true);
+    StatusLine(console, msg::kHeapOverflow, true);
     return;
   }
   char text[256];
-  WriteText(std::string_view(
-      text, FormatInternalError(text, sizeof text, state.failureNumber,
-                                state.failureSegment, state.failureOffset)));
-  WriteLineEnd();
+  WriteText(console, std::string_view(
+                         text, FormatInternalError(
+                                   text, sizeof text, state.failureNumber,
+                                   state.failureSegment, state.failureOffset)));
+  WriteLineEnd(console);
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ void ProgramExit::Fail(int number, unsigned segment, unsigned offset) {
   state.failureOffset = offset;
   // A failure while the handler is at work is still reported, then the
   // program ends at once.
-  if (state.handlerStarted) ShowFailure(state);
+  if (state.handlerStarted) ShowFailure(run_.console, state);
   End(number);
 }
 
@@ -61,19 +62,20 @@ void ProgramExit::Fail(int number, unsigned segment, unsigned offset) {
 void ProgramExit::UserBreak() {
   ExitState& state = run_.exitState;
   if (!state.breakEchoed) {
-    WriteText(msg::kBreakEcho);
+    WriteText(run_.console, msg::kBreakEcho);
     state.breakEchoed = true;
   }
   if (!state.breakLineEnded) {
-    WriteLineEnd();
+    WriteLineEnd(run_.console);
     state.breakLineEnded = true;
   }
   End(kUserBreakCode);
 }
 
-void FatalError(std::string_view message) {
-  StatusLine(std::string(msg::kErrorPrefix) + Cut(message, 80), true);
-  EndProgram(0);
+void ProgramExit::Fatal(std::string_view message) {
+  StatusLine(run_.console, std::string(msg::kErrorPrefix) + Cut(message, 80),
+             true);
+  End(0);
 }
 
 void ExitHandler(Run& run, int exitCode) {
@@ -83,11 +85,11 @@ void ExitHandler(Run& run, int exitCode) {
   // the old file stays as it was.
   CloseConfigFile(run.config.openConfig);
   if (run.exitState.failurePending) {
-    ShowFailure(run.exitState);
+    ShowFailure(run.console, run.exitState);
     return;
   }
   if (exitCode == kUserBreakCode) {
-    StatusLine(msg::kUserBreakConsole, true);
+    StatusLine(run.console, msg::kUserBreakConsole, true);
     if (run.settings.reportDeleted && !run.report.closed)
       run.report.Add(msg::kUserBreakReport);
   }
@@ -101,5 +103,5 @@ void ExitHandler(Run& run, int exitCode) {
                     std::string(msg::kAllFoundTail),
                 run.scanTotals);
   else
-    WriteLineEnd();
+    WriteLineEnd(run.console);
 }

@@ -15,6 +15,7 @@ class ProgramExit final : public ExitPath {
                          unsigned offset) override;
   // The console clears the break flag before it calls here.
   [[noreturn]] void UserBreak() override;
+  [[noreturn]] void Fatal(std::string_view message) override;
 
  private:
   Run& run_;

@@ -5,7 +5,6 @@
 
 #include "messages/messages.h"
 #include "platform/host.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/run_failures.h"
 #include "run/run_sequence.h"
@@ -17,11 +16,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string error;
-  if (!dos::StartHost(argc, argv, msg::kCodePage, error)) {
+  dos::HostServices host;
+  if (!dos::StartHost(argc, argv, msg::kCodePage, host, error)) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());
     return 2;
   }
-  Run run(dos::TheDos(), dos::TheConsole(), dos::TheHeap());
+  Run run(*host.dos, *host.console, *host.heap);
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
   InstallFailureReports();

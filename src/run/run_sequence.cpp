@@ -36,18 +36,19 @@ std::string WithSlash(std::string path) {
 // executable, the self-check and the configuration.
 void PrepareRun(Run& run) {
   dos::SetBreakHandler(&OnUserBreak);
-  if (run.console.CursorColumn() != 1) WriteLineEnd();
-  StatusLine(msg::kBanner, true);
+  if (run.console.CursorColumn() != 1) WriteLineEnd(run.console);
+  StatusLine(run.console, msg::kBanner, true);
   run.config.parmsText = std::string(DefaultParms);
   run.runState.startupDir = Cut(run.dos.GetCurrentDirectory(0), kMaxPath);
   run.runState.startupDirSlash =
       Cut(WithSlash(run.runState.startupDir), kMaxText);
   run.runState.exePath = Cut(run.dos.ExecutablePath(), kMaxPath);
   if (!SelfIntegrityIntact(run)) {
-    StatusLine(msg::kIntegrityWarning, true);
+    StatusLine(run.console, msg::kIntegrityWarning, true);
     run.runState.pendingWarning = true;
   }
-  ReadConfig(run.config, run.lists, run.settings, run.targetSet, run.runState);
+  ReadConfig(run.dos, run.console, run.config, run.lists, run.settings,
+             run.targetSet, run.runState);
 }
 
 // The drive list and the scope line.
@@ -67,7 +68,8 @@ void AnnounceScope(Run& run) {
           std::string(" ") + run.targetSet.drives[i] + ":";
   }
   run.runState.scopeText = Cut(run.runState.scopeText, kMaxText);
-  StatusLine(std::string(msg::kWillBeScan) + run.runState.scopeText + "\n",
+  StatusLine(run.console,
+             std::string(msg::kWillBeScan) + run.runState.scopeText + "\n",
              true);
 }
 
@@ -79,11 +81,12 @@ bool StartupDirInDontScan(Run& run) {
 // VELMOR.BAT for /E, searched in the current directory and on PATH.
 void FindBatchFile(Run& run) {
   if (!run.settings.runBatch) return;
-  std::string found = dos::FileSearch("VELMOR.BAT", run.dos.GetEnv("PATH"));
+  std::string found =
+      dos::FileSearch(run.dos, "VELMOR.BAT", run.dos.GetEnv("PATH"));
   if (found.empty()) {
     run.settings.runBatch = 0;
-    WriteText(msg::kBatchNotFound);
-    WriteLineEnd();
+    WriteText(run.console, msg::kBatchNotFound);
+    WriteLineEnd(run.console);
     run.runState.pendingWarning = true;
   }
   run.runState.batchPath = Cut(found, kMaxPath);
@@ -110,18 +113,18 @@ void BuildConfirmation(Run& run, std::string& confirmText) {
   for (int i = 0; i < run.targetSet.maskCount; ++i) {
     const ExtMask& mask = run.targetSet.masks[i];
     if (!mask.complementary && !mask.exclude)
-      AppendToSentence(confirmText, MaskFragment(mask));
+      AppendToSentence(run.console, confirmText, MaskFragment(mask));
   }
   if (!run.settings.confirmNamedFile)
     for (int i = 0; i < run.targetSet.nameCount; ++i)
-      AppendToSentence(confirmText, run.targetSet.names[i] + ", ");
+      AppendToSentence(run.console, confirmText, run.targetSet.names[i] + ", ");
   if (run.settings.deleteEmptyFiles && !run.settings.confirmEmptyFile) {
-    AppendToSentence(confirmText, msg::kSentenceEmpty);
-    AppendToSentence(confirmText, msg::kSentenceFiles);
+    AppendToSentence(run.console, confirmText, msg::kSentenceEmpty);
+    AppendToSentence(run.console, confirmText, msg::kSentenceFiles);
   }
   if (run.settings.deleteEmptyDirs && !run.settings.confirmEmptyDir) {
-    AppendToSentence(confirmText, msg::kSentenceEmpty);
-    AppendToSentence(confirmText, msg::kSentenceDirectories);
+    AppendToSentence(run.console, confirmText, msg::kSentenceEmpty);
+    AppendToSentence(run.console, confirmText, msg::kSentenceDirectories);
   }
   if (confirmText == msg::kSentenceAll || run.settings.skipFirstConfirm) {
     confirmText.clear();
@@ -131,30 +134,30 @@ void BuildConfirmation(Run& run, std::string& confirmText) {
   confirmText.resize(confirmText.size() - 2);
   for (msg::Text piece : {msg::Text(" "), msg::kSentenceWillBe, msg::kSentenceDeleted,
                           msg::kSentenceWithout, msg::kSentenceQuery})
-    AppendToSentence(confirmText, piece);
+    AppendToSentence(run.console, confirmText, piece);
 }
 
 // The warnings, the sentence and "Continue?".
 void WarnAndConfirm(Run& run) {
   if (StartupDirInDontScan(run)) {
-    WriteText(msg::kCurrentDirInDontScan);
-    WriteLineEnd();
+    WriteText(run.console, msg::kCurrentDirInDontScan);
+    WriteLineEnd(run.console);
     run.runState.pendingWarning = true;
   }
   FindBatchFile(run);
   std::string confirmText;
   if (AllFilesTargeted(run)) {
-    WriteText(msg::kAllFilesWarning);
-    WriteLineEnd();
+    WriteText(run.console, msg::kAllFilesWarning);
+    WriteLineEnd(run.console);
     run.runState.pendingWarning = true;
   } else if (!run.settings.confirmAny && !run.settings.noConfirm) {
     BuildConfirmation(run, confirmText);
   }
   if (run.runState.pendingWarning) {
-    AppendToSentence(confirmText, msg::kContinue);
-    if (!AskYesNo(confirmText, true)) EndProgram(0);
+    AppendToSentence(run.console, confirmText, msg::kContinue);
+    if (!AskYesNo(run.console, confirmText, true)) EndProgram(0);
     run.runState.pendingWarning = false;
-    WriteLineEnd();
+    WriteLineEnd(run.console);
   }
   if (StartupDirInDontScan(run)) run.settings.useDontScanList = 0;
 }
@@ -209,7 +212,7 @@ void RunProgram(Run& run) {
   if (!run.settings.currentDirOnly)
     run.runState.scopeText = std::string(msg::kOn);
   ScanDrives(run);
-  EndOfRunReview(run.config, run.lists, run.settings, run.runState.exePath,
-                 run.report);
+  EndOfRunReview(run.dos, run.console, run.config, run.lists, run.settings,
+                 run.runState.exePath, run.report);
   EndProgram(0);
 }

@@ -49,15 +49,16 @@ std::string DateTimeText(uint32_t packed) {
 
 void WriteListingLine(Run& run, const std::string& marker,
                       const dos::DirEntry& entry) {
-  WriteText(marker + entry.name);
+  WriteText(run.console, marker + entry.name);
   run.console.SetCursorColumn(19);
-  WriteText("  " + FormatCount(entry.size, 8) +
-            std::string(msg::kSiblingBytes) + DateTimeText(entry.time) +
-            AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
-            AttrFlagText(entry.attr, dos::kHidden, " Hid") +
-            AttrFlagText(entry.attr, dos::kSystem, " Sys") +
-            AttrFlagText(entry.attr, dos::kArchive, " Arc"));
-  WriteLineEnd();
+  WriteText(run.console, "  " + FormatCount(entry.size, 8) +
+                             std::string(msg::kSiblingBytes) +
+                             DateTimeText(entry.time) +
+                             AttrFlagText(entry.attr, dos::kReadOnly, " R/O") +
+                             AttrFlagText(entry.attr, dos::kHidden, " Hid") +
+                             AttrFlagText(entry.attr, dos::kSystem, " Sys") +
+                             AttrFlagText(entry.attr, dos::kArchive, " Arc"));
+  WriteLineEnd(run.console);
 }
 
 }  // namespace
@@ -89,15 +90,15 @@ ComplementaryResult CheckComplementary(Run& run, std::string_view directory,
       others.Add(sibling);
     if (!run.settings.extendedWarnings) continue;
     if (result.listedLines == 0) {
-      if (run.separatorPending) StatusLine("", true);
-      StatusLine(msg::SiblingHeader(dir), true);
+      if (run.separatorPending) StatusLine(run.console, "", true);
+      StatusLine(run.console, msg::SiblingHeader(dir), true);
       run.separatorPending = false;
     }
     ++pageLines;
     ++result.listedLines;
     if (sibling.name == entry.name) marker = " => ";
     WriteListingLine(run, marker, sibling);
-    if (pageLines > 21) pageLines = PressAnyKey();
+    if (pageLines > 21) pageLines = PressAnyKey(run.console);
   }
 
   result.warning = true;

@@ -71,8 +71,8 @@ void ScanDisk(Run& run) {
                                 std::string(msg::kFoundColon) +
                                 std::string(msg::kOnDiskTail);
       PrintTotals(run, title, Difference(run.scanTotals, snapshot));
-      if (AskYesNo(msg::kScanAnotherDisk, true)) {
-        WriteLineEnd();
+      if (AskYesNo(run.console, msg::kScanAnotherDisk, true)) {
+        WriteLineEnd(run.console);
         done = false;
         snapshot = run.scanTotals;
       }

@@ -55,7 +55,8 @@ int RunBatch(Run& run, const std::string& batchPath,
 
 // Scan-only mode: list the item and, with /E, hand it to the batch file.
 bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
-  StatusLine(itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
+  StatusLine(run.console,
+             itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
                                     msg::kItemPathWidth),
              true);
   if (!run.settings.runBatch) return false;
@@ -66,8 +67,9 @@ bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
     code = RunBatch(run, run.runState.batchPath, item.fullPath);
   }
   if (code != dos::kOk) {
-    StatusLine(msg::BatchError(code, run.runState.batchPath), true);
-    PressAnyKey();
+    StatusLine(run.console, msg::BatchError(code, run.runState.batchPath),
+               true);
+    PressAnyKey(run.console);
   }
   return false;
 }
@@ -141,12 +143,13 @@ bool Removed(Run& run, const Item& item, const std::string& itemText,
     run.report.ReplaceLast(reportLine);
   else if (run.settings.reportDeleted)
     AddReportLine(run, reportLine);
-  StatusLine(msg::RemovedConsoleLine(text, item.isDir,
+  StatusLine(run.console,
+             msg::RemovedConsoleLine(text, item.isDir,
                                      asked ? std::string() : item.fullPath,
                                      item.sizeText),
              true);
   if (asked) {
-    WriteLineEnd();
+    WriteLineEnd(run.console);
     run.separatorPending = false;
   }
   if (item.isDir)
@@ -159,12 +162,12 @@ bool Removed(Run& run, const Item& item, const std::string& itemText,
 
 void WriteProtected(Run& run, const Item& item) {
   const char drive = item.fullPath.empty() ? '?' : item.fullPath[0];
-  WriteText("\n");
-  WriteLineEnd();
-  StatusLine(msg::WriteProtectedWarning(drive), true);
+  WriteText(run.console, "\n");
+  WriteLineEnd(run.console);
+  StatusLine(run.console, msg::WriteProtectedWarning(drive), true);
   if (run.settings.reportDeleted)
     AddReportLine(run, msg::WriteProtectedReport(drive));
-  PressAnyKey();
+  PressAnyKey(run.console);
   run.runState.listOnly = true;
 }
 
@@ -176,11 +179,12 @@ void RemovalFailed(Run& run, const Item& item, const std::string& itemText,
     run.report.ReplaceLast(reportLine);
   else if (run.settings.reportDeleted)
     AddReportLine(run, reportLine);
-  StatusLine(asked ? msg::CantRemoveAfterQuery(item.isDir)
+  StatusLine(run.console,
+             asked ? msg::CantRemoveAfterQuery(item.isDir)
                    : msg::CantRemoveLine(itemText, item.isDir, item.fullPath,
                                          item.sizeText),
              true);
-  if (warn) WriteLineEnd();
+  if (warn) WriteLineEnd(run.console);
 }
 
 void AddDeclined(Run& run, const Item& item) {
@@ -208,38 +212,40 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
   const bool warn = run.settings.warnings &&
                     (item.complementary || item.Protected() || item.hidden);
   if (run.separatorPending && (warn || item.complementary))
-    StatusLine("", true);
+    StatusLine(run.console, "", true);
 
   const bool listed = item.listedLines > 0;
   itemText += ShortenPath(
       (listed ? entry.name : item.fullPath) + "\"" + item.sizeText + ".",
       msg::kItemPathWidth);
   run.separatorPending = !listed;
-  if (item.listedLines != 1) StatusLine(itemText, false);
+  if (item.listedLines != 1) StatusLine(run.console, itemText, false);
 
   if (warn) {
-    WriteLineEnd();
+    WriteLineEnd(run.console);
     if (item.complementary)
-      StatusLine(std::string(msg::kWarningPrefix) + item.warnText, true);
+      StatusLine(run.console, std::string(msg::kWarningPrefix) + item.warnText,
+                 true);
     if (item.Protected() || item.hidden) {
-      StatusLine(msg::AttributeWarning(item.isDir, AttributeNames(item)),
+      StatusLine(run.console,
+                 msg::AttributeWarning(item.isDir, AttributeNames(item)),
                  false);
       if (item.Protected() && !run.settings.ignoreAttributes) {
-        WriteText(msg::kSkipped);
-        WriteLineEnd();
+        WriteText(run.console, msg::kSkipped);
+        WriteLineEnd(run.console);
         return false;
       }
-      WriteLineEnd();
+      WriteLineEnd(run.console);
     }
   }
 
   bool asked = false;
   if (query) {
-    if (!warn) WriteLineEnd();
-    if (!AskYesNo(msg::kErase, false)) {
+    if (!warn) WriteLineEnd(run.console);
+    if (!AskYesNo(run.console, msg::kErase, false)) {
       if (warn || item.complementary) {
-        WriteText("\n");
-        WriteLineEnd();
+        WriteText(run.console, "\n");
+        WriteLineEnd(run.console);
         run.separatorPending = false;
       }
       AddDeclined(run, item);

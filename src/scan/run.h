@@ -22,6 +22,11 @@ struct Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
+  // Hands the services to the parts that hold them (the lists, the report,
+  // the new VELMOR.CFG) and the report to the lists; again after a part
+  // was moved in from another run.
+  void LinkParts();
+
   // The services.
   dos::Dos& dos;
   dos::Console& console;

@@ -40,8 +40,8 @@ bool ReportKept(Run& run) {
 // One line of the block: on the console with a line end, and into the
 // report when it is kept.
 void TotalsLine(Run& run, const std::string& line) {
-  WriteText(line);
-  WriteLineEnd();
+  WriteText(run.console, line);
+  WriteLineEnd(run.console);
   if (ReportKept(run)) run.report.Add(line);
 }
 
@@ -50,15 +50,15 @@ void TotalsLine(Run& run, const std::string& line) {
 void PrintTotals(Run& run, std::string_view title, const ScanTotals& totals) {
   run.runState.scanStarted = false;
   const std::string heading = Cut(title, 80);
-  StatusLine("\n" + heading + "\n\n", true);
+  StatusLine(run.console, "\n" + heading + "\n\n", true);
 
   int filesWidth = 0;
   int bytesWidth = 0;
   const std::string files =
       CountLine(msg::kFilesLabel, Signed(totals.filesFound), 0, &filesWidth,
                 totals.bytesFound, 0, &bytesWidth);
-  WriteText(files);
-  WriteLineEnd();
+  WriteText(run.console, files);
+  WriteLineEnd(run.console);
   if (ReportKept(run)) {
     run.report.Add("");
     run.report.Add(heading);

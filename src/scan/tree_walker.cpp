@@ -25,8 +25,9 @@ struct Walk {
   bool reportEmptyDirs;
 };
 
-void ShowDirectory(const std::string& directory) {
-  StatusLine(std::string(msg::kCurrentDirectory) + ShortenPath(directory, 50),
+void ShowDirectory(Run& run, const std::string& directory) {
+  StatusLine(run.console,
+             std::string(msg::kCurrentDirectory) + ShortenPath(directory, 50),
              false);
 }
 
@@ -45,7 +46,7 @@ bool Listable(const std::string& directory, size_t patternLength) {
 // the report on, in the report, so that what lies below it is not missed
 // in silence. Only the first level past the limit is ever met.
 void WarnNotScanned(Run& run, const std::string& directory) {
-  StatusLine(msg::PathTooLongWarning(directory), true);
+  StatusLine(run.console, msg::PathTooLongWarning(directory), true);
   if (run.settings.reportDeleted)
     run.report.Add(msg::PathTooLongReport(directory));
 }
@@ -81,7 +82,7 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
       const std::string sub = directory + entry.name + "\\";
       const std::string subPattern = sub + std::string(kAllFiles);
       if (walk.descend && Enter(run, sub, subPattern)) {
-        ShowDirectory(sub);
+        ShowDirectory(run, sub);
         bool empty = WalkDirectory(run, walk, sub, subPattern);
         if (run.settings.useDontRemoveLists &&
             IsListed(run.lists.DontRemoveDirsCopy, sub, ""))
@@ -114,7 +115,7 @@ void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler,
   const std::string start = DirectoryOf(startPattern);
   if (!Listable(start, startPattern.size())) return;
   if (InDontScan(run, start)) return;
-  ShowDirectory(start);
+  ShowDirectory(run, start);
   const Walk walk{handler, descend, reportEmptyDirs};
   WalkDirectory(run, walk, start, startPattern);
 }

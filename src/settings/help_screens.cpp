@@ -11,32 +11,32 @@
 
 namespace {
 
-void WriteLine(std::string_view line) {
-  WriteText(line);
-  WriteLineEnd();
+void WriteLine(dos::Console& console, std::string_view line) {
+  WriteText(console, line);
+  WriteLineEnd(console);
 }
 
 }  // namespace
 
-void ShowUsage() {
-  StatusLine("", true);
-  for (const std::string& line : msg::UsageLines()) WriteLine(line);
+void ShowUsage(dos::Console& console) {
+  StatusLine(console, "", true);
+  for (const std::string& line : msg::UsageLines()) WriteLine(console, line);
 }
 
-void ShowParmsHelp() {
-  StatusLine("", true);
+void ShowParmsHelp(dos::Console& console) {
+  StatusLine(console, "", true);
   const std::vector<std::string>& lines = msg::ParmsLines();
   for (size_t i = 0; i < lines.size(); ++i) {
-    WriteLine(lines[i]);
-    if (i + 1 == msg::kParmsPauseAfter) PressAnyKey();
+    WriteLine(console, lines[i]);
+    if (i + 1 == msg::kParmsPauseAfter) PressAnyKey(console);
   }
   EndProgram(0);
 }
 
-void ParameterError(std::string_view text) {
+void ParameterError(dos::Console& console, std::string_view text) {
   std::string line(msg::kErrorPrefix);
   line += Cut(text, 80);
-  StatusLine(line, true);
-  ShowUsage();
+  StatusLine(console, line, true);
+  ShowUsage(console);
   EndProgram(0);
 }

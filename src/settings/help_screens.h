@@ -3,6 +3,9 @@
 
 #include <string_view>
 
-void ShowUsage();
-[[noreturn]] void ShowParmsHelp();
-[[noreturn]] void ParameterError(std::string_view text);
+#include "platform/console.h"
+
+// Each writes to console.
+void ShowUsage(dos::Console& console);
+[[noreturn]] void ShowParmsHelp(dos::Console& console);
+[[noreturn]] void ParameterError(dos::Console& console, std::string_view text);

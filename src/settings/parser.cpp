@@ -9,7 +9,6 @@
 #include "base/text_limits.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
-#include "platform/instances.h"
 #include "settings/help_screens.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -30,11 +29,12 @@ void Append(std::string& text, std::string_view piece) {
     text += piece.substr(0, kMaxText - text.size());
 }
 
-[[noreturn]] void QuotedError(msg::Text head, std::string_view word) {
+[[noreturn]] void QuotedError(dos::Console& console, msg::Text head,
+                              std::string_view word) {
   std::string text(head);
   text += word;
   text += msg::kQuoteTail;
-  ParameterError(text);
+  ParameterError(console, text);
 }
 
 // The arguments of the DOS command tail, which are separated by any byte of
@@ -59,6 +59,8 @@ int JoinCommandLine(std::string_view tail, std::string& joined) {
 struct Parse {
   ParsedParms& out;
   ParserState state;
+  dos::Dos& dos;
+  dos::Console& console;
 };
 
 // A word that begins with "/" and is at most three characters long.
@@ -72,9 +74,9 @@ void ApplySwitchWord(Parse& parse, const std::string& word) {
     else if (word[2] == '-')
       value = 0;
     else
-      QuotedError(msg::kIllegalParameter, word);
+      QuotedError(parse.console, msg::kIllegalParameter, word);
   }
-  if (word.size() < 2) QuotedError(msg::kIllegalParameter, word);
+  if (word.size() < 2) QuotedError(parse.console, msg::kIllegalParameter, word);
   const char letter = static_cast<char>(msg::EditionUpCase(Byte(word[1])));
   // In the merge pass the suffixes act only on the mask that stands last.
   const bool suffixApplies = !ps.mergePass || t.currentMask == t.maskCount - 1;
@@ -89,17 +91,17 @@ void ApplySwitchWord(Parse& parse, const std::string& word) {
         t.masks[t.currentMask].exclude = value;
       return;
     case 'H':
-      ShowUsage();
+      ShowUsage(parse.console);
       EndProgram(0);
     case 'P':
-      ShowParmsHelp();
+      ShowParmsHelp(parse.console);
     case '?':
-      ShowUsage();
-      PressAnyKey();
-      ShowParmsHelp();
+      ShowUsage(parse.console);
+      PressAnyKey(parse.console);
+      ShowParmsHelp(parse.console);
     default:
       if (!SetSwitch(parse.out.settings, letter, value, ps.noConfirmSeen))
-        QuotedError(msg::kIllegalParameter, word);
+        QuotedError(parse.console, msg::kIllegalParameter, word);
   }
 }
 
@@ -110,13 +112,16 @@ void ApplyWord(Parse& parse, const std::string& word) {
   const Settings& s = parse.out.settings;
   const char first = word[0];
   if (first == '*') {
-    if (word.size() != 1) QuotedError(msg::kIllegalParameter, word);
-    for (char letter = 'C'; letter <= 'Z'; ++letter) AddDrive(t, ps, letter);
+    if (word.size() != 1)
+      QuotedError(parse.console, msg::kIllegalParameter, word);
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+      AddDrive(parse.dos, parse.console, t, ps, letter);
     return;
   }
   if (first == '.') {
-    if (word.size() != 1) QuotedError(msg::kIllegalParameter, word);
-    AddExtMask(t, ps, s, "", word);
+    if (word.size() != 1)
+      QuotedError(parse.console, msg::kIllegalParameter, word);
+    AddExtMask(parse.console, t, ps, s, "", word);
     return;
   }
   if (first == '/' && word.size() <= 3) {
@@ -125,20 +130,22 @@ void ApplyWord(Parse& parse, const std::string& word) {
   }
   if (word.size() == 2 && word[1] == ':') {
     if (Byte(first) < 'A' || Byte(first) > 'z')
-      QuotedError(msg::kInvalidDriveName, word);
-    AddDrive(t, ps, static_cast<char>(msg::EditionUpCase(Byte(first))));
+      QuotedError(parse.console, msg::kInvalidDriveName, word);
+    AddDrive(parse.dos, parse.console, t, ps,
+             static_cast<char>(msg::EditionUpCase(Byte(first))));
     return;
   }
   const bool hasDot = word.find('.') != std::string::npos;
   if (!hasDot) {
     if (word.size() <= 3) {
-      AddExtMask(t, ps, s, "." + word, word);
+      AddExtMask(parse.console, t, ps, s, "." + word, word);
       return;
     }
-    if (word != kParmsKey) QuotedError(msg::kIllegalParameter, word);
+    if (word != kParmsKey)
+      QuotedError(parse.console, msg::kIllegalParameter, word);
     return;
   }
-  AddFileName(t, ps, s, word);
+  AddFileName(parse.console, t, ps, s, word);
 }
 
 // Applies every word of the pass's text in order.
@@ -191,9 +198,10 @@ void ReorderParms(std::string& text) {
   text = result;
 }
 
-ParsedParms ParseParms(std::string_view parms, std::string_view commandTail) {
+ParsedParms ParseParms(dos::Dos& dos, dos::Console& console,
+                       std::string_view parms, std::string_view commandTail) {
   ParsedParms out;
-  Parse parse{out, ParserState{}};
+  Parse parse{out, ParserState{}, dos, console};
   ParserState& ps = parse.state;
   TargetSet& t = out.targets;
   Settings& settings = out.settings;

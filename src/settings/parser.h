@@ -22,8 +22,10 @@ struct ParsedParms {
 // Parses parms (the built-in defaults, then the configuration's parms line),
 // then the arguments of the command tail, then the default targets where
 // none are left to search. A word in error, a help switch and an empty
-// search end the program.
-ParsedParms ParseParms(std::string_view parms, std::string_view commandTail);
+// search end the program; their screens go to console, and the drives
+// present are those of dos.
+ParsedParms ParseParms(dos::Dos& dos, dos::Console& console,
+                       std::string_view parms, std::string_view commandTail);
 // Makes a parse the run's settings, targets and joined command line.
 void AdoptParms(ParsedParms parsed, Settings& settings, TargetSet& targets,
                 std::string& joinedCommandLine);

@@ -7,7 +7,6 @@
 
 #include "base/text_limits.h"
 #include "messages/messages.h"
-#include "platform/instances.h"
 #include "settings/help_screens.h"
 #include "settings/settings.h"
 #include "settings/target_match.h"
@@ -26,11 +25,12 @@ char UpCase(char c) {
   return static_cast<char>(msg::EditionUpCase(Byte(c)));
 }
 
-[[noreturn]] void QuotedError(msg::Text head, std::string_view word) {
+[[noreturn]] void QuotedError(dos::Console& console, msg::Text head,
+                              std::string_view word) {
   std::string text(head);
   text += word;
   text += msg::kQuoteTail;
-  ParameterError(text);
+  ParameterError(console, text);
 }
 
 bool SameText(const ExtMask& mask, const ExtMask& u) {
@@ -56,26 +56,27 @@ void RemoveMask(TargetSet& t, int i) {
 
 }  // namespace
 
-bool DrivePresent(char letter) {
+bool DrivePresent(dos::Dos& dos, char letter) {
   // DOS numbers the drives from A: = 1 to Z: = 26; the numbers that the
   // bytes 5Bh to 60h would give (27 to 32) are invalid drives to it.
   if (Byte(letter) < 'A' || Byte(letter) > 'Z') return false;
-  return dos::TheDos().DriveMap(letter) != dos::kInvalidDrive;
+  return dos.DriveMap(letter) != dos::kInvalidDrive;
 }
 
-void AddDrive(TargetSet& t, ParserState& parserState, char letter) {
+void AddDrive(dos::Dos& dos, dos::Console& console, TargetSet& t,
+              ParserState& parserState, char letter) {
   if (!parserState.mergePass && !parserState.drivesStarted) {
     t.driveCount = 0;
     parserState.drivesStarted = true;
   }
-  if (t.driveCount == kMaxDrives) ParameterError(msg::kTooManyDrives);
-  if (!DrivePresent(letter)) return;
+  if (t.driveCount == kMaxDrives) ParameterError(console, msg::kTooManyDrives);
+  if (!DrivePresent(dos, letter)) return;
   for (int k = 0; k < t.driveCount; ++k)
     if (t.drives[k] == letter) return;
   t.drives[t.driveCount++] = letter;
 }
 
-void AddExtMask(TargetSet& t, ParserState& parserState,
+void AddExtMask(dos::Console& console, TargetSet& t, ParserState& parserState,
                 const Settings& settings, std::string_view text,
                 std::string_view word) {
   if (!parserState.mergePass && !settings.combineTargets &&
@@ -83,7 +84,8 @@ void AddExtMask(TargetSet& t, ParserState& parserState,
     t.maskCount = 0;
     parserState.masksStarted = true;
   }
-  if (t.maskCount == kMaxMasks) ParameterError(msg::kTooManyExtensions);
+  if (t.maskCount == kMaxMasks)
+    ParameterError(console, msg::kTooManyExtensions);
 
   ExtMask u;
   text = text.substr(0, 4);
@@ -114,31 +116,31 @@ void AddExtMask(TargetSet& t, ParserState& parserState,
     } else if (c == '*') {
       for (size_t q = p; q < 4; ++q) mask.mustMatch[q] = 0;
     } else if (c < 0x20 || c == '/' || c == ':' || c == '\\') {
-      QuotedError(msg::kInvalidExtension, word);
+      QuotedError(console, msg::kInvalidExtension, word);
     }
   }
 }
 
-void AddFileName(TargetSet& t, ParserState& parserState,
+void AddFileName(dos::Console& console, TargetSet& t, ParserState& parserState,
                  const Settings& settings, std::string_view word) {
   const size_t n = word.size();
   const size_t dot = word.find('.');
   const size_t e = dot == std::string_view::npos ? 0 : dot + 1;
   if (n > kMaxFileName || e >= 10 || n - e >= 4)
-    QuotedError(msg::kInvalidFilename, word);
+    QuotedError(console, msg::kInvalidFilename, word);
   if (!parserState.mergePass && !settings.combineTargets &&
       !parserState.namesStarted) {
     t.maskCount = 0;
     t.nameCount = 0;
     parserState.namesStarted = true;
   }
-  if (t.nameCount == kMaxNames) ParameterError(msg::kTooManyFilenames);
+  if (t.nameCount == kMaxNames) ParameterError(console, msg::kTooManyFilenames);
 
   std::string name;
   for (char c : word) {
     const uint8_t b = Byte(c);
     if (b < 0x20 || b == '*' || b == '/' || b == ':' || b == '?')
-      QuotedError(msg::kInvalidFilename, word);
+      QuotedError(console, msg::kInvalidFilename, word);
     name += UpCase(c);
   }
   if (e != 0 && e == n) name.pop_back();  // "TYRPYR." is the file TYRPYR

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+#include "platform/dos.h"
+
 struct ExtMask {
   uint8_t length = 0;     // 0..4
   char text[4] = {};      // "." and up to three bytes; 00h past the length
@@ -41,13 +44,15 @@ struct ParserState {
 struct Settings;
 
 // The operations of the parser's words on the targets t, under the pass
-// flags of the parse (which they update) and its switches.
-void AddDrive(TargetSet& t, ParserState& parserState, char letter);
-bool DrivePresent(char letter);
-void AddExtMask(TargetSet& t, ParserState& parserState,
+// flags of the parse (which they update) and its switches. A parameter
+// error goes to console; the drives present are those of dos.
+void AddDrive(dos::Dos& dos, dos::Console& console, TargetSet& t,
+              ParserState& parserState, char letter);
+bool DrivePresent(dos::Dos& dos, char letter);
+void AddExtMask(dos::Console& console, TargetSet& t, ParserState& parserState,
                 const Settings& settings, std::string_view text,
                 std::string_view word);
-void AddFileName(TargetSet& t, ParserState& parserState,
+void AddFileName(dos::Console& console, TargetSet& t, ParserState& parserState,
                  const Settings& settings, std::string_view word);
 // Drops every mask that another one covers.
 void MergeMasks(TargetSet& t);

@@ -10,7 +10,6 @@
 
 #include "config/config_test_support.h"
 #include "support/fault_dos.h"
-#include "platform/instances.h"
 
 namespace {
 

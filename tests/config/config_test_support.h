@@ -68,8 +68,8 @@ class ConfigTest : public PlatformTest {
     console.AddKeys(keys);
     run().config.parmsText = std::string(DefaultParms);
     return RunToEnd([this] {
-      ReadConfig(run().config, run().lists, run().settings, run().targetSet,
-                 run().runState);
+      ReadConfig(run().dos, run().console, run().config, run().lists,
+                 run().settings, run().targetSet, run().runState);
     });
   }
 

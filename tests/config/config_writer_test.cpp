@@ -4,7 +4,6 @@
 // file beside the executable that was not read), and the failures that
 // must leave the old file as it was.
 #include "config/config_writer.h"
-#include "config/list_review.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +11,9 @@
 #include <vector>
 
 #include "config/config_test_support.h"
+#include "config/list_review.h"
 #include "output/line_list.h"
 #include "support/fault_dos.h"
-#include "platform/instances.h"
 
 namespace {
 
@@ -30,9 +29,8 @@ class ConfigWriterTest : public configtest::ConfigTest {
   int Review(const std::string& keys = "") {
     console.AddKeys(keys);
     return RunToEnd([this] {
-      EndOfRunReview(run().config, run().lists, run().settings,
-                     run().runState.exePath,
-                               run().report);
+      EndOfRunReview(run().dos, run().console, run().config, run().lists,
+                     run().settings, run().runState.exePath, run().report);
     });
   }
   // Adds elements as the found-item handler does after a declined query.
@@ -51,8 +49,8 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
                            Elements(run().lists.DontRemoveDirs)};
 
   ASSERT_EQ(RunToEnd([this] {
-              RewriteConfig(run().config, run().lists, run().runState.exePath,
-                               run().report);
+              RewriteConfig(run().dos, run().console, run().config, run().lists,
+                            run().runState.exePath, run().report);
             }),
             -1);
   EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
@@ -68,9 +66,9 @@ TEST_F(ConfigWriterTest, TheExampleGainsAnEmptyLastLineOnceAndIsThenStable) {
     EXPECT_EQ(Elements(run().lists.DontRemoveFiles), lists[1]);
     EXPECT_EQ(Elements(run().lists.DontRemoveDirs), lists[2]);
     ASSERT_EQ(RunToEnd([this] {
-                RewriteConfig(run().config, run().lists,
-                              run().runState.exePath,
-                               run().report);
+                RewriteConfig(run().dos, run().console, run().config,
+                              run().lists, run().runState.exePath,
+                              run().report);
               }),
               -1);
     EXPECT_EQ(disk.Content(kCfg), example + "\r\n");
@@ -458,7 +456,7 @@ TEST_F(ConfigWriterTest, AShortHeapFlushesIntoTheNewFileOnly) {
   ASSERT_EQ(Read("/V"), -1);
   AddNew(run().lists.DontRemoveDirs, "C:\\NEW\\");
   // Room for two pending lines beside the elements already held.
-  dos::HeapBudget& heap = dos::TheHeap();
+  dos::HeapBudget& heap = run().heap;
   const size_t held = heap.Used();
   heap.Reset(held + 2 * sizeof(LineNode));
   heap.Take(held);

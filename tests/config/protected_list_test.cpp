@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "output/line_list.h"
-#include "platform/instances.h"
 #include "settings/parser.h"
 #include "settings/settings.h"
 #include "support/test_platform.h"
@@ -36,6 +35,11 @@ std::vector<std::string> Elements(const ProtectedList& list) {
 
 class ProtectedListTest : public PlatformTest {
  protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    list.heap = copy.heap = &heap;
+    list.dos = copy.dos = &run().dos;
+  }
   void TearDown() override {
     FreeList(list);
     FreeList(copy);
@@ -46,7 +50,8 @@ class ProtectedListTest : public PlatformTest {
     run().config.parmsText = std::string(DefaultParms) + "Parms: " + parms;
     ASSERT_EQ(RunToEnd([this] {
                 ::Run& r = run();
-                AdoptParms(ParseParms(r.config.parmsText, r.dos.CommandTail()),
+                AdoptParms(ParseParms(r.dos, r.console, r.config.parmsText,
+                                      r.dos.CommandTail()),
                            r.settings, r.targetSet, r.config.joinedCommandLine);
               }),
               -1);
@@ -225,7 +230,7 @@ TEST_F(ProtectedListTest, AShortHeapFirstWritesOutThePendingReportLines) {
   const std::string reportPath = "C:\\VELMOR\\VELMOR.REP";
   disk.AddFile(reportPath);
   run().report.path = reportPath;
-  dos::TheHeap().Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
+  heap.Reset(3 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   for (const char* text : {"one", "two", "three"})
     run().report.Add(text);
 
@@ -249,8 +254,7 @@ TEST_F(ProtectedListTest, TheListsOfARunWriteOutItsReport) {
   copy = MakeDiskCopy(dirs, true, "C:\\", true);
   EXPECT_EQ(copy.spill, &report);
 
-  dos::TheHeap().Reset(dos::TheHeap().Used() + 2 * sizeof(LineNode) +
-                       sizeof(ListEntry) - 1);
+  heap.Reset(heap.Used() + 2 * sizeof(LineNode) + sizeof(ListEntry) - 1);
   report.Add("one");
   report.Add("two");
   AddEntry(copy, "C:\\KEEP\\", ListState::Found, 0);
@@ -259,14 +263,14 @@ TEST_F(ProtectedListTest, TheListsOfARunWriteOutItsReport) {
 }
 
 TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {
-  dos::TheHeap().Reset(sizeof(ListEntry));
+  heap.Reset(sizeof(ListEntry));
   AddEntry(list, "C:\\ONE\\", ListState::Found, 0);
   EXPECT_EQ(RunToEnd([this] { AddEntry(list, "C:\\TWO\\", ListState::Found, 0); }), 0);
   EXPECT_NE(console.Transcript().find("ERROR: Not enough memory."),
             std::string::npos);
   EXPECT_EQ(Elements(list), std::vector<std::string>{"C:\\ONE\\=1/0"});
   FreeList(list);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
 }
 
 // The tables against the search through the whole list: the same adds go
@@ -274,6 +278,11 @@ TEST_F(ProtectedListTest, AHeapTooSmallEndsTheRunAndKeepsTheEarlierElements) {
 // and every lookup and merge must answer and mark alike in both.
 class ListIndexTest : public ProtectedListTest {
  protected:
+  void SetUp() override {
+    ProtectedListTest::SetUp();
+    plain.heap = plainCopy.heap = &heap;
+    plain.dos = plainCopy.dos = &run().dos;
+  }
   void TearDown() override {
     FreeList(plain);
     FreeList(plainCopy);
@@ -395,12 +404,12 @@ TEST_F(ListIndexTest, ARandomRunOfAddsLookupsAndMergesAnswersAlike) {
 TEST_F(ListIndexTest, TheTablesTakeNothingFromTheHeapBudget) {
   // A budget of exactly ten elements holds ten, tables and all; the
   // eleventh ends the run as it did before there were tables.
-  dos::TheHeap().Reset(10 * sizeof(ListEntry));
+  heap.Reset(10 * sizeof(ListEntry));
   for (int i = 0; i < 10; ++i)
     AddEntry(list, "C:\\K" + std::to_string(i) + "\\",
              i == 9 ? ListState::NotFound : ListState::Found, 0);
   EXPECT_FALSE(list.unindexed);
-  EXPECT_EQ(dos::TheHeap().Used(), 10 * sizeof(ListEntry));
+  EXPECT_EQ(heap.Used(), 10 * sizeof(ListEntry));
   bool noEntryInDir = true;
   EXPECT_TRUE(IsListed(list, "C:\\K9\\", "", noEntryInDir));
   EXPECT_EQ(list.last->state, ListState::Found);
@@ -412,7 +421,7 @@ TEST_F(ListIndexTest, TheTablesTakeNothingFromTheHeapBudget) {
             std::string::npos);
   EXPECT_EQ(Elements(list).size(), 10u);
   FreeList(list);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
 }
 
 }  // namespace

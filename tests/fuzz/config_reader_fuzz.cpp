@@ -15,7 +15,6 @@
 #include "config/list_review.h"
 #include "config/protected_list.h"
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
 #include "support/memory_console.h"
@@ -53,31 +52,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::MemoryConsole console;
   disk.AddFile("C:\\VELMOR.CFG", input);
   console.AddKeys((mode & 8) ? "yyyy" : "nnnn");
-  dos::InstallPlatform(&disk, &console);
-  dos::TheHeap().Reset((mode & 7) ? (mode & 7) * 96u
+  dos::HeapBudget heap((mode & 7) ? (mode & 7) * 96u
                                   : dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  Run run(disk, console, dos::TheHeap());
+  Run run(disk, console, heap);
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
   run.runState.exePath = "C:\\VELMOR\\VELMOR.EXE";
 
   try {
-    ReadConfig(run.config, run.lists, run.settings, run.targetSet,
-               run.runState);
+    ReadConfig(run.dos, run.console, run.config, run.lists, run.settings,
+               run.targetSet, run.runState);
     for (const ProtectedList* list :
          {&run.lists.DontScan, &run.lists.DontRemoveFiles,
           &run.lists.DontRemoveDirs})
       CheckList(*list);
     Check(run.config.parmsLine.size() <= 255);
-    OfferSettingsSave(run.config);
-    RewriteConfig(run.config, run.lists, run.runState.exePath,
-                               run.report);
+    OfferSettingsSave(run.console, run.config);
+    RewriteConfig(run.dos, run.console, run.config, run.lists,
+                  run.runState.exePath, run.report);
   } catch (const dos::ProgramTerminated&) {
   }
 
   RegisterExitPath(nullptr);
-  dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

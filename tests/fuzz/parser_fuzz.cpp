@@ -10,7 +10,6 @@
 
 #include "base/text_limits.h"
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
 #include "settings/parser.h"
@@ -74,11 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disk.MapDrive('A');
   disk.MapDrive('D');
   console.AddKeys("  ");  // for the pauses of the help screens
-  dos::InstallPlatform(&disk, &console);
-  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  dos::HeapBudget heap;
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
-  Run run(disk, console, dos::TheHeap());
+  Run run(disk, console, heap);
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);
 
@@ -89,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.config.parmsText = Cut(text, kMaxText);
   bool returned = false;
   try {
-    AdoptParms(ParseParms(run.config.parmsText, tail), run.settings,
-               run.targetSet, run.config.joinedCommandLine);
+    AdoptParms(ParseParms(run.dos, run.console, run.config.parmsText, tail),
+               run.settings, run.targetSet, run.config.joinedCommandLine);
     returned = true;
   } catch (const dos::ProgramTerminated&) {
   }
@@ -98,6 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWords(input);
 
   RegisterExitPath(nullptr);
-  dos::InstallPlatform(nullptr, nullptr);
   return 0;
 }

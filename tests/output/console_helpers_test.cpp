@@ -7,7 +7,6 @@
 #include <string>
 
 #include "output/output_fakes.h"
-#include "platform/instances.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -15,17 +14,17 @@ namespace {
 using ConsoleHelpersTest = PlatformTest;
 
 TEST_F(ConsoleHelpersTest, StatusLineReplacesTheCursorLine) {
-  WriteText("Current directory: C:\\A\\VERY\\LONG\\NAME");
-  StatusLine("short", false);
+  WriteText(run().console, "Current directory: C:\\A\\VERY\\LONG\\NAME");
+  StatusLine(run().console, "short", false);
   EXPECT_EQ(console.Transcript(), "short");
   EXPECT_EQ(console.CursorColumn(), 6);
 
-  StatusLine("", false);
+  StatusLine(run().console, "", false);
   EXPECT_EQ(console.Transcript(), "");
   EXPECT_EQ(console.CursorColumn(), 1);
 
-  StatusLine("kept", true);
-  StatusLine("", true);
+  StatusLine(run().console, "kept", true);
+  StatusLine(run().console, "", true);
   EXPECT_EQ(console.Transcript(), "kept\n\n");
   EXPECT_EQ(console.CursorColumn(), 1);
 }
@@ -34,12 +33,12 @@ TEST_F(ConsoleHelpersTest, StatusLineShowsAtMost80Characters) {
   const std::string full(80, 'a');
   for (const std::string& text : {full, full + "XYZ"}) {
     console.Clear();
-    StatusLine(text, false);
+    StatusLine(run().console, text, false);
     // The full line wraps the cursor to the next line, so the next status
     // line clears that one and the long text stays.
     EXPECT_EQ(console.Transcript(), full + "\n") << text.size();
     EXPECT_EQ(console.CursorColumn(), 1);
-    StatusLine("next", false);
+    StatusLine(run().console, "next", false);
     EXPECT_EQ(console.Transcript(), full + "\nnext") << text.size();
   }
 }
@@ -66,20 +65,20 @@ TEST_F(ConsoleHelpersTest, AskYesNoTakesOnlyYesOrNo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    WriteLineEnd();
+    WriteLineEnd(run().console);
     console.Clear();
     console.AddKeys(c.keys);
-    EXPECT_EQ(AskYesNo("Erase?", c.lineEnd), c.answer);
+    EXPECT_EQ(AskYesNo(run().console, "Erase?", c.lineEnd), c.answer);
     EXPECT_EQ(console.Transcript(), c.transcript);
     EXPECT_FALSE(console.KeyPending());
   }
 }
 
 TEST_F(ConsoleHelpersTest, AskYesNoContinuesAtTheCursorAndCutsTheQuestion) {
-  WriteText("WARNING: ");
+  WriteText(run().console, "WARNING: ");
   console.AddKeys("y");
   const std::string question(100, 'q');
-  EXPECT_TRUE(AskYesNo(question, false));
+  EXPECT_TRUE(AskYesNo(run().console, question, false));
   // 9 + 80 + 1 columns: the question wraps after column 80.
   EXPECT_EQ(console.Transcript(),
             "WARNING: " + std::string(71, 'q') + "\n" + std::string(9, 'q') +
@@ -91,21 +90,21 @@ TEST_F(ConsoleHelpersTest, KeysTypedBeforeAQuestionOrPauseAreThrownAway) {
   UsePlatform(disk, keyboard);
   keyboard.typedAhead = "y";
   keyboard.AddKeys("n");
-  EXPECT_FALSE(AskYesNo("Erase?", true));
+  EXPECT_FALSE(AskYesNo(run().console, "Erase?", true));
 
   keyboard.typedAhead = "x";
   keyboard.AddKeys("zy");
-  PressAnyKey();
-  EXPECT_TRUE(AskYesNo("Again?", false));
+  PressAnyKey(run().console);
+  EXPECT_TRUE(AskYesNo(run().console, "Again?", false));
   EXPECT_EQ(keyboard.Transcript(), "Erase? No\nAgain? Yes");
 }
 
 TEST_F(ConsoleHelpersTest, PressAnyKeyConsumesAnExtendedKeyAndBlanksItsLine) {
   console.AddKeys(std::string("\0;", 2) + "y");
-  EXPECT_EQ(PressAnyKey(), 0);
+  EXPECT_EQ(PressAnyKey(run().console), 0);
   EXPECT_EQ(console.Transcript(), "");
   EXPECT_EQ(console.CursorColumn(), 1);
-  EXPECT_TRUE(AskYesNo("Next?", false));
+  EXPECT_TRUE(AskYesNo(run().console, "Next?", false));
   EXPECT_EQ(console.Transcript(), "Next? Yes");
 }
 
@@ -113,7 +112,7 @@ TEST_F(ConsoleHelpersTest, PressAnyKeyShowsItsPrompt) {
   output_test::RecordingConsole recorder;
   UsePlatform(disk, recorder);
   recorder.AddKeys(" ");
-  PressAnyKey();
+  PressAnyKey(run().console);
   EXPECT_NE(recorder.written.find("\rPress any key to continue..."),
             std::string::npos);
 }
@@ -121,12 +120,12 @@ TEST_F(ConsoleHelpersTest, PressAnyKeyShowsItsPrompt) {
 TEST_F(ConsoleHelpersTest, AppendToSentenceWrapsPast70Characters) {
   const std::string sixty(60, 's');
   std::string sentence = sixty;
-  AppendToSentence(sentence, std::string(10, 'w'));
+  AppendToSentence(run().console, sentence, std::string(10, 'w'));
   EXPECT_EQ(sentence, sixty + std::string(10, 'w'));
   EXPECT_EQ(console.Transcript(), "");
 
   sentence = sixty;
-  AppendToSentence(sentence, std::string(11, 'w'));
+  AppendToSentence(run().console, sentence, std::string(11, 'w'));
   EXPECT_EQ(sentence, std::string(11, 'w'));
   EXPECT_EQ(console.Transcript(), sixty + "\n");
 
@@ -134,30 +133,30 @@ TEST_F(ConsoleHelpersTest, AppendToSentenceWrapsPast70Characters) {
   // line.
   sentence.clear();
   console.Clear();
-  AppendToSentence(sentence, std::string(90, 'w'));
+  AppendToSentence(run().console, sentence, std::string(90, 'w'));
   EXPECT_EQ(sentence, std::string(80, 'w'));
   EXPECT_EQ(console.Transcript(), "\n");
 }
 
 TEST_F(ConsoleHelpersTest, TryAllocChargesTheHeapBudget) {
-  dos::TheHeap().Reset(100);
-  void* all = TryAlloc(100);  // the size of the largest free block
+  heap.Reset(100);
+  void* all = TryAlloc(heap, 100);  // the size of the largest free block
   ASSERT_NE(all, nullptr);
-  EXPECT_EQ(TryAlloc(1), nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 100u);
-  FreeBlock(all, 100);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(TryAlloc(heap, 1), nullptr);
+  EXPECT_EQ(heap.Used(), 100u);
+  FreeBlock(heap, all, 100);
+  EXPECT_EQ(heap.Used(), 0u);
 
-  EXPECT_EQ(TryAlloc(101), nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
-  void* some = TryAlloc(60);
+  EXPECT_EQ(TryAlloc(heap, 101), nullptr);
+  EXPECT_EQ(heap.Used(), 0u);
+  void* some = TryAlloc(heap, 60);
   ASSERT_NE(some, nullptr);
-  EXPECT_EQ(TryAlloc(41), nullptr);
-  void* rest = TryAlloc(40);
+  EXPECT_EQ(TryAlloc(heap, 41), nullptr);
+  void* rest = TryAlloc(heap, 40);
   ASSERT_NE(rest, nullptr);
-  FreeBlock(some, 60);
-  FreeBlock(rest, 40);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  FreeBlock(heap, some, 60);
+  FreeBlock(heap, rest, 40);
+  EXPECT_EQ(heap.Used(), 0u);
 }
 
 }  // namespace

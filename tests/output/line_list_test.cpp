@@ -9,7 +9,6 @@
 
 #include "output/console_helpers.h"
 #include "output/output_fakes.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "settings/settings.h"
 #include "support/fault_dos.h"
@@ -56,12 +55,13 @@ TEST_F(LineListTest, FlushAppendsTheLinesAndShowsItsProgress) {
             (std::vector<std::string>{"one", std::string(255, 'x'), ""}));
   EXPECT_EQ(recorder.written, "");
 
-  FlushLines(run().report.path, run().report.lines, ".REPORT", run().report.closed);
+  FlushLines(run().dos, run().console, run().report.path, run().report.lines,
+             ".REPORT", run().report.closed);
   EXPECT_EQ(disk.Content(kReport),
             "one\r\n" + std::string(255, 'x') + "\r\n\r\n");
   EXPECT_EQ(run().report.lines.first, nullptr);
   EXPECT_EQ(run().report.lines.last, nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
   // The extension is named with its first four characters.
   EXPECT_EQ(recorder.written, "\rWriting \"VELMOR.REP\"...\r\r");
   EXPECT_EQ(recorder.Transcript(), "");
@@ -94,22 +94,22 @@ TEST_F(LineListTest, ReplaceLastLineAndLastLine) {
 }
 
 TEST_F(LineListTest, HeapShortageWritesThePendingLinesInBatches) {
-  dos::TheHeap().Reset(3 * sizeof(LineNode));
+  heap.Reset(3 * sizeof(LineNode));
   for (int i = 1; i <= 7; ++i) Add("line " + std::to_string(i));
   // Two shortages, each flushing the three lines that filled the heap.
   std::string expected;
   for (int i = 1; i <= 6; ++i) expected += "line " + std::to_string(i) + "\r\n";
   EXPECT_EQ(disk.Content(kReport), expected);
   EXPECT_EQ(Texts(run().report.lines), std::vector<std::string>{"line 7"});
-  EXPECT_EQ(dos::TheHeap().Used(), sizeof(LineNode));
+  EXPECT_EQ(heap.Used(), sizeof(LineNode));
 }
 
 TEST_F(LineListTest, SecondShortageIsNotEnoughMemory) {
-  dos::TheHeap().Reset(sizeof(LineNode));
-  void* hog = TryAlloc(sizeof(LineNode) / 2);
+  heap.Reset(sizeof(LineNode));
+  void* hog = TryAlloc(heap, sizeof(LineNode) / 2);
   ASSERT_NE(hog, nullptr);
   EXPECT_EQ(RunToEnd([&] { Add("one"); }), 0);
-  FreeBlock(hog, sizeof(LineNode) / 2);
+  FreeBlock(heap, hog, sizeof(LineNode) / 2);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Not enough memory.\n\n");
   EXPECT_EQ(recorder.BellCount(), 1);
   EXPECT_EQ(run().report.lines.first, nullptr);
@@ -144,7 +144,7 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
     EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.REP\".\n\n");
     EXPECT_TRUE(run().report.closed);
     EXPECT_EQ(run().report.lines.first, nullptr);
-    EXPECT_EQ(dos::TheHeap().Used(), 0u);
+    EXPECT_EQ(heap.Used(), 0u);
     const std::string content = disk.Content(kReport);
     EXPECT_EQ(content.substr(0, 8), "header\r\n");
     if (c.op != dos::FaultOp::Close) {
@@ -156,10 +156,13 @@ TEST_F(LineListTest, FailedAppendEndsTheRunAndKeepsEarlierBatches) {
 TEST_F(LineListTest, FailedConfigurationWriteNamesItsFile) {
   faults.FailAlways(dos::FaultOp::OpenAppend, dos::kAccessDenied);
   LineList lines;
+  lines.heap = &heap;
   bool closed = false;
-  AddLine(lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG", closed);
-  EXPECT_EQ(RunToEnd([&lines, &closed] {
-              FlushLines("C:\\VELMOR.CFG", lines, ".CFG", closed);
+  AddLine(run().dos, run().console, lines, "Parms: /D", ".CFG",
+          "C:\\VELMOR.CFG", closed);
+  EXPECT_EQ(RunToEnd([this, &lines, &closed] {
+              FlushLines(run().dos, run().console, "C:\\VELMOR.CFG", lines,
+                         ".CFG", closed);
             }),
             0);
   EXPECT_EQ(recorder.Transcript(), "ERROR: Can't write \"VELMOR.CFG\".\n\n");

@@ -136,14 +136,15 @@ TEST_F(ExpandPathTest, ResolvesAgainstTheCurrentDirectories) {
       {"C:\\A:B", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dos::ExpandPath(c[0]), c[1]) << '"' << c[0] << '"';
+    EXPECT_EQ(dos::ExpandPath(disk, c[0]), c[1]) << '"' << c[0] << '"';
   }
 }
 
 TEST_F(ExpandPathTest, FollowsAChangeOfTheCurrentDirectory) {
   ASSERT_EQ(disk.ChangeDirectory("D:\\"), dos::kOk);
-  EXPECT_EQ(dos::ExpandPath("D:X"), "D:\\X");
-  EXPECT_EQ(dos::ExpandPath("X"), "C:\\WORK\\SUB\\X");  // C: stays current
+  EXPECT_EQ(dos::ExpandPath(disk, "D:X"), "D:\\X");
+  EXPECT_EQ(dos::ExpandPath(disk, "X"),
+            "C:\\WORK\\SUB\\X");  // C: stays current
 }
 
 class FileSearchTest : public PlatformTest {
@@ -174,7 +175,8 @@ TEST_F(FileSearchTest, LooksInTheCurrentDirectoryThenAlongPath) {
       {"TOOLS", "D:\\", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dos::FileSearch(c[0], c[1]), c[2]) << c[0] << " along " << c[1];
+    EXPECT_EQ(dos::FileSearch(disk, c[0], c[1]), c[2])
+        << c[0] << " along " << c[1];
   }
 }
 

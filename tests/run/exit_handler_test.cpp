@@ -15,7 +15,6 @@
 #include "output/line_list.h"
 #include "output/output_fakes.h"
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/run_failures.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
@@ -64,14 +63,15 @@ TEST_F(ExitHandlerTest, NormalEndPrintsTheRunTotals) {
 
 TEST_F(ExitHandlerTest, EndBeforeTheScanWritesOneLineEnd) {
   bool closed = false;
-  AddLine(run().config.newConfig.lines, "Parms: /D", ".CFG", "C:\\VELMOR.CFG",
-          closed);
-  WriteText("All *.$$$ will be deleted without query. Continue? No");
+  AddLine(run().dos, run().console, run().config.newConfig.lines, "Parms: /D",
+          ".CFG", "C:\\VELMOR.CFG", closed);
+  WriteText(run().console,
+            "All *.$$$ will be deleted without query. Continue? No");
   EXPECT_EQ(RunToEnd([] { EndProgram(0); }), 0);
   EXPECT_EQ(recorder.Transcript(),
             "All *.$$$ will be deleted without query. Continue? No\n");
   EXPECT_EQ(run().config.newConfig.lines.first, nullptr);
-  EXPECT_EQ(dos::TheHeap().Used(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
 }
 
 TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
@@ -79,7 +79,7 @@ TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
   run().settings.reportDeleted = 1;
   run().report.Add("File \"C:\\A.BAK\" removed.");
   // No key left: the read ends the run as a break.
-  EXPECT_EQ(RunToEnd([] { AskYesNo("Erase?", true); }), 255);
+  EXPECT_EQ(RunToEnd([this] { AskYesNo(run().console, "Erase?", true); }), 255);
   EXPECT_EQ(recorder.Transcript(), "Erase? ^C\n\n * User break *\n\n" +
                                        ConsoleTotals(" on C: D:"));
   EXPECT_EQ(disk.Content(kReport),
@@ -90,7 +90,9 @@ TEST_F(ExitHandlerTest, BreakAtAQueryEndsWith255AndReportsIt) {
 
 TEST_F(ExitHandlerTest, BreakBeforeTheScanHasNoTotals) {
   dos::RaiseBreak();
-  EXPECT_EQ(RunToEnd([] { WriteText("Will be scan on C:"); }), 255);
+  EXPECT_EQ(
+      RunToEnd([this] { WriteText(run().console, "Will be scan on C:"); }),
+      255);
   EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n");
   EXPECT_FALSE(dos::BreakRaised());
 }
@@ -108,7 +110,7 @@ TEST_F(ExitHandlerTest, SecondBreakWhileTheFirstIsEchoedEndsTheSameWay) {
       }
     };
     dos::RaiseBreak();
-    EXPECT_EQ(RunToEnd([] { WriteText("x"); }), 255);
+    EXPECT_EQ(RunToEnd([this] { WriteText(run().console, "x"); }), 255);
     EXPECT_TRUE(raisedAgain);
     EXPECT_EQ(recorder.Transcript(), "^C\n\n * User break *\n\n\n") << at;
   }
@@ -197,7 +199,7 @@ TEST_F(ExitHandlerTest, RunTimeFailuresShowTheirNumberAndLocation) {
     recorder.Clear();
     StartScan(" on C:");
     run().settings.reportDeleted = 1;
-    WriteText("Current directory: C:\\WORK\\");
+    WriteText(run().console, "Current directory: C:\\WORK\\");
     EXPECT_EQ(RunToEnd(c.end), c.code);
     // Nothing else: no totals, no report.
     if (!c.transcript.empty()) {

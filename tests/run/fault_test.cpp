@@ -2,15 +2,14 @@
 // report is written, listings that break off, removals that are refused, and
 // a batch run that finds no memory. Each failure must leave every file it
 // touches as it was, say so, and let the run go on or end cleanly.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/break_flag.h"
-#include "support/fault_dos.h"
-#include "platform/instances.h"
 #include "run/run_sequence.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "scan/run.h"
 #include "support/memory_console.h"
@@ -36,7 +35,6 @@ void TerminateInsideTheRun(bool withException) {
   static dos::HeapBudget heap;
   static Run run(disk, console, heap);
   static ProgramExit exitPath(run);
-  dos::InstallPlatform(&disk, &console);
   RegisterExitPath(&exitPath);
   InstallFailureReports();
   if (!withException) std::terminate();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "messages/messages.h"
-#include "platform/instances.h"
 #include "scan/found_item.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
@@ -34,7 +33,8 @@ class ComplementaryTest : public PlatformTest {
     log_ = std::make_unique<scantest::LoggingConsole>();
     NewRun(*dos_, *log_);
     scantest::ApplyDefaultSwitches(run().settings);
-    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
+    scantest::ApplyDefaultTargets(run().console, run().targetSet,
+                                  run().settings);
   }
   dos::MemoryDos& fs() { return *dos_; }
   scantest::LoggingConsole& screen() { return *log_; }

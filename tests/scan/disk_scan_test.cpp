@@ -8,7 +8,6 @@
 
 #include "config/protected_list.h"
 #include "messages/messages.h"
-#include "platform/instances.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/test_platform.h"
@@ -21,7 +20,8 @@ class DiskScanTest : public PlatformTest {
     PlatformTest::SetUp();
     UsePlatform(disk, screen);
     scantest::ApplyDefaultSwitches(run().settings);
-    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
+    scantest::ApplyDefaultTargets(run().console, run().targetSet,
+                                  run().settings);
     run().runState.startupDir = "C:\\";
   }
 

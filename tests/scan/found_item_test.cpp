@@ -9,7 +9,6 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "platform/instances.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/fault_dos.h"
@@ -40,7 +39,8 @@ class FoundItemTest : public PlatformTest {
     console_ = std::make_unique<scantest::LoggingConsole>();
     NewRun(*faults_, *console_);
     scantest::ApplyDefaultSwitches(run().settings);
-    scantest::ApplyDefaultTargets(run().targetSet, run().settings);
+    scantest::ApplyDefaultTargets(run().console, run().targetSet,
+                                  run().settings);
     run().runState.startupDir = "C:\\";
     run().report.path = "C:\\VELMOR\\VELMOR.REP";
     fs().AddFile(run().report.path);

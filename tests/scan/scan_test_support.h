@@ -35,27 +35,27 @@ inline void ApplyDefaultSwitches(Settings& settings) {
 }
 
 // Adds one extension mask as the parser would ("BAK" gives .BAK), after
-// the masks already there.
-inline void AddMask(TargetSet& targetSet, const Settings& settings,
-                    const std::string& word, bool complementary = false,
-                    bool exclude = false) {
+// the masks already there; an error would go to console.
+inline void AddMask(dos::Console& console, TargetSet& targetSet,
+                    const Settings& settings, const std::string& word,
+                    bool complementary = false, bool exclude = false) {
   ParserState appending;
   appending.masksStarted = true;
-  AddExtMask(targetSet, appending, settings, word == "." ? "" : "." + word,
-             word);
+  AddExtMask(console, targetSet, appending, settings,
+             word == "." ? "" : "." + word, word);
   ExtMask& mask = targetSet.masks[targetSet.currentMask];
   mask.complementary = complementary;
   mask.exclude = exclude;
 }
 
 // The default targets: BAK/! TMP/! ~??/! $$$ SWP.
-inline void ApplyDefaultTargets(TargetSet& targetSet,
+inline void ApplyDefaultTargets(dos::Console& console, TargetSet& targetSet,
                                 const Settings& settings) {
-  AddMask(targetSet, settings, "BAK", true);
-  AddMask(targetSet, settings, "TMP", true);
-  AddMask(targetSet, settings, "~??", true);
-  AddMask(targetSet, settings, "$$$");
-  AddMask(targetSet, settings, "SWP");
+  AddMask(console, targetSet, settings, "BAK", true);
+  AddMask(console, targetSet, settings, "TMP", true);
+  AddMask(console, targetSet, settings, "~??", true);
+  AddMask(console, targetSet, settings, "$$$");
+  AddMask(console, targetSet, settings, "SWP");
 }
 
 // A packed DOS date and time.

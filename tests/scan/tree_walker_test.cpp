@@ -10,10 +10,8 @@
 #include "base/text_format.h"
 #include "config/protected_list.h"
 #include "output/line_list.h"
-#include "base/text_format.h"
-#include "support/fault_dos.h"
-#include "platform/instances.h"
 #include "scan_test_support.h"
+#include "support/fault_dos.h"
 #include "support/test_platform.h"
 
 namespace {

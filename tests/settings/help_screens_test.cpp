@@ -234,7 +234,10 @@ TEST_F(HelpTest, NothingToSearchIsAFatalErrorWithoutTheUsageScreen) {
 
 TEST_F(HelpTest, ParameterErrorCutsItsMessage) {
   console.Clear();
-  EXPECT_EQ(RunToEnd([] { ParameterError(std::string(200, 'm')); }), 0);
+  EXPECT_EQ(RunToEnd([this] {
+              ParameterError(run().console, std::string(200, 'm'));
+            }),
+            0);
   EXPECT_EQ(Shown(console),
             "ERROR: " + std::string(72, 'm') + "\n" +
                 Trimmed(Join({&kUsage})));

@@ -18,8 +18,9 @@ class ParseTest : public PlatformTest {
     disk.SetCommandTail(tail);
     run().config.parmsText = std::string(DefaultParms) + configLine;
     return RunToEnd([this, &tail] {
-      AdoptParms(ParseParms(run().config.parmsText, tail), run().settings,
-                 run().targetSet, run().config.joinedCommandLine);
+      AdoptParms(
+          ParseParms(run().dos, run().console, run().config.parmsText, tail),
+          run().settings, run().targetSet, run().config.joinedCommandLine);
     });
   }
 

@@ -42,7 +42,7 @@ TEST_F(TargetMatchTest, MaskAcceptsExtensionTexts) {
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(c.mask);
     run().targetSet = TargetSet{};
-    scantest::AddMask(run().targetSet, run().settings, c.mask);
+    scantest::AddMask(run().console, run().targetSet, run().settings, c.mask);
     EXPECT_EQ(MaskAccepts(run().targetSet, c.extension, 0), c.accepted)
         << "extension '" << c.extension << "'";
   }
@@ -214,8 +214,8 @@ TEST_F(TargetMatchTest, MatchTargetDecides) {
       const bool complementary = mask.ends_with("/!");
       const bool exclude = mask.ends_with("/-");
       if (complementary || exclude) mask.resize(mask.size() - 2);
-      scantest::AddMask(run().targetSet, run().settings, mask, complementary,
-                        exclude);
+      scantest::AddMask(run().console, run().targetSet, run().settings, mask,
+                        complementary, exclude);
     }
     for (const std::string& n : c.names)
       run().targetSet.names[run().targetSet.nameCount++] = n;

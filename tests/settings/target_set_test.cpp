@@ -12,13 +12,15 @@ namespace {
 class TargetSetTest : public ParseTest {
  protected:
   void AddDrive(char letter) {
-    ::AddDrive(run().targetSet, parserState, letter);
+    ::AddDrive(run().dos, run().console, run().targetSet, parserState, letter);
   }
   void AddExtMask(std::string_view text, std::string_view word) {
-    ::AddExtMask(run().targetSet, parserState, run().settings, text, word);
+    ::AddExtMask(run().console, run().targetSet, parserState, run().settings,
+                 text, word);
   }
   void AddFileName(std::string_view word) {
-    ::AddFileName(run().targetSet, parserState, run().settings, word);
+    ::AddFileName(run().console, run().targetSet, parserState, run().settings,
+                  word);
   }
   void MergeMasks() { ::MergeMasks(run().targetSet); }
   bool NothingToSearch() { return ::NothingToSearch(run().targetSet); }
@@ -145,15 +147,16 @@ TEST_F(TargetSetTest, FileNamesAreStoredFoldedWithoutAFinalDot) {
 TEST_F(TargetSetTest, DrivePresentAsksTheDriveMap) {
   disk.MapDrive('A');
   disk.MapDrive('Z');
-  EXPECT_TRUE(DrivePresent('A'));
-  EXPECT_TRUE(DrivePresent('C'));
-  EXPECT_TRUE(DrivePresent('Z'));
-  EXPECT_FALSE(DrivePresent('B'));
-  EXPECT_FALSE(DrivePresent('Q'));
+  EXPECT_TRUE(DrivePresent(disk, 'A'));
+  EXPECT_TRUE(DrivePresent(disk, 'C'));
+  EXPECT_TRUE(DrivePresent(disk, 'Z'));
+  EXPECT_FALSE(DrivePresent(disk, 'B'));
+  EXPECT_FALSE(DrivePresent(disk, 'Q'));
   disk.UnmapDrive('C');
-  EXPECT_FALSE(DrivePresent('C'));
+  EXPECT_FALSE(DrivePresent(disk, 'C'));
   // The bytes between Z and a are drive numbers 27 to 32: invalid to DOS.
-  for (char c : std::string("[\\]^_`@")) EXPECT_FALSE(DrivePresent(c)) << c;
+  for (char c : std::string("[\\]^_`@"))
+    EXPECT_FALSE(DrivePresent(disk, c)) << c;
 }
 
 TEST_F(TargetSetTest, AddDriveSkipsAbsentAndRepeatedDrives) {

@@ -4,14 +4,12 @@
 #include <utility>
 
 #include "platform/break_flag.h"
-#include "platform/instances.h"
 #include "run/exit_handler.h"
 #include "run/integrity_sum.h"
 
 void PlatformTest::SetUp() {
-  dos::InstallPlatform(&disk, &console);
   disk.SetExecutableImage(IntactImage());
-  dos::TheHeap().Reset(dos::HeapBudget::kDefault);
+  heap.Reset(dos::HeapBudget::kDefault);
   dos::ClearBreak();
   dos::SetBreakHandler(&OnUserBreak);
   NewRun();
@@ -25,18 +23,16 @@ void PlatformTest::NewRun() {
 }
 
 void PlatformTest::NewRun(dos::Dos& dos, dos::Console& console) {
-  dos::InstallPlatform(&dos, &console);
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
-  runObject = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  runObject = std::make_unique<::Run>(dos, console, heap);
   exitPath = std::make_unique<ProgramExit>(*runObject);
   RegisterExitPath(exitPath.get());
 }
 
 void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
-  dos::InstallPlatform(&dos, &console);
-  auto next = std::make_unique<::Run>(dos, console, dos::TheHeap());
+  auto next = std::make_unique<::Run>(dos, console, heap);
   next->runState = runObject->runState;
   next->settings = runObject->settings;
   next->targetSet = runObject->targetSet;
@@ -51,6 +47,7 @@ void PlatformTest::UsePlatform(dos::Dos& dos, dos::Console& console) {
         &ProtectedLists::DontRemoveFilesCopy,
         &ProtectedLists::DontRemoveDirsCopy})
     std::swap(next->lists.*member, lists.*member);
+  next->LinkParts();
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject = std::move(next);
@@ -62,7 +59,6 @@ void PlatformTest::TearDown() {
   RegisterExitPath(nullptr);
   exitPath.reset();
   runObject.reset();
-  dos::InstallPlatform(nullptr, nullptr);
 }
 
 std::string PlatformTest::IntactImage() {

@@ -1,7 +1,8 @@
-// A test fixture with the in-memory platform installed: a MemoryDos, a
-// MemoryConsole, a fresh heap budget and a fresh Run over them, whose exit
-// path is registered. Code that ends the program throws
-// dos::ProgramTerminated; RunToEnd catches it and gives the exit code.
+// A test fixture over the in-memory platform: a MemoryDos, a MemoryConsole,
+// a fresh heap budget and a fresh Run that is handed the three (nothing is
+// installed program-wide), whose exit path is registered. Code that ends the
+// program throws dos::ProgramTerminated; RunToEnd catches it and gives the exit
+// code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ class PlatformTest : public ::testing::Test {
 
   dos::MemoryDos disk;
   dos::MemoryConsole console;
+  dos::HeapBudget heap;
   std::unique_ptr<::Run> runObject;
   std::unique_ptr<ProgramExit> exitPath;
   // The run of the test, made by SetUp and NewRun.

@@ -1,24 +1,20 @@
 // Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
 // VELMOR_HOME, VELMOR_HEAP and VELMOR_THREADS checked, the Linux Dos built on the host's
 // current directory, the console (with the break signals and the terminal
-// restore) created, and both installed.
+// restore) created, and both handed to the caller with the heap budget.
 #include "platform/host.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/host_console.h"
-#include "platform/instances.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
 
 namespace dos {
 namespace {
-
-// The installed services live until the process ends.
-LinuxDos* theHostDos = nullptr;
-Console* theHostConsole = nullptr;
 
 // The directory asked to be the program's home: VELMOR_HOME, else
 // $XDG_CONFIG_HOME/velmor, else $HOME/.config/velmor (relative values of
@@ -64,7 +60,8 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
   return true;
 }
 
-bool StartHost(int argc, char** argv, CodePage codePage, std::string& error) {
+bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
+               std::string& error) {
   LinuxDos::Options options;
   options.codePage = codePage;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
@@ -84,17 +81,18 @@ bool StartHost(int argc, char** argv, CodePage codePage, std::string& error) {
   }
   // The console counts its key reads for the layer: what was read ahead
   // before a question is read again.
-  static KeyEpoch keyReads;
-  options.keyReads = &keyReads;
+  auto keyReads = std::make_unique<KeyEpoch>();
+  options.keyReads = keyReads.get();
 
   std::unique_ptr<LinuxDos> dos;
   if (!LinuxDos::Create(options, dos, error)) return false;
 
-  std::unique_ptr<Console> console = CreateHostConsole(codePage, &keyReads);
-  theHostDos = dos.release();
-  theHostConsole = console.release();
-  TheHeap().Reset(heap);
-  InstallPlatform(theHostDos, theHostConsole);
+  std::unique_ptr<Console> console = CreateHostConsole(codePage, keyReads.get());
+  dos->UseConsole(console.get());
+  out.keyReads = std::move(keyReads);
+  out.dos = std::move(dos);
+  out.console = std::move(console);
+  out.heap = std::make_unique<HeapBudget>(heap);
   return true;
 }
 

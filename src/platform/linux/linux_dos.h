@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
@@ -71,6 +72,11 @@ class LinuxDos : public Dos {
   ~LinuxDos() override;
   LinuxDos(const LinuxDos&) = delete;
   LinuxDos& operator=(const LinuxDos&) = delete;
+
+  // The console that a child program shares the terminal with (suspended
+  // while it runs) and that Terminate finishes; not owned. Without one a
+  // child runs beside no screen and Terminate finishes none.
+  void UseConsole(Console* console) { console_ = console; }
 
   // The DOS path ("C:\" or "C:\A\B") of a host directory, given with its
   // links resolved; kPathNotFound when it lies on no drive or cannot be
@@ -236,6 +242,7 @@ class LinuxDos : public Dos {
   std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
   std::shared_ptr<DirView> recentView_;
   size_t purgeAt_ = 64;
+  Console* console_ = nullptr;
 };
 
 }  // namespace dos

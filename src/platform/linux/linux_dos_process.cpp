@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/instances.h"
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
 
@@ -273,9 +272,10 @@ int LinuxDos::RunChild(const std::string& file,
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  Console& console = TheConsole();
-  console.Flush();
-  console.Suspend();
+  if (console_) {
+    console_->Flush();
+    console_->Suspend();
+  }
   pid_t pid = 0;
   const int err = searchPath
                       ? ::posix_spawnp(&pid, file.c_str(), nullptr, nullptr,
@@ -287,7 +287,7 @@ int LinuxDos::RunChild(const std::string& file,
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  console.Resume();
+  if (console_) console_->Resume();
   switch (err) {
     case 0:
       return kOk;  // it ran; its own exit status is not looked at
@@ -305,7 +305,7 @@ int LinuxDos::RunChild(const std::string& file,
 
 void LinuxDos::Terminate(int exitCode) {
   if (readAhead_) readAhead_->Stop();  // and none is waited for
-  TheConsole().Finish();
+  if (console_) console_->Finish();
   std::exit(exitCode);
 }
 

@@ -13,15 +13,11 @@
 #include <memory>
 
 #include "platform/host_console.h"
-#include "platform/instances.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/windows_dos.h"
 
 namespace dos {
 namespace {
-
-WindowsDos* theHostDos = nullptr;
-Console* theHostConsole = nullptr;
 
 std::wstring EnvW(const wchar_t* name) {
   const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
@@ -84,7 +80,7 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
   return true;
 }
 
-bool StartHost(int, char**, CodePage codePage, std::string& error) {
+bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& error) {
   WindowsDos::Options options;
   options.codePage = codePage;
   options.args = Arguments(codePage);
@@ -113,11 +109,10 @@ bool StartHost(int, char**, CodePage codePage, std::string& error) {
 
   std::unique_ptr<WindowsDos> dos;
   if (!WindowsDos::Create(options, dos, error)) return false;
-  std::unique_ptr<Console> console = CreateHostConsole(codePage);
-  theHostDos = dos.release();
-  theHostConsole = console.release();
-  TheHeap().Reset(heap);
-  InstallPlatform(theHostDos, theHostConsole);
+  // Nothing is read ahead here, so no count of key reads is kept.
+  out.console = CreateHostConsole(codePage);
+  out.dos = std::move(dos);
+  out.heap = std::make_unique<HeapBudget>(heap);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,13 +15,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <fstream>
-
-#include <gtest/gtest.h>
+#include <functional>
 
 #include "platform/host_tree.h"
-#include "platform/instances.h"
 #include "support/memory_console.h"
 
 namespace {
@@ -39,7 +37,6 @@ class LinuxDosTest : public ::testing::Test {
     tree.MakeDir("c");
   }
   void TearDown() override {
-    dos::InstallPlatform(nullptr, nullptr);
     layer.reset();
     EXPECT_EQ(::chdir(savedCwd_.c_str()), 0);
   }
@@ -57,7 +54,7 @@ class LinuxDosTest : public ::testing::Test {
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
-    dos::InstallPlatform(layer.get(), &console);
+    layer->UseConsole(&console);
     return true;
   }
   void StartC(const std::string& cwd = "c") {

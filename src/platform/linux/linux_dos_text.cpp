@@ -10,12 +10,11 @@
 
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
+#include "platform/text_lines.h"
 
 namespace dos {
 namespace {
 
-constexpr size_t kMaxLine = 255;
-constexpr char kCtrlZ = 0x1A;
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
@@ -57,56 +56,17 @@ int OpenRegular(int dirFd, const std::string& host, int flags, int& code) {
 
 }  // namespace
 
-class LinuxDos::Reader : public TextReader {
+class LinuxDos::Reader : public LineReader {
  public:
-  explicit Reader(int fd) : fd_(fd), buffer_(kBufferSize, '\0') {}
+  explicit Reader(int fd) : fd_(fd) {}
   ~Reader() override { ::close(fd_); }
 
-  int ReadLine(std::string& line) override {
-    if (ended_) return kNoMoreFiles;
-    line.clear();
-    size_t length = 0;  // the bytes of the line, kept or not
-    bool lastWasCr = false;
-    while (true) {
-      if (pos_ == filled_) {
-        const int code = Fill();
-        if (code != kOk) return code;
-        if (filled_ == 0) {
-          ended_ = true;
-          break;
-        }
-      }
-      const char c = buffer_[pos_++];
-      if (c == kCtrlZ) {
-        ended_ = true;
-        break;
-      }
-      if (c == '\n') {
-        Finish(line, length, lastWasCr);
-        return kOk;
-      }
-      if (length < kMaxLine) line += c;
-      ++length;
-      lastWasCr = c == '\r';
-    }
-    if (length == 0) return kNoMoreFiles;
-    Finish(line, length, lastWasCr);
-    return kOk;
-  }
-
  private:
-  // The CR of a CR LF end is no part of the line.
-  static void Finish(std::string& line, size_t length, bool lastWasCr) {
-    if (lastWasCr && length <= kMaxLine) line.pop_back();
-  }
-
-  int Fill() {
-    pos_ = 0;
-    filled_ = 0;
+  int ReadBytes(char* buffer, size_t size, size_t& got) override {
     while (true) {
-      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-      if (got >= 0) {
-        filled_ = static_cast<size_t>(got);
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) {
+        got = static_cast<size_t>(n);
         return kOk;
       }
       if (errno != EINTR) return DosCodeOf(errno);
@@ -114,10 +74,6 @@ class LinuxDos::Reader : public TextReader {
   }
 
   int fd_;
-  std::string buffer_;
-  size_t pos_ = 0;
-  size_t filled_ = 0;
-  bool ended_ = false;
 };
 
 // Lines are gathered and written in blocks; Close writes the rest and syncs.

@@ -5,14 +5,13 @@
 #include "platform/windows/win32.h"
 
 #include "platform/dos_names.h"
+#include "platform/text_lines.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/windows_dos.h"
 
 namespace dos {
 namespace {
 
-constexpr size_t kMaxLine = 255;
-constexpr char kCtrlZ = 0x1A;
 constexpr size_t kBufferSize = 64 * 1024;
 
 int WriteAll(HANDLE h, std::string_view bytes) {
@@ -44,57 +43,20 @@ HANDLE OpenRegular(const std::wstring& path, DWORD access, int& code) {
   return h;
 }
 
-class Reader : public TextReader {
+class Reader : public LineReader {
  public:
-  explicit Reader(HANDLE h) : h_(h), buffer_(kBufferSize, '\0') {}
+  explicit Reader(HANDLE h) : h_(h) {}
   ~Reader() override { ::CloseHandle(h_); }
 
-  int ReadLine(std::string& line) override {
-    if (ended_) return kNoMoreFiles;
-    line.clear();
-    size_t length = 0;
-    bool lastWasCr = false;
-    while (true) {
-      if (pos_ == filled_) {
-        DWORD got = 0;
-        pos_ = 0;
-        if (!::ReadFile(h_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
-          filled_ = 0;
-          return LastDosCode();
-        }
-        filled_ = got;
-        if (filled_ == 0) {
-          ended_ = true;
-          break;
-        }
-      }
-      const char c = buffer_[pos_++];
-      if (c == kCtrlZ) {
-        ended_ = true;
-        break;
-      }
-      if (c == '\n') {
-        Finish(line, length, lastWasCr);
-        return kOk;
-      }
-      if (length < kMaxLine) line += c;
-      ++length;
-      lastWasCr = c == '\r';
-    }
-    if (length == 0) return kNoMoreFiles;
-    Finish(line, length, lastWasCr);
+ private:
+  int ReadBytes(char* buffer, size_t size, size_t& got) override {
+    DWORD read = 0;
+    if (!::ReadFile(h_, buffer, static_cast<DWORD>(size), &read, nullptr)) return LastDosCode();
+    got = read;
     return kOk;
   }
 
- private:
-  static void Finish(std::string& line, size_t length, bool lastWasCr) {
-    if (lastWasCr && length <= kMaxLine) line.pop_back();
-  }
   HANDLE h_;
-  std::string buffer_;
-  size_t pos_ = 0;
-  size_t filled_ = 0;
-  bool ended_ = false;
 };
 
 // Lines gathered and written in blocks; Close writes the rest and flushes.

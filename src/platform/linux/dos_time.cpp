@@ -123,6 +123,20 @@ namespace {
 // new files goes back and forth between a few of them.
 constexpr size_t kStretches = 4;
 thread_local Stretch t_stretches[kStretches];
+// The last time that no stretch held. Learning a stretch costs some hundred
+// look-ups of the zone, which pays only where times come close together
+// (files of one month); a time far from the last one missed is packed by
+// the C library alone, as cheaply as before there were stretches.
+thread_local bool t_missed = false;
+thread_local int64_t t_lastMiss = 0;
+
+bool NearTheLastMiss(int64_t seconds) {
+  const bool near = t_missed && seconds - t_lastMiss < kProbeDays * kDay &&
+                    t_lastMiss - seconds < kProbeDays * kDay;
+  t_missed = true;
+  t_lastMiss = seconds;
+  return near;
+}
 
 }  // namespace
 
@@ -144,6 +158,7 @@ DosTimePacker::DosTimePacker() : stretch_(t_stretches) {
       s.zone = zone != nullptr ? zone : "";
       s.start = s.end = 0;
     }
+    t_missed = false;
   }
 }
 
@@ -154,6 +169,7 @@ uint32_t DosTimePacker::Pack(int64_t seconds) {
     ++at;
   }
   if (at == kStretches) {
+    if (!NearTheLastMiss(seconds)) return PackDosTime(seconds);
     // Learnt in place of the one used longest ago.
     at = kStretches - 1;
     if (!stretch_[at].Learn(seconds)) {

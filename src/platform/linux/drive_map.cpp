@@ -1,4 +1,4 @@
-// VELMOR_DRIVES and VELMOR_HEAP parsed and checked, the match of host paths
+// VELMOR_DRIVES parsed and checked, the match of host paths
 // against the drive roots, and the drive table with the current directories.
 #include "platform/linux/drive_map.h"
 
@@ -9,22 +9,13 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/host_settings.h"
+
 namespace dos {
 namespace {
 
 constexpr std::string_view kDrivesVar = "VELMOR_DRIVES: ";
-constexpr std::string_view kHeapVar = "VELMOR_HEAP: ";
-constexpr std::string_view kThreadsVar = "VELMOR_THREADS: ";
 constexpr size_t kMaxDirPath = 67;
-
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted.push_back('"');
-  quoted.append(text);
-  quoted.push_back('"');
-  return quoted;
-}
 
 std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -80,13 +71,13 @@ void TakeOptions(std::string_view& dir, DriveMapping& mapping) {
 bool ParseEntry(std::string_view entry, DriveMapping& mapping, std::string& error) {
   const size_t equals = entry.find('=');
   if (equals == std::string_view::npos) {
-    error = std::string(kDrivesVar) + "entry " + Quoted(entry) +
+    error = std::string(kDrivesVar) + "entry " + QuotedSetting(entry) +
             " is not of the form X=DIRECTORY";
     return false;
   }
   const std::string_view letter = entry.substr(0, equals);
   if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') {
-    error = std::string(kDrivesVar) + Quoted(letter) +
+    error = std::string(kDrivesVar) + QuotedSetting(letter) +
             " is not a drive letter from A to Z";
     return false;
   }
@@ -97,7 +88,7 @@ bool ParseEntry(std::string_view entry, DriveMapping& mapping, std::string& erro
   TakeOptions(dir, mapping);
   if (dir.empty() || dir[0] != '/') {
     error = std::string(kDrivesVar) + "the directory of drive " + mapping.letter +
-            ": is not absolute: " + Quoted(dir);
+            ": is not absolute: " + QuotedSetting(dir);
     return false;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
@@ -141,52 +132,9 @@ bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
     drives.push_back(mapping);
   }
   if (drives.empty()) {
-    error = std::string(kDrivesVar) + "no drive is mapped: " + Quoted(value);
+    error = std::string(kDrivesVar) + "no drive is mapped: " + QuotedSetting(value);
     return false;
   }
-  return true;
-}
-
-bool ParseHeapBudget(std::string_view value, size_t& bytes,
-                     std::string& error) {
-  if (value.empty()) {
-    error = std::string(kHeapVar) + "not a number of bytes: \"\"";
-    return false;
-  }
-  size_t total = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') {
-      error = std::string(kHeapVar) + "not a number of bytes: " + Quoted(value);
-      return false;
-    }
-    const size_t digit = static_cast<size_t>(c - '0');
-    if (total > (std::numeric_limits<size_t>::max() - digit) / 10) {
-      error = std::string(kHeapVar) + "too large: " + Quoted(value);
-      return false;
-    }
-    total = total * 10 + digit;
-  }
-  bytes = total;
-  return true;
-}
-
-bool ParseThreadCount(std::string_view value, unsigned& threads,
-                      std::string& error) {
-  constexpr unsigned kMost = 64;
-  unsigned total = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') {
-      total = 0;
-      break;
-    }
-    total = std::min(total * 10 + static_cast<unsigned>(c - '0'), kMost * 10);
-  }
-  if (value.empty() || total == 0) {
-    error = std::string(kThreadsVar) + "not a number of threads from 1 up: " +
-            Quoted(value);
-    return false;
-  }
-  threads = std::min(total, kMost);
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_settings.h"
+
 namespace dos {
 
 // One entry of VELMOR_DRIVES, "X=HOSTDIR" followed by ",ro", ",xdev",
@@ -33,15 +35,6 @@ inline constexpr std::string_view kDefaultDriveMap = "C=/";
 // comma belongs to the directory.
 bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
                    std::string& error);
-
-// Parses a VELMOR_HEAP value: a number of bytes, decimal digits only.
-bool ParseHeapBudget(std::string_view value, size_t& bytes,
-                     std::string& error);
-
-// Parses a VELMOR_THREADS value: a number of threads from 1 up, decimal
-// digits only; larger values than the readers can use are taken as 64.
-bool ParseThreadCount(std::string_view value, unsigned& threads,
-                      std::string& error);
 
 // The threads to use when VELMOR_THREADS is not set: the online CPUs, at
 // most 16.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/host_console.h"
+#include "platform/host_settings.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/windows_dos.h"
 

@@ -118,16 +118,6 @@ void MakeDirectories(const std::wstring& path) {
 
 }  // namespace
 
-bool ParseHeapBudget(std::string_view value, size_t& bytes, std::string& error) {
-  if (value.empty() || value.size() > 19 ||
-      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    error = "VELMOR_HEAP: " + std::string(value) + " is not a number of bytes";
-    return false;
-  }
-  bytes = static_cast<size_t>(std::stoull(std::string(value)));
-  return true;
-}
-
 bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
                           std::string& error) {
   drives.clear();

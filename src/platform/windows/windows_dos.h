@@ -39,7 +39,6 @@ bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
                           std::string& error);
 // The system's own drives: GetLogicalDrives, a CD-ROM read-only.
 std::vector<WinDrive> SystemDrives();
-bool ParseHeapBudget(std::string_view value, size_t& bytes, std::string& error);
 
 // The quoting of one argument for cmd.exe /S /C "...": the argument as cmd
 // passes it on as one batch parameter, no character of it taken as an

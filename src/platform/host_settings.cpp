@@ -1,0 +1,68 @@
+// The host settings that read the same on every host: VELMOR_HEAP and
+// VELMOR_THREADS, and the form of their one-line errors.
+#include "platform/host_settings.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace dos {
+namespace {
+
+constexpr std::string_view kHeapVar = "VELMOR_HEAP: ";
+constexpr std::string_view kThreadsVar = "VELMOR_THREADS: ";
+
+}  // namespace
+
+std::string QuotedSetting(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('"');
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
+bool ParseHeapBudget(std::string_view value, size_t& bytes,
+                     std::string& error) {
+  if (value.empty()) {
+    error = std::string(kHeapVar) + "not a number of bytes: \"\"";
+    return false;
+  }
+  size_t total = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') {
+      error = std::string(kHeapVar) + "not a number of bytes: " + QuotedSetting(value);
+      return false;
+    }
+    const size_t digit = static_cast<size_t>(c - '0');
+    if (total > (std::numeric_limits<size_t>::max() - digit) / 10) {
+      error = std::string(kHeapVar) + "too large: " + QuotedSetting(value);
+      return false;
+    }
+    total = total * 10 + digit;
+  }
+  bytes = total;
+  return true;
+}
+
+bool ParseThreadCount(std::string_view value, unsigned& threads,
+                      std::string& error) {
+  constexpr unsigned kMost = 64;
+  unsigned total = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') {
+      total = 0;
+      break;
+    }
+    total = std::min(total * 10 + static_cast<unsigned>(c - '0'), kMost * 10);
+  }
+  if (value.empty() || total == 0) {
+    error = std::string(kThreadsVar) + "not a number of threads from 1 up: " +
+            QuotedSetting(value);
+    return false;
+  }
+  threads = std::min(total, kMost);
+  return true;
+}
+
+}  // namespace dos

@@ -1,0 +1,23 @@
+// The host settings that read the same on every host: the heap budget and
+// the thread count, and the quoting of a value in their one-line errors.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// A value as the one-line errors of the settings quote it.
+std::string QuotedSetting(std::string_view text);
+
+// Parses a VELMOR_HEAP value: a number of bytes, decimal digits only.
+bool ParseHeapBudget(std::string_view value, size_t& bytes,
+                     std::string& error);
+
+// Parses a VELMOR_THREADS value: a number of threads from 1 up, decimal
+// digits only; larger values than the readers can use are taken as 64.
+bool ParseThreadCount(std::string_view value, unsigned& threads,
+                      std::string& error);
+
+}  // namespace dos

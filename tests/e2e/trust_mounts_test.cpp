@@ -2,19 +2,19 @@
 // (a real git repository goes through /N and stays whole), a kernel file
 // system mounted inside the drive while the program waits at a question,
 // and, on a ",xdev" drive, another file system mounted inside it.
-#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "platform/host_tree.h"
 
 namespace e2e {
 namespace {
+
+using host_test::ScopedMount;
 
 RunOptions AtHome(TempTree& tree, std::vector<std::string> args = {}) {
   tree.MakeDir("home");
@@ -36,31 +36,6 @@ int Git(const TempTree& tree, const std::string& repo, const std::string& args) 
                "' GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@t " +
                args + " > /dev/null 2>&1");
 }
-
-// A file system mounted on a directory of the tree, always taken off again
-// before the tree is removed (the test's failure included).
-class Mount {
- public:
-  Mount(const char* type, const std::string& dir) : dir_(dir) {
-    if (::mount(type, dir.c_str(), type, 0, nullptr) == 0) {
-      mounted_ = true;
-    } else {
-      error_ = std::strerror(errno);
-    }
-  }
-  ~Mount() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 bool Mentions(const RunResult& r, const std::string& text) {
   return r.transcript.find(text) != std::string::npos;
@@ -110,13 +85,13 @@ TEST(TrustMounts, AProcMountedDuringAQuestionIsNotWalked) {
   RunOptions o = OnDriveC(tree);
   o.env["HOME"] = tree.Path("home");
   o.env["VELMOR_HOME"] = tree.Path("home/velmor");
-  std::unique_ptr<Mount> early, late;
+  std::unique_ptr<ScopedMount> early, late;
   RunResult r = RunSteps(
       o,
       {{"",  // the first key read: "Continue?"
-        [&] { early = std::make_unique<Mount>("proc", tree.Path("c/early")); }, "y"},
+        [&] { early = std::make_unique<ScopedMount>("proc", tree.Path("c/early")); }, "y"},
        {"WARNING: In the directory exist this files with name \"X\" only.\n",
-        [&] { late = std::make_unique<Mount>("proc", tree.Path("c/a/zproc")); }, "n"}},
+        [&] { late = std::make_unique<ScopedMount>("proc", tree.Path("c/a/zproc")); }, "n"}},
       "nnnnnnnn");
   if (!early || !early->Mounted()) {
     GTEST_SKIP() << "mount -t proc refused here: " << (early ? early->Error() : "");
@@ -135,7 +110,7 @@ TEST(TrustMounts, AnXdevDriveLeavesAnotherFileSystemInsideItAlone) {
   TempTree tree;
   tree.WriteFile("c/here.$$$", "here");
   tree.MakeDir("c/mnt");
-  Mount tmpfs("tmpfs", tree.Path("c/mnt"));
+  ScopedMount tmpfs("tmpfs", tree.Path("c/mnt"));
   if (!tmpfs.Mounted()) GTEST_SKIP() << "mount -t tmpfs refused here: " << tmpfs.Error();
   tree.WriteFile("c/mnt/there.$$$", "there");
   tree.MakeDir("c/mnt/empty");

@@ -35,6 +35,12 @@ class DirView {
 
   // The entry that is not removed with this DOS name, or kNone.
   size_t FindDos(std::string_view dosName) const;
+  // Makes the index by DOS name now rather than at the first FindDos (a
+  // reader ahead does it for a view whose subdirectories the walk will
+  // open by name).
+  void PrepareIndex() const {
+    if (!indexed_) MakeIndex();
+  }
   size_t FindHost(std::string_view hostName) const;
   // The entries (not removed) whose DOS name has this name part (before the
   // dot), in listing order.

@@ -1,10 +1,11 @@
 // Host times as DOS packed dates and times, in the local time zone.
 #include "platform/linux/dos_time.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string>
-#include <utility>
 
 namespace dos {
 
@@ -13,9 +14,6 @@ namespace {
 constexpr uint32_t kFirstDosTime = 0x00210000;  // 1 January 1980 00:00:00
 constexpr uint32_t kLastDosTime = 0xFF9FBF7D;   // 31 December 2107 23:59:58
 constexpr int64_t kDay = 86400;
-// How far a stretch is probed on each side of the time that made it, one
-// day at a time (no period of one offset in the zone data is shorter).
-constexpr int kProbeDays = 31;
 
 uint32_t PackFields(const struct tm& local) {
   const int year = local.tm_year + 1900;
@@ -61,81 +59,70 @@ void CivilTime(int64_t local, struct tm& out) {
   out.tm_sec = static_cast<int>(rest % 60);
 }
 
-bool SameOffset(int64_t seconds, long offset) {
-  struct tm local;
-  return LocalTime(seconds, local) && local.tm_gmtoff == offset;
+// The UTC offset of each UTC day of the DOS range (with two days' margin
+// for the zones' offsets), learnt the first time a time of that day is
+// packed and shared by every thread: 0 not yet known, kMixed when the day
+// is not of one fixed offset (a change of summer time, leap seconds), else
+// the offset plus kBias. Writers of a cell all write the same value.
+constexpr int64_t kFirstDay = 3652 - 2;  // 30 December 1979
+constexpr int64_t kLastDay = 50403 + 1;  // 2 January 2108
+constexpr int32_t kMixed = 1;
+constexpr int32_t kBias = 1 << 24;
+std::atomic<int32_t> g_days[kLastDay - kFirstDay + 1];
+
+// The zone the day table was learnt for (the value of TZ, or none).
+std::mutex g_zoneMutex;
+bool g_zoneKnown = false;
+bool g_hasZone = false;
+std::string g_zone;
+// The zone this thread last saw, so that a read of a directory takes the
+// lock only when TZ has changed.
+thread_local bool t_zoneKnown = false;
+thread_local bool t_hasZone = false;
+thread_local std::string t_zone;
+
+bool SameFields(const struct tm& a, const struct tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon &&
+         a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
-}  // namespace
+// Whether the C library's local time of seconds is the civil time at
+// offset (no leap second counted in); the offset is set from it.
+bool PlainOffsetAt(int64_t seconds, long& offset) {
+  struct tm local;
+  if (!LocalTime(seconds, local)) return false;
+  struct tm civil;
+  CivilTime(seconds + local.tm_gmtoff, civil);
+  offset = local.tm_gmtoff;
+  return SameFields(civil, local);
+}
 
-// The stretch [start, end) of times whose UTC offset is offset, for the
-// zone named zone (the value of TZ, or none).
-struct Stretch {
-  std::string zone;
-  bool hasZone = false;
-  int64_t start = 0;
-  int64_t end = 0;  // empty: no stretch known
-  long offset = 0;
-
-  // Finds the stretch around seconds; false when the zone is not one of
-  // fixed offsets there (leap seconds counted), and so the C library must
-  // pack each time.
-  bool Learn(int64_t seconds) {
-    struct tm local;
-    if (!LocalTime(seconds, local)) return false;
-    struct tm civil;
-    CivilTime(seconds + local.tm_gmtoff, civil);
-    if (civil.tm_year != local.tm_year || civil.tm_mon != local.tm_mon ||
-        civil.tm_mday != local.tm_mday || civil.tm_hour != local.tm_hour ||
-        civil.tm_min != local.tm_min || civil.tm_sec != local.tm_sec) {
-      return false;
-    }
-    offset = local.tm_gmtoff;
-    end = Edge(seconds, +1);
-    start = Edge(seconds, -1);
-    return true;
+// Learns the cell of a day: one offset at its first and its last second
+// (no period of one offset in the zone data is shorter than a day).
+int32_t LearnDay(int64_t day) {
+  long first = 0, last = 0;
+  if (!PlainOffsetAt(day * kDay, first) ||
+      !PlainOffsetAt(day * kDay + kDay - 1, last) || first != last) {
+    return kMixed;
   }
+  return static_cast<int32_t>(first) + kBias;
+}
 
-  // The first time past seconds (direction +1), or the earliest time
-  // before it (-1), that still has the offset, within the probed days.
-  int64_t Edge(int64_t seconds, int direction) {
-    int64_t same = seconds;
-    for (int day = 1; day <= kProbeDays; ++day) {
-      const int64_t probe = seconds + direction * day * kDay;
-      if (!SameOffset(probe, offset)) {
-        // The change lies between same and probe: found to the second.
-        int64_t other = probe;
-        while ((other - same) * direction > 1) {
-          const int64_t mid = same + (other - same) / 2;
-          (SameOffset(mid, offset) ? same : other) = mid;
-        }
-        return direction > 0 ? other : same;
-      }
-      same = probe;
-    }
-    return same;
-  }
-};
-
-namespace {
-
-// The stretches learnt last, the most recent first: a directory of old and
-// new files goes back and forth between a few of them.
-constexpr size_t kStretches = 4;
-thread_local Stretch t_stretches[kStretches];
-// The last time that no stretch held. Learning a stretch costs some hundred
-// look-ups of the zone, which pays only where times come close together
-// (files of one month); a time far from the last one missed is packed by
-// the C library alone, as cheaply as before there were stretches.
-thread_local bool t_missed = false;
-thread_local int64_t t_lastMiss = 0;
-
-bool NearTheLastMiss(int64_t seconds) {
-  const bool near = t_missed && seconds - t_lastMiss < kProbeDays * kDay &&
-                    t_lastMiss - seconds < kProbeDays * kDay;
-  t_missed = true;
-  t_lastMiss = seconds;
-  return near;
+// Forgets the day table when TZ is not what it was learnt for.
+void FollowTheZone() {
+  const char* zone = std::getenv("TZ");
+  const bool hasZone = zone != nullptr;
+  if (t_zoneKnown && t_hasZone == hasZone && (!hasZone || t_zone == zone)) return;
+  t_zoneKnown = true;
+  t_hasZone = hasZone;
+  t_zone = hasZone ? zone : "";
+  std::lock_guard<std::mutex> lock(g_zoneMutex);
+  if (g_zoneKnown && g_hasZone == hasZone && g_zone == t_zone) return;
+  g_zoneKnown = true;
+  g_hasZone = hasZone;
+  g_zone = t_zone;
+  for (auto& cell : g_days) cell.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -148,43 +135,20 @@ uint32_t PackDosTime(int64_t seconds) {
   return PackFields(local);
 }
 
-DosTimePacker::DosTimePacker() : stretch_(t_stretches) {
-  const char* zone = std::getenv("TZ");
-  Stretch& first = t_stretches[0];
-  if (first.hasZone != (zone != nullptr) ||
-      (zone != nullptr && first.zone != zone)) {
-    for (Stretch& s : t_stretches) {
-      s.hasZone = zone != nullptr;
-      s.zone = zone != nullptr ? zone : "";
-      s.start = s.end = 0;
-    }
-    t_missed = false;
-  }
-}
+DosTimePacker::DosTimePacker() { FollowTheZone(); }
 
 uint32_t DosTimePacker::Pack(int64_t seconds) {
-  size_t at = 0;
-  while (at < kStretches &&
-         (seconds < stretch_[at].start || seconds >= stretch_[at].end)) {
-    ++at;
+  const int64_t day = seconds >= 0 ? seconds / kDay : (seconds - kDay + 1) / kDay;
+  if (day < kFirstDay || day > kLastDay) return PackDosTime(seconds);
+  std::atomic<int32_t>& cell = g_days[day - kFirstDay];
+  int32_t known = cell.load(std::memory_order_relaxed);
+  if (known == 0) {
+    known = LearnDay(day);
+    cell.store(known, std::memory_order_relaxed);
   }
-  if (at == kStretches) {
-    if (!NearTheLastMiss(seconds)) return PackDosTime(seconds);
-    // Learnt in place of the one used longest ago.
-    at = kStretches - 1;
-    if (!stretch_[at].Learn(seconds)) {
-      stretch_[at].start = stretch_[at].end = 0;
-      return PackDosTime(seconds);
-    }
-  }
-  // The one found or learnt moves to the front.
-  for (; at > 0; --at) {
-    std::swap(stretch_[at].start, stretch_[at - 1].start);
-    std::swap(stretch_[at].end, stretch_[at - 1].end);
-    std::swap(stretch_[at].offset, stretch_[at - 1].offset);
-  }
+  if (known == kMixed) return PackDosTime(seconds);
   struct tm civil;
-  CivilTime(seconds + stretch_[0].offset, civil);
+  CivilTime(seconds + (known - kBias), civil);
   return PackFields(civil);
 }
 

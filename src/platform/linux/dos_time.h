@@ -10,18 +10,16 @@ namespace dos {
 // clamped to 1 January 1980 00:00:00 and the last second of 2107.
 uint32_t PackDosTime(int64_t seconds);
 
-// The same for many times in a row (the entries of one directory): the
-// time zone is looked up once, and within a stretch of time whose UTC
-// offset is known (the current period of standard or summer time) a time
-// is packed by arithmetic, without asking the C library per entry. The
-// result is always that of PackDosTime. The stretches are kept per thread.
+// The same for many times in a row (the entries of directories): within a
+// day of one UTC offset a time is packed by arithmetic, the offset of each
+// day being asked of the C library once for the process (a table shared by
+// all threads); a day of a change of summer time is packed by the C library
+// time by time. The result is always that of PackDosTime. Made per read of
+// a directory, it follows a change of TZ since the last.
 class DosTimePacker {
  public:
   DosTimePacker();
   uint32_t Pack(int64_t seconds);
-
- private:
-  struct Stretch* stretch_;
 };
 
 }  // namespace dos

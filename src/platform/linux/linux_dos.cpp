@@ -196,7 +196,7 @@ LinuxDos::OpenDir::OpenDir(int fd, std::string dosPath, std::string hostPath)
     : fd(fd), dosPath(std::move(dosPath)), hostPath(std::move(hostPath)) {}
 
 LinuxDos::OpenDir::~OpenDir() {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0 && !shared) ::close(fd);
 }
 
 LinuxDos::LinuxDos(const Options& options)
@@ -209,7 +209,7 @@ LinuxDos::LinuxDos(const Options& options)
   if (options.threads > 1) {
     const unsigned workers = options.threads - 1;
     ReadAhead::Limits limits;
-    limits.dirs = std::min<size_t>(4 + 2 * size_t{workers}, 32);
+    limits.dirs = std::min<size_t>(16 + 4 * size_t{workers}, 128);
     readAhead_ = std::make_unique<ReadAhead>(workers, codePage_, mounts_,
                                              keyReads_, limits);
   }
@@ -295,7 +295,7 @@ int LinuxDos::Parse(const std::string& path, DosPath& parsed) {
 }
 
 int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
-                            size_t count, DirRef& ref) {
+                            size_t count, DirRef& ref, bool listing) {
   // The key of each leading part of the path is a prefix of one string,
   // "C:" and then "\PART" for each component; keyEnds_[k] is its length
   // for k components. The lookups take views of it.
@@ -334,7 +334,9 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
 
   ref.drive = &drive;
   for (size_t i = done; i < count; ++i) {
-    DirRef at{&drive, dir, nullptr, false};
+    DirRef at;
+    at.drive = &drive;
+    at.dir = dir;
     // A directory of an open search is named through the view that search
     // lists: the entry is opened below its handle, without following a
     // link, and a change below it is checked from the root all the same.
@@ -350,12 +352,19 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     }
     const std::string& host = at.view->At(index).hostName;
     if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
-    const int fd = ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
-    if (fd < 0) return OpenDirCode(errno);
     WalkOrder order = dir->order;
     order.push_back(static_cast<uint32_t>(index));
-    dir = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
-                                    JoinHost(dir->hostPath, host));
+    // The readers opened it below this same parent, without following a
+    // link, as this open would; a listing takes their handle.
+    const int ahead =
+        listing && i + 1 == count ? TakeAheadHandle(order, ref) : -1;
+    const int fd =
+        ahead >= 0 ? ahead : ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
+    if (fd < 0) return OpenDirCode(errno);
+    auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
+                                            JoinHost(dir->hostPath, host));
+    if (ahead >= 0) opened->shared = ref.ahead.handle;
+    dir = std::move(opened);
     dir->order = std::move(order);
     openDirs_.insert_or_assign(std::string(keyOf(i + 1)), dir);
   }
@@ -419,16 +428,35 @@ int LinuxDos::ViewOf(DirRef& ref) {
   return kOk;
 }
 
+int LinuxDos::TakeAheadHandle(const WalkOrder& order, DirRef& ref) {
+  ref.ahead = ReadAhead::Taken();
+  if (!readAhead_) return -1;
+  ref.ahead = readAhead_->Take(order, true);
+  // A handle opened before the last key read may name what stood there
+  // before the user's pause (a directory since moved or mounted over): the
+  // directory is opened again, as its view would be read again.
+  if (!ref.ahead.handle ||
+      (keyReads_ && keyReads_->Now() != ref.ahead.keyEpoch)) {
+    ref.ahead = ReadAhead::Taken();
+    return -1;
+  }
+  return ref.ahead.handle->fd;
+}
+
 bool LinuxDos::TakeReadAhead(DirRef& ref, const struct stat& st) {
   if (!readAhead_ || ref.dir->order.empty()) return false;
-  uint64_t keyEpoch = 0;
-  std::shared_ptr<DirView> view = readAhead_->Take(ref.dir->order, keyEpoch);
+  ReadAhead::Taken taken = ref.ahead.handle && ref.ahead.handle == ref.dir->shared
+                               ? std::move(ref.ahead)
+                               : readAhead_->Take(ref.dir->order);
+  ref.ahead = ReadAhead::Taken();
   // Only a view of this very directory, unchanged since it was read, and
   // read after the last key read: else it is read again, as now.
-  if (!view || !view->Matches(st)) return false;
-  if (keyReads_ && keyReads_->Now() != keyEpoch) return false;
-  ref.view = std::move(view);
+  if (!taken.view || !taken.view->Matches(st)) return false;
+  if (keyReads_ && keyReads_->Now() != taken.keyEpoch) return false;
+  ref.view = std::move(taken.view);
   ref.reused = false;
+  // The readers queued its subdirectories when they read it.
+  ref.dir->queuedAhead = true;
   return true;
 }
 
@@ -652,7 +680,8 @@ int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
     parsed.parts.pop_back();
   }
   DirRef ref;
-  code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref);
+  code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref,
+                       true);
   if (code != kOk) return code;
   code = ViewOf(ref);
   if (code != kOk) return code;
@@ -661,7 +690,10 @@ int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   if (readAhead_) {
     const bool queue = !ref.dir->queuedAhead;
     ref.dir->queuedAhead = true;
-    readAhead_->Listed(ref.dir->fd, ref.dir->dev, ref.dir->order,
+    if (queue && !ref.dir->shared) {
+      ref.dir->shared = std::make_shared<DirHandle>(ref.dir->fd);
+    }
+    readAhead_->Listed(ref.dir->shared, ref.dir->dev, ref.dir->order,
                        queue ? ref.view.get() : nullptr);
   }
   auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),

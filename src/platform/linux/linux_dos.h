@@ -124,6 +124,8 @@ class LinuxDos : public Dos {
     std::weak_ptr<DirView> listed;
     WalkOrder order;            // where it comes in a walk of its drive
     bool queuedAhead = false;   // its subdirectories were given to the readers
+    // Set when the handle is shared with the readers: then it owns fd.
+    std::shared_ptr<DirHandle> shared;
     OpenDir(int fd, std::string dosPath, std::string hostPath);
     ~OpenDir();
     OpenDir(const OpenDir&) = delete;
@@ -138,6 +140,9 @@ class LinuxDos : public Dos {
     // dir was kept from an earlier resolution (an open search): the host
     // may have moved it since.
     bool kept = false;
+    // What the readers had for dir when it was opened through their handle
+    // (for a listing); ViewOf takes its view when it is still current.
+    ReadAhead::Taken ahead;
   };
   // A DOS path taken apart: its drive and its components.
   struct DosPath {
@@ -156,13 +161,18 @@ class LinuxDos : public Dos {
   // Opens the directory of parts[0, count), starting from the longest
   // prefix that is open already (a directory whose search is open: then
   // ref.kept, and a change must CheckForChange first).
+  // listing: the last directory is opened to be listed, so a handle that
+  // the readers opened for it is taken instead of opening it again.
   int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
-                    size_t count, DirRef& ref);
+                    size_t count, DirRef& ref, bool listing = false);
   // The view of ref.dir: kept when it is known and unchanged, else read.
   int ViewOf(DirRef& ref);
   // The view of ref.dir read ahead, when it is still what the directory
   // (whose fstat is st) holds and was read after the last key read.
   bool TakeReadAhead(DirRef& ref, const struct stat& st);
+  // The handle the readers opened for the directory at order, and what they
+  // read through it, into ref.ahead; -1 when they have none.
+  int TakeAheadHandle(const WalkOrder& order, DirRef& ref);
   // The directory holding the last component of a path, its view, and the
   // index of that entry (DirView::kNone for a drive's root).
   // byListing: in a directory of an open search, by the view it lists,

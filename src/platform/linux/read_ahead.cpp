@@ -1,12 +1,21 @@
 // The workers that read directories ahead of the walk, and the window of
 // what they have read and the walk has not yet taken.
+//
+// The one lock is held only to move nodes between containers: slots are
+// made, views measured and handles closed outside it, so that neither the
+// walk nor a worker waits long for another. Sleeping workers are woken by
+// whoever makes work for them, the walk only when a quarter of the window
+// is free and never more than one at a time: each woken worker wakes the
+// next while there is work and room, so the walk pays for few wake-ups.
 #include "platform/linux/read_ahead.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -22,13 +31,26 @@
 namespace dos {
 namespace {
 
-// A directory handle shared by the reads of its subdirectories.
-struct Handle {
-  int fd;
-  explicit Handle(int fd) : fd(fd) {}
-  ~Handle() { ::close(fd); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
+// The window's lock. It is held for a few hundred nanoseconds at a time, so
+// a thread that finds it taken spins a little before it sleeps: a sleep and
+// a wake-up cost far more than the wait.
+class WindowLock {
+ public:
+  WindowLock() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  ~WindowLock() { pthread_mutex_destroy(&mutex_); }
+  WindowLock(const WindowLock&) = delete;
+  WindowLock& operator=(const WindowLock&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
 };
 
 enum class Phase { kQueued, kReading, kReady };
@@ -36,13 +58,29 @@ enum class Phase { kQueued, kReading, kReady };
 struct Slot {
   Phase phase = Phase::kQueued;
   uint64_t serial = 0;  // tells a slot from a later one of the same order
-  std::shared_ptr<Handle> parent;
+  std::shared_ptr<DirHandle> parent;
   uint64_t dev = 0;  // the parent's device: a mount point is not read ahead
   std::string host;
   std::shared_ptr<DirView> view;
-  std::shared_ptr<Handle> handle;  // the directory's own, for its children
+  std::shared_ptr<DirHandle> handle;  // the directory's own
   uint64_t keyEpoch = 0;
   size_t bytes = 0;
+};
+
+using Slots = std::map<WalkOrder, Slot>;
+using Orders = std::set<WalkOrder>;
+
+// Slots and queue entries taken out under the lock, to be freed after it.
+struct Removed {
+  Slots slots;
+  Orders queued;
+};
+
+// The subdirectories of one directory, made outside the lock and spliced
+// into the window under it.
+struct Batch {
+  Slots slots;
+  Orders queued;
 };
 
 size_t BytesOf(const DirView& view) {
@@ -55,162 +93,287 @@ size_t BytesOf(const DirView& view) {
   return bytes;
 }
 
+// What the walk lets go of that a reader made, handed to the readers to be
+// freed: closing a directory and freeing a view's names cost the walk, which
+// every other thread waits for, more than the hand-over.
+class Graveyard {
+ public:
+  Graveyard() {
+    views_.reserve(64);
+    handles_.reserve(64);
+  }
+  void Bury(std::shared_ptr<DirView> view) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;  // freed here, as the lock goes
+    views_.push_back(std::move(view));
+    pending_.store(true, std::memory_order_relaxed);
+  }
+  void Bury(DirHandle* handle) {
+    std::unique_ptr<DirHandle> owned(handle);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return;
+    handles_.push_back(std::move(owned));
+    pending_.store(true, std::memory_order_relaxed);
+  }
+  // Frees what was handed over (by a reader, outside the window's lock).
+  void Clear() {
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    std::vector<std::shared_ptr<DirView>> views;
+    std::vector<std::unique_ptr<DirHandle>> handles;
+    views.reserve(64);
+    handles.reserve(64);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      views.swap(views_);
+      handles.swap(handles_);
+      pending_.store(false, std::memory_order_relaxed);
+    }
+  }
+  // No reader frees anything from now on: whoever lets go frees.
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool closed_ = false;
+  std::atomic<bool> pending_{false};
+  std::vector<std::shared_ptr<DirView>> views_;
+  std::vector<std::unique_ptr<DirHandle>> handles_;
+};
+
+// A view or handle made by a reader, which goes to the graveyard when its
+// last owner lets go of it.
+std::shared_ptr<DirView> BuriedWhenDone(std::shared_ptr<DirView> view,
+                                        const std::shared_ptr<Graveyard>& grave) {
+  DirView* raw = view.get();
+  return std::shared_ptr<DirView>(
+      raw, [grave, owner = std::move(view)](DirView*) mutable {
+        grave->Bury(std::move(owner));
+      });
+}
+std::shared_ptr<DirHandle> BuriedWhenDone(int fd,
+                                          const std::shared_ptr<Graveyard>& grave) {
+  return std::shared_ptr<DirHandle>(
+      new DirHandle(fd), [grave](DirHandle* handle) { grave->Bury(handle); });
+}
+
 }  // namespace
 
 struct ReadAhead::State {
-  std::mutex mutex;
-  std::condition_variable work;  // a slot queued, room made, or stop
-  std::condition_variable done;  // a read finished
-  std::map<WalkOrder, Slot> slots;
-  std::set<WalkOrder> queued;
+  WindowLock mutex;
+  std::condition_variable_any work;  // a slot queued, room made, or stop
+  std::condition_variable_any done;  // a read finished
+  Slots slots;
+  Orders queued;
   size_t held = 0;  // slots being read or ready
   size_t bytes = 0;
-  uint64_t serial = 0;
-  bool stop = false;
+  std::atomic<uint64_t> serial{0};
+  std::atomic<bool> stop{false};
   const WalkOrder* awaited = nullptr;  // the read under way the walk waits for
   size_t workers = 0;
+  size_t sleepers = 0;  // workers waiting for work
+  size_t wakeAt = 1;    // the free slots at which the walk wakes a worker
+  // The walk's own: ready slots taken out of the window in one go, the next
+  // in walk order, so that the walk takes most views without the lock; and
+  // the order it took last. Touched only by the walk's thread.
+  Slots mine;
+  size_t mineBytes = 0;
+  WalkOrder lastTaken;
   CodePage cp;
   std::shared_ptr<MountTable> mounts;
+  std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
   const KeyEpoch* keyReads;
   Limits limits;
 
   bool HasRoom() const { return held < limits.dirs && bytes < limits.bytes; }
+  size_t Room() const { return HasRoom() ? limits.dirs - held : 0; }
+  bool WorkWaiting() const { return !queued.empty() && HasRoom(); }
 
-  // Erases a slot, giving back what it held (a slot being read is the
-  // worker's to give back).
-  void Erase(std::map<WalkOrder, Slot>::iterator at) {
-    if (at->second.phase == Phase::kQueued) queued.erase(at->first);
+  // Takes a slot out of the window into removed, giving back what it held
+  // (a slot being read is the worker's to give back).
+  void Remove(Slots::iterator at, Removed& removed) {
+    if (at->second.phase == Phase::kQueued) {
+      removed.queued.insert(queued.extract(at->first));
+    }
     if (at->second.phase == Phase::kReady) {
       --held;
       bytes -= at->second.bytes;
     }
-    slots.erase(at);
+    removed.slots.insert(slots.extract(at));
   }
 
-  // Queues the subdirectories of the directory at order; how many.
-  size_t Queue(const WalkOrder& order, const std::shared_ptr<Handle>& parent,
-               uint64_t dev, const DirView& view) {
-    size_t added = 0;
-    WalkOrder child = order;
-    child.push_back(0);
-    for (size_t i = 0; i < view.Size(); ++i) {
-      const ViewEntry& entry = view.At(i);
-      if (entry.removed || entry.kind != EntryKind::kDirectory ||
-          entry.shown.dev != dev || IsVersionControlDir(entry.hostName)) {
-        continue;
-      }
-      child.back() = static_cast<uint32_t>(i);
-      auto [at, made] = slots.try_emplace(child);
-      if (!made) continue;
-      at->second.serial = ++serial;
-      at->second.parent = parent;
-      at->second.dev = dev;
-      at->second.host = entry.hostName;
-      queued.insert(child);
-      ++added;
-    }
-    return added;
+  // Queues the subdirectories of the directory at order (those of the
+  // batch not queued already); how many.
+  size_t Splice(Batch& batch) {
+    const size_t before = slots.size();
+    slots.merge(batch.slots);
+    // What is left in the batch was queued already.
+    for (const auto& left : batch.slots) batch.queued.erase(left.first);
+    queued.merge(batch.queued);
+    return slots.size() - before;
   }
 
-  // Wakes as many idle workers as there is work for (each wake-up costs
-  // every worker a turn at the lock, so no more than that).
-  void WakeWorkers(size_t jobs) {
-    // No more than there is room for: a worker woken to a full window
-    // only goes back to sleep.
-    jobs = std::min(jobs, HasRoom() ? limits.dirs - held : 0);
-    if (jobs >= workers) {
-      work.notify_all();
-    } else {
-      for (size_t i = 0; i < jobs; ++i) work.notify_one();
-    }
+  // The next directory to read: in walk order; a single worker leaves the
+  // first to the walk, so that the two read side by side.
+  Orders::iterator Next() {
+    auto next = queued.begin();
+    if (workers == 1 && queued.size() > 1) ++next;
+    return next;
   }
+  // Whether one more sleeping worker should be woken for the work queued.
+  bool ShouldWakeWorker() const { return sleepers > 0 && WorkWaiting(); }
+  // The walk wakes a worker only when enough of the window is free.
+  bool WalkShouldWake() const { return ShouldWakeWorker() && Room() >= wakeAt; }
   // Wakes the walk when it waits for this read (null: for any).
   void WakeWalk(const WalkOrder* finished) {
     if (awaited != nullptr && (finished == nullptr || *finished == *awaited)) {
       done.notify_one();
     }
   }
-  // The next directory to read: in walk order; a single worker leaves the
-  // first to the walk, so that the two read side by side.
-  std::set<WalkOrder>::iterator Next() {
-    auto next = queued.begin();
-    if (workers == 1 && queued.size() > 1) ++next;
-    return next;
-  }
 };
 
 namespace {
+
+// The subdirectories of view (on dev, not version-control ones) as slots
+// to be read below parent.
+Batch ChildrenOf(const WalkOrder& order, const std::shared_ptr<DirHandle>& parent,
+                 uint64_t dev, const DirView& view, std::atomic<uint64_t>& serial) {
+  Batch batch;
+  WalkOrder child = order;
+  child.push_back(0);
+  for (size_t i = 0; i < view.Size(); ++i) {
+    const ViewEntry& entry = view.At(i);
+    if (entry.removed || entry.kind != EntryKind::kDirectory ||
+        entry.shown.dev != dev || IsVersionControlDir(entry.hostName)) {
+      continue;
+    }
+    child.back() = static_cast<uint32_t>(i);
+    Slot& slot = batch.slots[child];
+    slot.serial = serial.fetch_add(1, std::memory_order_relaxed) + 1;
+    slot.parent = parent;
+    slot.dev = dev;
+    slot.host = entry.hostName;
+    batch.queued.insert(child);
+  }
+  if (!batch.slots.empty()) view.PrepareIndex();
+  return batch;
+}
 
 // Reads the subdirectory host of the directory open as parentFd, opened
 // below it without following a link; null when it is a mount point (the
 // walk looks at those itself) or cannot be read.
 std::shared_ptr<DirView> ReadOne(int parentFd, const std::string& host,
-                                 uint64_t dev, CodePage cp, MountTable& mounts,
-                                 std::shared_ptr<Handle>& handle) {
+                                 uint64_t dev, ReadAhead::State& s,
+                                 std::shared_ptr<DirHandle>& handle) {
   const int fd = ::openat(parentFd, host.c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  handle = std::make_shared<Handle>(fd);
+  handle = BuriedWhenDone(fd, s.grave);
   struct stat st;
   if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_dev) != dev) {
     return nullptr;
   }
   std::shared_ptr<DirView> view;
-  if (ReadDirView(fd, st, cp, mounts, view, true) != kOk) return nullptr;
-  return view;
+  if (ReadDirView(fd, st, s.cp, *s.mounts, view, true) != kOk) return nullptr;
+  return BuriedWhenDone(std::move(view), s.grave);
 }
 
-void Work(std::shared_ptr<ReadAhead::State> s) {
-  std::unique_lock<std::mutex> lock(s->mutex);
-  while (true) {
-    s->work.wait(lock, [&s] {
-      return s->stop || (!s->queued.empty() && s->HasRoom());
-    });
-    if (s->stop) return;
-    if (BreakRaised()) {  // the program is ending: no more reads
-      s->stop = true;
-      s->work.notify_all();
-      s->WakeWalk(nullptr);
-      return;
-    }
-    const auto next = s->Next();
-    const WalkOrder order = *next;
-    s->queued.erase(next);
-    Slot& slot = s->slots[order];
-    slot.phase = Phase::kReading;
-    ++s->held;
-    const uint64_t serial = slot.serial;
-    std::shared_ptr<Handle> parent = std::move(slot.parent);
-    const std::string host = slot.host;
-    const uint64_t dev = slot.dev;
-    const uint64_t keyEpoch = s->keyReads ? s->keyReads->Now() : 0;
-    lock.unlock();
+// Waits for a directory to read and takes it; false when the pool stops.
+bool TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
+              WalkOrder& order, Slot& job) {
+  while (!s.stop && !s.WorkWaiting()) {
+    ++s.sleepers;
+    s.work.wait(lock);
+    --s.sleepers;
+  }
+  if (s.stop) return false;
+  if (BreakRaised()) {  // the program is ending: no more reads
+    s.stop = true;
+    s.work.notify_all();
+    s.WakeWalk(nullptr);
+    return false;
+  }
+  auto next = s.Next();
+  order = *next;
+  s.queued.erase(next);
+  Slot& slot = s.slots[order];
+  slot.phase = Phase::kReading;
+  ++s.held;
+  job.serial = slot.serial;
+  job.parent = std::move(slot.parent);
+  job.host = std::move(slot.host);
+  job.dev = slot.dev;
+  job.keyEpoch = s.keyReads ? s.keyReads->Now() : 0;
+  return true;
+}
 
-    std::shared_ptr<Handle> handle;
+void Work(std::shared_ptr<ReadAhead::State> state) {
+  ReadAhead::State& s = *state;
+  std::unique_lock<WindowLock> lock(s.mutex);
+  while (true) {
+    WalkOrder order;
+    Slot job;
+    if (!TakeWork(s, lock, order, job)) return;
+    const bool wakeNext = s.ShouldWakeWorker();
+    lock.unlock();
+    if (wakeNext) s.work.notify_one();
+    s.grave->Clear();
+
+    std::shared_ptr<DirHandle> handle;
     std::shared_ptr<DirView> view =
-        ReadOne(parent->fd, host, dev, s->cp, *s->mounts, handle);
-    parent.reset();
+        ReadOne(job.parent->fd, job.host, job.dev, s, handle);
+    job.parent.reset();
+    Batch children;
+    size_t bytes = 0;
+    if (view) {
+      children = ChildrenOf(order, handle, job.dev, *view, s.serial);
+      bytes = BytesOf(*view);
+    }
 
     lock.lock();
-    if (s->stop) return;
-    --s->held;
-    auto at = s->slots.find(order);
-    if (at == s->slots.end() || at->second.serial != serial) {
-      continue;  // no longer wanted; this worker goes on with the next
+    if (s.stop) {
+      lock.unlock();
+      return;
     }
+    --s.held;
+    auto at = s.slots.find(order);
+    if (at == s.slots.end() || at->second.serial != job.serial) {
+      // No longer wanted: freed outside the lock, then on with the next.
+      lock.unlock();
+      view.reset();
+      handle.reset();
+      children = Batch();
+      lock.lock();
+      continue;
+    }
+    bool wake = false;
     if (!view) {
-      s->slots.erase(at);  // left to the walk
-    } else {
-      at->second.phase = Phase::kReady;
-      at->second.bytes = BytesOf(*view);
-      at->second.keyEpoch = keyEpoch;
-      ++s->held;
-      s->bytes += at->second.bytes;
-      const size_t added = s->Queue(order, handle, dev, *view);
-      at->second.view = std::move(view);
-      if (added > 1) s->WakeWorkers(added - 1);  // this one takes the first
+      s.slots.erase(at);  // left to the walk (the slot holds nothing now)
+      s.WakeWalk(&order);
+      lock.unlock();
+      handle.reset();
+      lock.lock();
+      continue;
     }
-    s->WakeWalk(&order);
+    Slot& slot = at->second;
+    slot.phase = Phase::kReady;
+    slot.bytes = bytes;
+    slot.keyEpoch = job.keyEpoch;
+    slot.view = std::move(view);
+    slot.handle = std::move(handle);
+    ++s.held;
+    s.bytes += bytes;
+    // This worker takes the first of the children itself.
+    if (s.Splice(children) > 1) wake = s.ShouldWakeWorker();
+    s.WakeWalk(&order);
+    if (wake || !children.slots.empty()) {
+      lock.unlock();
+      if (wake) s.work.notify_one();
+      children = Batch();
+      lock.lock();
+    }
   }
 }
 
@@ -225,73 +388,156 @@ ReadAhead::ReadAhead(unsigned workers, CodePage cp,
   state_->keyReads = keyReads;
   state_->limits = limits;
   state_->workers = workers;
+  state_->wakeAt = std::max<size_t>(1, limits.dirs / 4);
   for (unsigned i = 0; i < workers; ++i) std::thread(Work, state_).detach();
 }
 
 ReadAhead::~ReadAhead() { Stop(); }
 
 void ReadAhead::Stop() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->stop = true;
-  state_->slots.clear();
-  state_->queued.clear();
-  state_->held = 0;
-  state_->bytes = 0;
-  state_->work.notify_all();
-  state_->done.notify_all();
+  Removed removed;
+  {
+    std::lock_guard<WindowLock> lock(state_->mutex);
+    State& s = *state_;
+    s.stop = true;
+    removed.slots.swap(s.slots);
+    removed.queued.swap(s.queued);
+    s.held = 0;
+    s.bytes = 0;
+    s.work.notify_all();
+    s.done.notify_all();
+  }
+  state_->grave->Close();
+  removed.slots.merge(state_->mine);
+  state_->mineBytes = 0;
 }
 
 void ReadAhead::Forget() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  for (auto at = state_->slots.begin(); at != state_->slots.end();) {
-    auto next = std::next(at);
-    state_->Erase(at);
-    at = next;
+  Removed removed;
+  State& s = *state_;
+  {
+    std::lock_guard<WindowLock> lock(s.mutex);
+    for (auto at = s.slots.begin(); at != s.slots.end();) {
+      auto next = std::next(at);
+      s.Remove(at, removed);
+      at = next;
+    }
   }
-  state_->work.notify_all();
+  removed.slots.merge(s.mine);
+  s.mineBytes = 0;
 }
 
-void ReadAhead::Listed(int dirFd, uint64_t dev, const WalkOrder& order,
-                       const DirView* view) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+namespace {
+
+// Drops the walk's own slots up to order (through it when inclusive).
+void DropMineUpTo(ReadAhead::State& s, const WalkOrder& order, bool inclusive,
+                  Slots& removed) {
+  auto end = inclusive ? s.mine.upper_bound(order) : s.mine.lower_bound(order);
+  for (auto at = s.mine.begin(); at != end;) {
+    auto next = std::next(at);
+    s.mineBytes -= at->second.bytes;
+    removed.insert(s.mine.extract(at));
+    at = next;
+  }
+}
+
+// Moves the ready slots that follow order in the window, up to the first
+// that is not ready, into the walk's own (a quarter of the window at most).
+void TakeRunAfter(ReadAhead::State& s, Slots::iterator at) {
+  const size_t most = std::max<size_t>(1, s.limits.dirs / 4);
+  size_t moved = 0;
+  while (at != s.slots.end() && at->second.phase == Phase::kReady &&
+         moved < most && s.mineBytes < s.limits.bytes / 4) {
+    auto next = std::next(at);
+    --s.held;
+    s.bytes -= at->second.bytes;
+    s.mineBytes += at->second.bytes;
+    s.mine.insert(s.slots.extract(at));
+    ++moved;
+    at = next;
+  }
+}
+
+ReadAhead::Taken TakeSlot(Slot& slot) {
+  ReadAhead::Taken taken;
+  if (slot.phase == Phase::kReady) {
+    taken.view = std::move(slot.view);
+    taken.keyEpoch = slot.keyEpoch;
+    taken.handle = std::move(slot.handle);
+  }
+  return taken;
+}
+
+}  // namespace
+
+void ReadAhead::Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
+                       const WalkOrder& order, const DirView* view) {
   State& s = *state_;
   if (s.stop) return;
-  // The walk has passed everything up to this directory.
-  size_t freed = 0;
-  for (auto at = s.slots.begin(); at != s.slots.end() && at->first <= order;) {
-    auto next = std::next(at);
-    if (at->second.phase == Phase::kReady) ++freed;
-    s.Erase(at);
-    at = next;
+  Removed removed;
+  DropMineUpTo(s, order, true, removed.slots);
+  // Take has passed the window up to this order already, unless the walk
+  // lists a directory it did not take, or there are children to queue.
+  if (view == nullptr && order == s.lastTaken) return;
+  Batch children;
+  if (view != nullptr) children = ChildrenOf(order, dir, dev, *view, s.serial);
+  bool wake = false;
+  {
+    std::lock_guard<WindowLock> lock(s.mutex);
+    if (s.stop) return;
+    // The walk has passed everything up to this directory.
+    for (auto at = s.slots.begin(); at != s.slots.end() && at->first <= order;) {
+      auto next = std::next(at);
+      s.Remove(at, removed);
+      at = next;
+    }
+    if (view != nullptr) s.Splice(children);
+    wake = s.WalkShouldWake();
   }
-  if (view != nullptr) {
-    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0) freed += s.Queue(order, std::make_shared<Handle>(fd), dev, *view);
-  }
-  if (freed > 0 && !s.queued.empty()) s.WakeWorkers(freed);
+  if (wake) s.work.notify_one();
 }
 
-std::shared_ptr<DirView> ReadAhead::Take(const WalkOrder& order,
-                                         uint64_t& keyEpoch) {
-  std::unique_lock<std::mutex> lock(state_->mutex);
+ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
   State& s = *state_;
-  auto at = s.slots.find(order);
-  while (at != s.slots.end() && at->second.phase == Phase::kReading && !s.stop) {
-    s.awaited = &order;
-    s.done.wait(lock);
-    s.awaited = nullptr;
-    at = s.slots.find(order);
+  Taken taken;
+  if (s.stop) return taken;
+  Removed removed;
+  if (passing) {
+    s.lastTaken = order;
+    DropMineUpTo(s, order, false, removed.slots);
   }
-  if (s.stop || at == s.slots.end()) return nullptr;
-  std::shared_ptr<DirView> view;
-  if (at->second.phase == Phase::kReady) {
-    view = std::move(at->second.view);
-    keyEpoch = at->second.keyEpoch;
+  if (auto at = s.mine.find(order); at != s.mine.end()) {
+    taken = TakeSlot(at->second);
+    s.mineBytes -= at->second.bytes;
+    removed.slots.insert(s.mine.extract(at));
+    return taken;
   }
-  const bool freed = at->second.phase == Phase::kReady;
-  s.Erase(at);
-  if (freed && !s.queued.empty()) s.WakeWorkers(1);
-  return view;
+  bool wake = false;
+  {
+    std::unique_lock<WindowLock> lock(s.mutex);
+    // The walk has passed everything before this directory.
+    for (auto at = s.slots.begin();
+         passing && at != s.slots.end() && at->first < order;) {
+      auto next = std::next(at);
+      s.Remove(at, removed);
+      at = next;
+    }
+    auto at = s.slots.find(order);
+    while (at != s.slots.end() && at->second.phase == Phase::kReading && !s.stop) {
+      s.awaited = &order;
+      s.done.wait(lock);
+      s.awaited = nullptr;
+      at = s.slots.find(order);
+    }
+    if (s.stop || at == s.slots.end()) return taken;
+    taken = TakeSlot(at->second);
+    auto after = std::next(at);
+    s.Remove(at, removed);
+    TakeRunAfter(s, after);
+    wake = s.WalkShouldWake();
+  }
+  if (wake) s.work.notify_one();
+  return taken;
 }
 
 }  // namespace dos

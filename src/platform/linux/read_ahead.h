@@ -14,6 +14,7 @@
 
 #include "platform/code_page.h"
 #include "platform/key_epoch.h"
+#include "platform/linux/dir_handle.h"
 #include "platform/linux/dir_view.h"
 #include "platform/linux/mount_table.h"
 
@@ -32,6 +33,14 @@ class ReadAhead {
     size_t dirs = 64;
     size_t bytes = 4u << 20;
   };
+  // What was read ahead for one directory: its view, the key epoch that
+  // its read began in, and the handle it was read through (opened below
+  // its parent's handle without following a link).
+  struct Taken {
+    std::shared_ptr<DirView> view;
+    uint64_t keyEpoch = 0;
+    std::shared_ptr<DirHandle> handle;
+  };
 
   // Starts the workers (detached: nothing ever waits for them). keyReads
   // must outlive every use of the pool; it may be null.
@@ -47,15 +56,17 @@ class ReadAhead {
   // Everything read ahead is forgotten (a program has run that may have
   // changed the tree).
   void Forget();
-  // The walk lists the directory at order, open as dirFd on device dev:
+  // The walk lists the directory at order, open as dir on device dev:
   // what comes before it in walk order is no longer wanted; with its view
-  // given, its subdirectories (on dev, not version-control ones) are queued.
-  void Listed(int dirFd, uint64_t dev, const WalkOrder& order,
-              const DirView* view);
-  // The view read ahead for the directory at order, and the key epoch that
-  // its read began in; null when there is none (the walk reads it itself).
-  // A read under way is waited for.
-  std::shared_ptr<DirView> Take(const WalkOrder& order, uint64_t& keyEpoch);
+  // given, its subdirectories (on dev, not version-control ones) are queued
+  // to be read below dir.
+  void Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
+              const WalkOrder& order, const DirView* view);
+  // What was read ahead for the directory at order; no view when there is
+  // none (the walk reads it itself). A read under way is waited for.
+  // passing: the walk is about to list it, so what comes before it in walk
+  // order is no longer wanted.
+  Taken Take(const WalkOrder& order, bool passing = false);
 
   struct State;
 

@@ -52,12 +52,17 @@ class ReadAheadTest : public ::testing::Test {
     limits.dirs = dirs;
     auto pool = std::make_unique<ReadAhead>(3, dos::CodePage::k437, mounts_,
                                             nullptr, limits);
-    pool->Listed(fd_, static_cast<uint64_t>(st_.st_dev), Root(), view_.get());
+    pool->Listed(Shared(fd_), static_cast<uint64_t>(st_.st_dev), Root(),
+                 view_.get());
     // Time for the readers to fill their window (slow under the sanitizers).
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return pool;
   }
   WalkOrder Root() const { return {'C'}; }
+  // A handle of its own on what fd is open on, for the readers.
+  static std::shared_ptr<dos::DirHandle> Shared(int fd) {
+    return std::make_shared<dos::DirHandle>(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  }
   WalkOrder Child(const std::string& host) const {
     const size_t index = view_->FindHost(host);
     EXPECT_NE(index, dos::DirView::kNone) << host;
@@ -77,13 +82,17 @@ TEST_F(ReadAheadTest, GivesWhatAReadOfTheDirectoryGives) {
   for (int i = 0; i < 10; ++i) {
     const std::string host = "d" + std::to_string(i);
     SCOPED_TRACE(host);
-    uint64_t epoch = 7;
-    const std::shared_ptr<dos::DirView> ahead = pool->Take(Child(host), epoch);
+    ReadAhead::Taken taken = pool->Take(Child(host));
+    const std::shared_ptr<dos::DirView> ahead = taken.view;
     ASSERT_NE(ahead, nullptr);
-    EXPECT_EQ(epoch, 0u);
+    EXPECT_EQ(taken.keyEpoch, 0u);
+    // The handle it was read through is that directory's.
+    ASSERT_NE(taken.handle, nullptr);
     const int fd = ::openat(fd_, host.c_str(), O_RDONLY | O_DIRECTORY);
-    struct stat st;
+    struct stat st, handleSt;
     ASSERT_EQ(::fstat(fd, &st), 0);
+    ASSERT_EQ(::fstat(taken.handle->fd, &handleSt), 0);
+    EXPECT_EQ(handleSt.st_ino, st.st_ino);
     std::shared_ptr<dos::DirView> read;
     ASSERT_EQ(dos::ReadDirView(fd, st, dos::CodePage::k437, *mounts_, read, true),
               dos::kOk);
@@ -99,40 +108,37 @@ TEST_F(ReadAheadTest, GivesWhatAReadOfTheDirectoryGives) {
       EXPECT_TRUE(ahead->At(e).shown == read->At(e).shown);
     }
     // Taken once: the next look finds nothing.
-    EXPECT_EQ(pool->Take(Child(host), epoch), nullptr);
+    EXPECT_EQ(pool->Take(Child(host)).view, nullptr);
   }
   // Their subdirectories were read ahead in turn.
-  uint64_t epoch = 0;
   WalkOrder sub = Child("d3");
   sub.push_back(0);
-  EXPECT_NE(pool->Take(sub, epoch), nullptr);
+  EXPECT_NE(pool->Take(sub).view, nullptr);
 }
 
 TEST_F(ReadAheadTest, NeverReadsThroughALinkNorIntoAVersionControlDirectory) {
   auto pool = Start(64);
-  uint64_t epoch = 0;
-  EXPECT_EQ(pool->Take(Child("link"), epoch), nullptr);
-  EXPECT_EQ(pool->Take(Child(".git"), epoch), nullptr);
-  EXPECT_NE(pool->Take(Child("d0"), epoch), nullptr);
+  EXPECT_EQ(pool->Take(Child("link")).view, nullptr);
+  EXPECT_EQ(pool->Take(Child(".git")).view, nullptr);
+  EXPECT_NE(pool->Take(Child("d0")).view, nullptr);
 }
 
 TEST_F(ReadAheadTest, StaysWithinItsWindowAndDropsWhatTheWalkHasPassed) {
   auto pool = Start(2);
-  uint64_t epoch = 0;
   // The window holds two of the first in walk order (d0, and d1 or d0's
   // subdirectory, which comes before d1); the last was never read.
-  EXPECT_EQ(pool->Take(Child("d9"), epoch), nullptr);
-  EXPECT_NE(pool->Take(Child("d0"), epoch), nullptr);
+  EXPECT_EQ(pool->Take(Child("d9")).view, nullptr);
+  EXPECT_NE(pool->Take(Child("d0")).view, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The walk lists d5: what comes before it is no longer wanted.
   const int d5 = ::openat(fd_, "d5", O_RDONLY | O_DIRECTORY);
-  pool->Listed(d5, static_cast<uint64_t>(st_.st_dev), Child("d5"), nullptr);
+  pool->Listed(Shared(d5), static_cast<uint64_t>(st_.st_dev), Child("d5"), nullptr);
   ::close(d5);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(pool->Take(Child("d2"), epoch), nullptr);
-  EXPECT_NE(pool->Take(Child("d6"), epoch), nullptr);
+  EXPECT_EQ(pool->Take(Child("d2")).view, nullptr);
+  EXPECT_NE(pool->Take(Child("d6")).view, nullptr);
   pool->Stop();
-  EXPECT_EQ(pool->Take(Child("d7"), epoch), nullptr);
+  EXPECT_EQ(pool->Take(Child("d7")).view, nullptr);
 }
 
 }  // namespace

@@ -209,7 +209,9 @@ LinuxDos::LinuxDos(const Options& options)
   if (options.threads > 1) {
     const unsigned workers = options.threads - 1;
     ReadAhead::Limits limits;
-    limits.dirs = std::min<size_t>(16 + 4 * size_t{workers}, 128);
+    // Room for each reader to be several directories ahead; the bytes of
+    // the views are bounded apart from this.
+    limits.dirs = std::min<size_t>(16 + 8 * size_t{workers}, 192);
     readAhead_ = std::make_unique<ReadAhead>(workers, codePage_, mounts_,
                                              keyReads_, limits);
   }

@@ -4,7 +4,7 @@
 // The one lock is held only to move nodes between containers: slots are
 // made, views measured and handles closed outside it, so that neither the
 // walk nor a worker waits long for another. Sleeping workers are woken by
-// whoever makes work for them, the walk only when a quarter of the window
+// whoever makes work for them, the walk only when half of the window
 // is free and never more than one at a time: each woken worker wakes the
 // next while there is work and room, so the walk pays for few wake-ups.
 #include "platform/linux/read_ahead.h"
@@ -388,7 +388,7 @@ ReadAhead::ReadAhead(unsigned workers, CodePage cp,
   state_->keyReads = keyReads;
   state_->limits = limits;
   state_->workers = workers;
-  state_->wakeAt = std::max<size_t>(1, limits.dirs / 4);
+  state_->wakeAt = std::max<size_t>(1, limits.dirs / 2);
   for (unsigned i = 0; i < workers; ++i) std::thread(Work, state_).detach();
 }
 
@@ -442,9 +442,9 @@ void DropMineUpTo(ReadAhead::State& s, const WalkOrder& order, bool inclusive,
 }
 
 // Moves the ready slots that follow order in the window, up to the first
-// that is not ready, into the walk's own (a quarter of the window at most).
+// that is not ready, into the walk's own (half of the window at most).
 void TakeRunAfter(ReadAhead::State& s, Slots::iterator at) {
-  const size_t most = std::max<size_t>(1, s.limits.dirs / 4);
+  const size_t most = std::max<size_t>(1, s.limits.dirs / 2);
   size_t moved = 0;
   while (at != s.slots.end() && at->second.phase == Phase::kReady &&
          moved < most && s.mineBytes < s.limits.bytes / 4) {

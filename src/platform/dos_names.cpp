@@ -256,6 +256,36 @@ std::string LevelKey(const AliasShape& shape, size_t level) {
          shape.ext;
 }
 
+// The aliases given so far in one directory, as views of the names they
+// were given to: an open-addressing table made once for the directory, so
+// that no alias costs an allocation of its own.
+class AliasSet {
+ public:
+  explicit AliasSet(size_t most) {
+    size_t size = 16;
+    while (size < 2 * most + 1) size *= 2;
+    slots_.assign(size, std::string_view());
+  }
+  bool Contains(std::string_view name) const {
+    for (size_t at = Home(name);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at].data() == nullptr) return false;
+      if (slots_[at] == name) return true;
+    }
+  }
+  // name must outlive the set and not be in it.
+  void Insert(std::string_view name) {
+    size_t at = Home(name);
+    while (slots_[at].data() != nullptr) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = name;
+  }
+
+ private:
+  size_t Home(std::string_view name) const {
+    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+  }
+  std::vector<std::string_view> slots_;
+};
+
 }  // namespace
 
 std::vector<std::string> AssignDosNames(
@@ -306,9 +336,9 @@ std::vector<std::string> AssignMoreDosNames(
   // reserved name, or a name before it in byte order, has it already; those
   // that cannot then take the next free value, in byte order, so that a
   // name's alias depends on others only when their aliases collide.
-  std::unordered_set<std::string> aliases;
+  AliasSet aliases(count);
   auto taken = [&](const std::string& name) {
-    return aliases.count(name) != 0 ||
+    return aliases.Contains(name) ||
            std::binary_search(exactNames.begin(), exactNames.end(), name) ||
            isReserved(name);
   };
@@ -322,8 +352,8 @@ std::vector<std::string> AssignMoreDosNames(
       pushed.emplace_back(i, std::move(shape));
       continue;
     }
-    aliases.insert(alias);
     names[i] = std::move(alias);
+    aliases.Insert(names[i]);
   }
   // A key whose values are all taken passes its names to the next level.
   std::unordered_set<std::string> full;
@@ -338,8 +368,8 @@ std::vector<std::string> AssignMoreDosNames(
       for (uint32_t step = 0; step < values && !found; ++step) {
         SetDigits(alias, digitsAt, kDigits[level], (start + step) % values);
         if (taken(alias)) continue;
-        aliases.insert(alias);
         names[i] = std::move(alias);
+        aliases.Insert(names[i]);
         found = true;
       }
       if (found) break;

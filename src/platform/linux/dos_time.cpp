@@ -61,14 +61,36 @@ void CivilTime(int64_t local, struct tm& out) {
 
 // The UTC offset of each UTC day of the DOS range (with two days' margin
 // for the zones' offsets), learnt the first time a time of that day is
-// packed and shared by every thread: 0 not yet known, kMixed when the day
-// is not of one fixed offset (a change of summer time, leap seconds), else
-// the offset plus kBias. Writers of a cell all write the same value.
+// packed and shared by every thread. A day's cell is one byte, so that the
+// table stays in the cache beside the walk: 0 not yet known, kMixed when
+// the day is not of one fixed offset (a change of summer time, leap
+// seconds), else kFirstOffset + the index of its offset in g_offsets (a
+// zone has a few). Writers of a cell all write the same value; an offset is
+// stored before the first cell that names it.
 constexpr int64_t kFirstDay = 3652 - 2;  // 30 December 1979
 constexpr int64_t kLastDay = 50403 + 1;  // 2 January 2108
-constexpr int32_t kMixed = 1;
-constexpr int32_t kBias = 1 << 24;
-std::atomic<int32_t> g_days[kLastDay - kFirstDay + 1];
+constexpr uint8_t kMixed = 1;
+constexpr uint8_t kFirstOffset = 2;
+constexpr size_t kMostOffsets = 256 - kFirstOffset;
+std::atomic<uint8_t> g_days[kLastDay - kFirstDay + 1];
+std::atomic<long> g_offsets[kMostOffsets];
+std::mutex g_offsetMutex;
+size_t g_offsetCount = 0;  // under g_offsetMutex
+
+// The cell of an offset, adding it to g_offsets when it is new; kMixed
+// when the table is full (a zone of that many offsets is packed by the C
+// library).
+uint8_t CellOf(long offset) {
+  std::lock_guard<std::mutex> lock(g_offsetMutex);
+  for (size_t i = 0; i < g_offsetCount; ++i) {
+    if (g_offsets[i].load(std::memory_order_relaxed) == offset) {
+      return static_cast<uint8_t>(kFirstOffset + i);
+    }
+  }
+  if (g_offsetCount == kMostOffsets) return kMixed;
+  g_offsets[g_offsetCount].store(offset, std::memory_order_relaxed);
+  return static_cast<uint8_t>(kFirstOffset + g_offsetCount++);
+}
 
 // The zone the day table was learnt for (the value of TZ, or none).
 std::mutex g_zoneMutex;
@@ -100,13 +122,13 @@ bool PlainOffsetAt(int64_t seconds, long& offset) {
 
 // Learns the cell of a day: one offset at its first and its last second
 // (no period of one offset in the zone data is shorter than a day).
-int32_t LearnDay(int64_t day) {
+uint8_t LearnDay(int64_t day) {
   long first = 0, last = 0;
   if (!PlainOffsetAt(day * kDay, first) ||
       !PlainOffsetAt(day * kDay + kDay - 1, last) || first != last) {
     return kMixed;
   }
-  return static_cast<int32_t>(first) + kBias;
+  return CellOf(first);
 }
 
 // Forgets the day table when TZ is not what it was learnt for.
@@ -123,6 +145,8 @@ void FollowTheZone() {
   g_hasZone = hasZone;
   g_zone = t_zone;
   for (auto& cell : g_days) cell.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> offsets(g_offsetMutex);
+  g_offsetCount = 0;
 }
 
 }  // namespace
@@ -140,15 +164,16 @@ DosTimePacker::DosTimePacker() { FollowTheZone(); }
 uint32_t DosTimePacker::Pack(int64_t seconds) {
   const int64_t day = seconds >= 0 ? seconds / kDay : (seconds - kDay + 1) / kDay;
   if (day < kFirstDay || day > kLastDay) return PackDosTime(seconds);
-  std::atomic<int32_t>& cell = g_days[day - kFirstDay];
-  int32_t known = cell.load(std::memory_order_relaxed);
+  std::atomic<uint8_t>& cell = g_days[day - kFirstDay];
+  uint8_t known = cell.load(std::memory_order_acquire);
   if (known == 0) {
     known = LearnDay(day);
-    cell.store(known, std::memory_order_relaxed);
+    cell.store(known, std::memory_order_release);
   }
   if (known == kMixed) return PackDosTime(seconds);
+  const long offset = g_offsets[known - kFirstOffset].load(std::memory_order_relaxed);
   struct tm civil;
-  CivilTime(seconds + (known - kBias), civil);
+  CivilTime(seconds + offset, civil);
   return PackFields(civil);
 }
 

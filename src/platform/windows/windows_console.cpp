@@ -104,8 +104,13 @@ void WindowsConsole::Write(std::string_view bytes) {
     if (!wide.empty()) ::WriteConsoleW(out_, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
     model_.TakeFinalLines();
   } else {
+    const bool wasEmpty = pending_.empty();
     for (const std::string& line : model_.TakeFinalLines()) pending_ += TranscriptText(cp_, line) + "\n";
-    if (pending_.size() >= 16 * 1024) Flush();
+    if (wasEmpty && !pending_.empty()) pendingSinceMs_ = ::GetTickCount64();
+    if (pending_.size() >= 16 * 1024 ||
+        (!pending_.empty() && ::GetTickCount64() - pendingSinceMs_ >= kFlushAfterMs)) {
+      Flush();
+    }
   }
   CheckBreak();
 }

@@ -47,7 +47,11 @@ class WindowsConsole : public Console {
   bool screenIsConsole_ = false;
   bool keysFromConsole_ = false;
   ScreenModel model_;
+  // A redirected output's final lines not yet written: held up to 16 KiB,
+  // or until a write finds them held for kFlushAfterMs, as on Linux.
   std::string pending_;
+  ULONGLONG pendingSinceMs_ = 0;
+  static constexpr ULONGLONG kFlushAfterMs = 100;
   int lookahead_ = -1;
   int extended_ = -1;
   bool ended_ = false;

@@ -2,6 +2,7 @@
 // natively, links and junctions that are entries of their own, and names
 // that cmd.exe would take as its own syntax.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/win_tree.h"
+#include <winioctl.h>
 #include "platform/windows/windows_dos.h"
 
 namespace {
@@ -54,6 +56,31 @@ class WindowsDosTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // A link or junction to a directory outside the drive, made as c/link, is an
+  // entry of its own: listed, never entered, never a way to a change, and its
+  // removal removes the link alone.
+  void ExpectLinkAlone() {
+    const DWORD attributes = tree_.Attributes("c/link");
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      GTEST_SKIP() << "the system does not show the link as a reparse point";
+    }
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW(tree_.Wide("c/link").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+      GTEST_SKIP() << "the system lists no such link (Wine shows it to GetFileAttributesW only)";
+    }
+    ::FindClose(find);
+    EXPECT_EQ(List("C:\\*.*"), (std::vector<std::string>{"LINK 32", "SUB 16"}));
+    std::unique_ptr<dos::DirSearch> search;
+    dos::DirEntry entry;
+    EXPECT_EQ(Dos().FindFirst("C:\\LINK\\*.*", dos::kAllEntries, search, entry), dos::kPathNotFound);
+    EXPECT_EQ(Dos().DeleteFileWiped("C:\\LINK\\PRECIOUS.BAK"), dos::kPathNotFound);
+    EXPECT_EQ(Dos().RemoveDirectory("C:\\LINK"), dos::kPathNotFound);
+    EXPECT_EQ(Dos().DeleteFileWiped("C:\\LINK"), dos::kOk);
+    EXPECT_FALSE(tree_.Exists("c/link"));
+    EXPECT_EQ(Read("outside/precious.bak"), "keep");
+  }
+
   win_test::WinTree tree_;
   std::wstring savedCwd_;
   std::unique_ptr<dos::WindowsDos> dos_;
@@ -80,6 +107,49 @@ TEST_F(WindowsDosTest, AttributesAreTheFilesOwn) {
   EXPECT_EQ(Dos().FindFirst("C:\\SYS.DAT", 0, search, entry), dos::kNoMoreFiles);
 }
 
+// Makes c/link a junction to outside through the reparse point ioctl, as
+// "mklink /J" does; false (and why) when the system refuses.
+bool MakeJunction(const win_test::WinTree& tree, std::string& why) {
+  if (!::CreateDirectoryW(tree.Wide("c/link").c_str(), nullptr)) {
+    why = "no directory for the junction";
+    return false;
+  }
+  HANDLE dir = ::CreateFileW(tree.Wide("c/link").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    why = "the directory cannot be opened for its reparse point";
+    return false;
+  }
+  const std::wstring print = tree.Wide("outside");
+  const std::wstring substitute = L"\\??\\" + print;
+  // The mount-point form of the reparse data: four offsets and lengths in
+  // bytes, then both names, each ending in a NUL.
+  std::vector<uint8_t> data(16 + 2 * (substitute.size() + print.size() + 2), 0);
+  auto put16 = [&data](size_t at, size_t value) {
+    data[at] = static_cast<uint8_t>(value);
+    data[at + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(data.data(), &tag, sizeof tag);
+  put16(4, data.size() - 8);
+  put16(8, 0);
+  put16(10, 2 * substitute.size());
+  put16(12, 2 * (substitute.size() + 1));
+  put16(14, 2 * print.size());
+  std::memcpy(data.data() + 16, substitute.data(), 2 * substitute.size());
+  std::memcpy(data.data() + 16 + 2 * (substitute.size() + 1), print.data(), 2 * print.size());
+  DWORD returned = 0;
+  const bool made = ::DeviceIoControl(dir, FSCTL_SET_REPARSE_POINT, data.data(),
+                                      static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(dir);
+  if (!made) {
+    why = "no junction can be made here (error " + std::to_string(error) + ")";
+    ::RemoveDirectoryW(tree.Wide("c/link").c_str());
+  }
+  return made;
+}
+
 TEST_F(WindowsDosTest, ALinkIsAnEntryOfItsOwnAndNeverEntered) {
   tree_.MakeDir("outside");
   tree_.WriteFile("outside/precious.bak", "keep");
@@ -87,26 +157,15 @@ TEST_F(WindowsDosTest, ALinkIsAnEntryOfItsOwnAndNeverEntered) {
   if (!::CreateSymbolicLinkW(tree_.Wide("c/link").c_str(), tree_.Wide("outside").c_str(), flags)) {
     GTEST_SKIP() << "no symbolic link can be made here (error " << ::GetLastError() << ")";
   }
-  const DWORD attributes = tree_.Attributes("c/link");
-  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    GTEST_SKIP() << "the system does not show the link as a reparse point";
-  }
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileW(tree_.Wide("c/link").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
-    GTEST_SKIP() << "the system lists no such link (Wine shows it to GetFileAttributesW only)";
-  }
-  ::FindClose(find);
-  EXPECT_EQ(List("C:\\*.*"), (std::vector<std::string>{"LINK 32", "SUB 16"}));
-  std::unique_ptr<dos::DirSearch> search;
-  dos::DirEntry entry;
-  EXPECT_EQ(Dos().FindFirst("C:\\LINK\\*.*", dos::kAllEntries, search, entry), dos::kPathNotFound);
-  EXPECT_EQ(Dos().DeleteFileWiped("C:\\LINK\\PRECIOUS.BAK"), dos::kPathNotFound);
-  EXPECT_EQ(Dos().RemoveDirectory("C:\\LINK"), dos::kPathNotFound);
-  // Its removal removes the link alone.
-  EXPECT_EQ(Dos().DeleteFileWiped("C:\\LINK"), dos::kOk);
-  EXPECT_FALSE(tree_.Exists("c/link"));
-  EXPECT_EQ(Read("outside/precious.bak"), "keep");
+  ExpectLinkAlone();
+}
+
+TEST_F(WindowsDosTest, AJunctionIsAnEntryOfItsOwnAndNeverEntered) {
+  tree_.MakeDir("outside");
+  tree_.WriteFile("outside/precious.bak", "keep");
+  std::string why;
+  if (!MakeJunction(tree_, why)) GTEST_SKIP() << why;
+  ExpectLinkAlone();
 }
 
 TEST_F(WindowsDosTest, AMovedDirectoryLeadsNoChangeOutOfTheDrive) {

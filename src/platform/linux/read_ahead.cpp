@@ -106,18 +106,25 @@ class Graveyard {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;  // freed here, as the lock goes
     views_.push_back(std::move(view));
-    pending_.store(true, std::memory_order_relaxed);
+    pending_.fetch_add(1, std::memory_order_relaxed);
   }
   void Bury(DirHandle* handle) {
     std::unique_ptr<DirHandle> owned(handle);
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
     handles_.push_back(std::move(owned));
-    pending_.store(true, std::memory_order_relaxed);
+    pending_.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Whether so much waits to be freed that the walk should wake a reader
+  // for it (once, until a reader has cleared it): the views freed late
+  // count against the memory of the window.
+  bool WantsClearing() {
+    return pending_.load(std::memory_order_relaxed) >= kClearAt &&
+           !asked_.exchange(true, std::memory_order_relaxed);
   }
   // Frees what was handed over (by a reader, outside the window's lock).
   void Clear() {
-    if (!pending_.load(std::memory_order_relaxed)) return;
+    if (pending_.load(std::memory_order_relaxed) == 0) return;
     std::vector<std::shared_ptr<DirView>> views;
     std::vector<std::unique_ptr<DirHandle>> handles;
     views.reserve(64);
@@ -126,9 +133,11 @@ class Graveyard {
       std::lock_guard<std::mutex> lock(mutex_);
       views.swap(views_);
       handles.swap(handles_);
-      pending_.store(false, std::memory_order_relaxed);
+      pending_.store(0, std::memory_order_relaxed);
+      asked_.store(false, std::memory_order_relaxed);
     }
   }
+  bool Pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
   // No reader frees anything from now on: whoever lets go frees.
   void Close() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -136,9 +145,11 @@ class Graveyard {
   }
 
  private:
+  static constexpr size_t kClearAt = 16;
   std::mutex mutex_;
   bool closed_ = false;
-  std::atomic<bool> pending_{false};
+  std::atomic<size_t> pending_{0};
+  std::atomic<bool> asked_{false};
   std::vector<std::shared_ptr<DirView>> views_;
   std::vector<std::unique_ptr<DirHandle>> handles_;
 };
@@ -181,6 +192,25 @@ struct ReadAhead::State {
   Slots mine;
   size_t mineBytes = 0;
   WalkOrder lastTaken;
+  // The walk's slots stay counted in the window (held, bytes) until the
+  // walk next takes the lock after it has let go of them: what is read
+  // ahead, in the window or the walk's own, stays within the limits.
+  size_t settleDirs = 0;
+  size_t settleBytes = 0;
+
+  // Gives back what the walk has let go of (under the lock).
+  void Settle() {
+    held -= settleDirs;
+    bytes -= settleBytes;
+    settleDirs = settleBytes = 0;
+  }
+  // The walk lets go of one of its own slots.
+  void LetGo(Slots::iterator at, Slots& removed) {
+    mineBytes -= at->second.bytes;
+    settleBytes += at->second.bytes;
+    ++settleDirs;
+    removed.insert(mine.extract(at));
+  }
   CodePage cp;
   std::shared_ptr<MountTable> mounts;
   std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
@@ -287,6 +317,11 @@ bool TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
     ++s.sleepers;
     s.work.wait(lock);
     --s.sleepers;
+    if (s.grave->Pending()) {  // woken, maybe only to free
+      lock.unlock();
+      s.grave->Clear();
+      lock.lock();
+    }
   }
   if (s.stop) return false;
   if (BreakRaised()) {  // the program is ending: no more reads
@@ -410,6 +445,7 @@ void ReadAhead::Stop() {
   state_->grave->Close();
   removed.slots.merge(state_->mine);
   state_->mineBytes = 0;
+  state_->settleDirs = state_->settleBytes = 0;
 }
 
 void ReadAhead::Forget() {
@@ -422,9 +458,9 @@ void ReadAhead::Forget() {
       s.Remove(at, removed);
       at = next;
     }
+    while (!s.mine.empty()) s.LetGo(s.mine.begin(), removed.slots);
+    s.Settle();
   }
-  removed.slots.merge(s.mine);
-  s.mineBytes = 0;
 }
 
 namespace {
@@ -435,8 +471,7 @@ void DropMineUpTo(ReadAhead::State& s, const WalkOrder& order, bool inclusive,
   auto end = inclusive ? s.mine.upper_bound(order) : s.mine.lower_bound(order);
   for (auto at = s.mine.begin(); at != end;) {
     auto next = std::next(at);
-    s.mineBytes -= at->second.bytes;
-    removed.insert(s.mine.extract(at));
+    s.LetGo(at, removed);
     at = next;
   }
 }
@@ -447,10 +482,8 @@ void TakeRunAfter(ReadAhead::State& s, Slots::iterator at) {
   const size_t most = std::max<size_t>(1, s.limits.dirs / 2);
   size_t moved = 0;
   while (at != s.slots.end() && at->second.phase == Phase::kReady &&
-         moved < most && s.mineBytes < s.limits.bytes / 4) {
+         moved < most && s.mineBytes < s.limits.bytes / 2) {
     auto next = std::next(at);
-    --s.held;
-    s.bytes -= at->second.bytes;
     s.mineBytes += at->second.bytes;
     s.mine.insert(s.slots.extract(at));
     ++moved;
@@ -485,6 +518,7 @@ void ReadAhead::Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
   {
     std::lock_guard<WindowLock> lock(s.mutex);
     if (s.stop) return;
+    s.Settle();
     // The walk has passed everything up to this directory.
     for (auto at = s.slots.begin(); at != s.slots.end() && at->first <= order;) {
       auto next = std::next(at);
@@ -506,15 +540,16 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
     s.lastTaken = order;
     DropMineUpTo(s, order, false, removed.slots);
   }
+  if (s.grave->WantsClearing()) s.work.notify_one();
   if (auto at = s.mine.find(order); at != s.mine.end()) {
     taken = TakeSlot(at->second);
-    s.mineBytes -= at->second.bytes;
-    removed.slots.insert(s.mine.extract(at));
+    s.LetGo(at, removed.slots);
     return taken;
   }
   bool wake = false;
   {
     std::unique_lock<WindowLock> lock(s.mutex);
+    s.Settle();
     // The walk has passed everything before this directory.
     for (auto at = s.slots.begin();
          passing && at != s.slots.end() && at->first < order;) {

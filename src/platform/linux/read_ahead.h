@@ -31,7 +31,7 @@ class ReadAhead {
   // ready) and the bytes of their views.
   struct Limits {
     size_t dirs = 64;
-    size_t bytes = 4u << 20;
+    size_t bytes = 1u << 20;
   };
   // What was read ahead for one directory: its view, the key epoch that
   // its read began in, and the handle it was read through (opened below

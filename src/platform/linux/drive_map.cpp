@@ -2,6 +2,8 @@
 // against the drive roots, and the drive table with the current directories.
 #include "platform/linux/drive_map.h"
 
+#include <sched.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,8 +141,13 @@ bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
 }
 
 unsigned DefaultThreadCount() {
-  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return online < 1 ? 1u : static_cast<unsigned>(std::min(online, 16L));
+  // The CPUs this process may run on (a cpuset or taskset gives fewer than
+  // the machine has), else the online ones.
+  long cpus = 0;
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) cpus = CPU_COUNT(&allowed);
+  if (cpus < 1) cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return cpus < 1 ? 1u : static_cast<unsigned>(std::min(cpus, 16L));
 }
 
 int LongestRootOf(const std::vector<std::string>& roots,

@@ -36,8 +36,8 @@ inline constexpr std::string_view kDefaultDriveMap = "C=/";
 bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
                    std::string& error);
 
-// The threads to use when VELMOR_THREADS is not set: the online CPUs, at
-// most 16.
+// The threads to use when VELMOR_THREADS is not set: the CPUs the process
+// may run on, at most 16.
 unsigned DefaultThreadCount();
 
 // The index of the root that is the longest leading part of hostPath,

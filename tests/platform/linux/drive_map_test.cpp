@@ -3,6 +3,8 @@
 // the drive table.
 #include "platform/linux/drive_map.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/host_tree.h"
@@ -110,10 +112,24 @@ TEST(ParseDriveMap, TakesOnlyTrailingOptionsAndLeavesOtherCommasToTheDirectory) 
   EXPECT_TRUE(drives[1].readOnly);
 }
 
-TEST(DefaultThreadCount, IsTheOnlineCpusAtMostSixteen) {
+TEST(DefaultThreadCount, IsTheCpusTheProcessMayRunOnAtMostSixteen) {
   const unsigned byDefault = dos::DefaultThreadCount();
   EXPECT_GE(byDefault, 1u);
   EXPECT_LE(byDefault, 16u);
+  // Held to one CPU (as taskset or a container's cpuset does), one thread.
+  cpu_set_t saved;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(dos::DefaultThreadCount(), 1u);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 TEST(LongestRootOf, MatchesWholeComponentsAndPrefersTheLongestRoot) {

@@ -1,12 +1,16 @@
 // The workers that read directories ahead of the walk, and the window of
 // what they have read and the walk has not yet taken.
 //
-// The one lock is held only to move nodes between containers: slots are
-// made, views measured and handles closed outside it, so that neither the
-// walk nor a worker waits long for another. Sleeping workers are woken by
-// whoever makes work for them, the walk only when half of the window
-// is free and never more than one at a time: each woken worker wakes the
-// next while there is work and room, so the walk pays for few wake-ups.
+// The walk is what every other thread waits for, so it is spared work:
+// - the one lock is held only to move nodes between containers: slots are
+//   made, views measured and handles closed outside it;
+// - when the walk must take the lock it also takes the ready views that
+//   follow in walk order, and takes those later without the lock;
+// - sleeping workers are woken by whoever makes work for them, the walk
+//   only when half of the window is free and never more than one at a
+//   time: each woken worker wakes the next while there is work and room;
+// - the views and handles a worker made are freed and closed by a worker
+//   when the walk lets go of them (the graveyard).
 #include "platform/linux/read_ahead.h"
 
 #include <fcntl.h>
@@ -197,6 +201,11 @@ struct ReadAhead::State {
   // ahead, in the window or the walk's own, stays within the limits.
   size_t settleDirs = 0;
   size_t settleBytes = 0;
+  CodePage cp;
+  std::shared_ptr<MountTable> mounts;
+  std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
+  const KeyEpoch* keyReads;
+  Limits limits;
 
   // Gives back what the walk has let go of (under the lock).
   void Settle() {
@@ -211,11 +220,6 @@ struct ReadAhead::State {
     ++settleDirs;
     removed.insert(mine.extract(at));
   }
-  CodePage cp;
-  std::shared_ptr<MountTable> mounts;
-  std::shared_ptr<Graveyard> grave = std::make_shared<Graveyard>();
-  const KeyEpoch* keyReads;
-  Limits limits;
 
   bool HasRoom() const { return held < limits.dirs && bytes < limits.bytes; }
   size_t Room() const { return HasRoom() ? limits.dirs - held : 0; }

@@ -51,6 +51,8 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
+  // The calls below are the walk's: made from one thread at a time.
+
   // No read is started after this; one under way is thrown away.
   void Stop();
   // Everything read ahead is forgotten (a program has run that may have

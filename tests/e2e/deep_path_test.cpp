@@ -62,14 +62,6 @@ RunOptions DeepRun(TempTree& tree, const std::string& program,
   return o;
 }
 
-size_t Count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos;
-       at = text.find(piece, at + 1))
-    ++n;
-  return n;
-}
-
 // What must hold after every run: the deep files are where they were, the
 // directories above them stay (they were never empty), and the deepest
 // level never shows up at all.

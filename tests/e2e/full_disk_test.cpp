@@ -54,12 +54,6 @@ const std::string kOldConfig =
     "Don't remove files:\r\n"
     "   C:\\KEEP\\OLD.BAK\r\n";
 
-bool HasLine(const RunResult& r, const std::string& line) {
-  for (const std::string& l : Lines(r.transcript))
-    if (l == line) return true;
-  return false;
-}
-
 RunOptions OnTheSmallDisk(const TempTree& tree) {
   RunOptions o;
   o.drives = Drive('C', tree, "c");

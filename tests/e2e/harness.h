@@ -149,5 +149,11 @@ std::string TmuxCapture(const std::string& tmux);
 
 // The transcript's lines, without their LF.
 std::vector<std::string> Lines(const std::string& transcript);
+// Whether the run's transcript holds this whole line.
+bool HasLine(const RunResult& r, const std::string& line);
+// How many times part stands in text (overlapping ones counted).
+size_t Count(const std::string& text, const std::string& part);
+// The warning that stands above "Erase? " for a backup without siblings.
+std::string Alone(const std::string& name);
 
 }  // namespace e2e

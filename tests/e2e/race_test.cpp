@@ -15,18 +15,6 @@
 namespace e2e {
 namespace {
 
-bool HasLine(const RunResult& r, const std::string& line) {
-  for (const std::string& l : Lines(r.transcript))
-    if (l == line) return true;
-  return false;
-}
-
-// The warning that stands above "Erase? " for a backup without siblings.
-std::string Alone(const std::string& name) {
-  return "WARNING: In the directory exist this files with name \"" + name +
-         "\" only.\n";
-}
-
 void SwapForLink(const TempTree& tree, const std::string& rel,
                  const std::string& target) {
   std::filesystem::remove_all(tree.Path(rel));

@@ -10,13 +10,6 @@
 namespace e2e {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
 TEST(ScanEngine, MultipleFloppiesGiveOneTotalsBlockPerDisk) {
   TempTree tree;
   tree.MakeDir("c");

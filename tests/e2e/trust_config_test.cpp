@@ -21,12 +21,6 @@ const char* const kRootConfig =
     "\r\n"
     "Don't remove dirs:\r\n";
 
-// The warning that stands above "Erase? " for a backup without siblings.
-std::string Alone(const std::string& name) {
-  return "WARNING: In the directory exist this files with name \"" + name +
-         "\" only.\n";
-}
-
 // The program's home lies outside the drive, inside the test's folder.
 void HomeInside(const TempTree& tree, RunOptions& options) {
   options.env["HOME"] = tree.Path("home");

@@ -19,24 +19,6 @@
 namespace e2e {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-bool HasLine(const RunResult& r, const std::string& line) {
-  for (const std::string& l : Lines(r.transcript))
-    if (l == line) return true;
-  return false;
-}
-
-std::string Alone(const std::string& name) {
-  return "WARNING: In the directory exist this files with name \"" + name +
-         "\" only.\n";
-}
-
 // The ways a directory leaves its DOS path while the walk is inside it.
 struct Move {
   const char* name;

@@ -65,4 +65,18 @@ bool ParseThreadCount(std::string_view value, unsigned& threads,
   return true;
 }
 
+bool GnuOptionText(int argc, char** argv, std::string_view helpText,
+                   std::string_view versionLine, std::string_view& text) {
+  if (argc != 2) return false;
+  const std::string_view option = argv[1];
+  if (option == "--help") {
+    text = helpText;
+  } else if (option == "--version") {
+    text = versionLine;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace dos

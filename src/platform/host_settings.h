@@ -1,5 +1,6 @@
 // The host settings that read the same on every host: the heap budget and
-// the thread count, and the quoting of a value in their one-line errors.
+// the thread count, the quoting of a value in their one-line errors, and
+// the GNU options a host answers before the program starts.
 #pragma once
 
 #include <cstddef>
@@ -19,5 +20,10 @@ bool ParseHeapBudget(std::string_view value, size_t& bytes,
 // digits only; larger values than the readers can use are taken as 64.
 bool ParseThreadCount(std::string_view value, unsigned& threads,
                       std::string& error);
+
+// The text that "--help" or "--version", given alone, asks for; false for
+// any other command line (argv as main receives it).
+bool GnuOptionText(int argc, char** argv, std::string_view helpText,
+                   std::string_view versionLine, std::string_view& text);
 
 }  // namespace dos

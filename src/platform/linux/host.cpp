@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/host_console.h"
+#include "platform/host_settings.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
 
@@ -44,16 +45,8 @@ bool AskedHome(std::string& home, std::string& error) {
 
 bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
                      std::string_view helpText, std::string_view versionLine) {
-  if (argc != 2) return false;
-  const std::string_view option = argv[1];
   std::string_view text;
-  if (option == "--help") {
-    text = helpText;
-  } else if (option == "--version") {
-    text = versionLine;
-  } else {
-    return false;
-  }
+  if (!GnuOptionText(argc, argv, helpText, versionLine, text)) return false;
   const std::string shown = CodePageToUtf8(codePage, text);
   std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fflush(stdout);

@@ -56,16 +56,8 @@ std::vector<std::string> Arguments(CodePage cp) {
 
 bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
                      std::string_view helpText, std::string_view versionLine) {
-  if (argc != 2) return false;
-  const std::string_view option = argv[1];
   std::string_view text;
-  if (option == "--help") {
-    text = helpText;
-  } else if (option == "--version") {
-    text = versionLine;
-  } else {
-    return false;
-  }
+  if (!GnuOptionText(argc, argv, helpText, versionLine, text)) return false;
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (::GetConsoleMode(out, &mode)) {

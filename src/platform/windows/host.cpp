@@ -20,15 +20,6 @@
 namespace dos {
 namespace {
 
-std::wstring EnvW(const wchar_t* name) {
-  const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return {};
-  std::wstring value(n, L'\0');
-  const DWORD got = ::GetEnvironmentVariableW(name, value.data(), n);
-  value.resize(got < n ? got : 0);
-  return value;
-}
-
 bool IsAbsolute(const std::wstring& path) {
   return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
          (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && path[0] == path[1]);
@@ -79,13 +70,13 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   options.args = Arguments(codePage);
   options.shortNames = VolumesKeepShortNames();
 
-  const std::wstring drives = EnvW(L"VELMOR_DRIVES");
+  const std::wstring drives = EnvironmentWide(L"VELMOR_DRIVES");
   if (drives.empty()) {
     options.drives = SystemDrives();
   } else if (!ParseWindowsDriveMap(WideToUtf8(drives), options.drives, error)) {
     return false;
   }
-  const std::wstring home = EnvW(L"VELMOR_HOME");
+  const std::wstring home = EnvironmentWide(L"VELMOR_HOME");
   if (!home.empty()) {
     if (!IsAbsolute(home)) {
       error = "VELMOR_HOME: " + WideToUtf8(home) + " is not an absolute directory";
@@ -93,11 +84,11 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
     }
     options.home = home;
   } else {
-    const std::wstring appData = EnvW(L"APPDATA");
+    const std::wstring appData = EnvironmentWide(L"APPDATA");
     if (IsAbsolute(appData)) options.home = appData + L"\\velmor";
   }
   size_t heap = HeapBudget::kDefault;
-  const std::wstring heapValue = EnvW(L"VELMOR_HEAP");
+  const std::wstring heapValue = EnvironmentWide(L"VELMOR_HEAP");
   if (!heapValue.empty() && !ParseHeapBudget(WideToUtf8(heapValue), heap, error)) return false;
 
   std::unique_ptr<WindowsDos> dos;

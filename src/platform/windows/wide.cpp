@@ -68,4 +68,13 @@ int DosCodeOfWin32(unsigned long error) {
 
 int LastDosCode() { return DosCodeOfWin32(::GetLastError()); }
 
+std::wstring EnvironmentWide(const wchar_t* name) {
+  const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  const DWORD got = ::GetEnvironmentVariableW(name, value.data(), n);
+  value.resize(got < n ? got : 0);
+  return value;
+}
+
 }  // namespace dos

@@ -1,6 +1,6 @@
 // Text and error conversions of the Windows host: UTF-8 and code-page bytes
-// to and from the UTF-16 of the wide-character API, and Win32 error codes as
-// DOS error codes.
+// to and from the UTF-16 of the wide-character API, environment variables in
+// UTF-16, and Win32 error codes as DOS error codes.
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ std::string WideToUtf8(std::wstring_view text);
 // Code-page bytes as UTF-16 and back (a character the page lacks is "?").
 std::wstring CodePageToWide(CodePage cp, std::string_view bytes);
 std::string WideToCodePage(CodePage cp, std::wstring_view text);
+
+// The value of an environment variable; empty when it is not set.
+std::wstring EnvironmentWide(const wchar_t* name);
 
 // The DOS code of a Win32 error (GetLastError).
 int DosCodeOfWin32(unsigned long error);

@@ -583,14 +583,20 @@ int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
   return kOk;
 }
 
-int WindowsDos::CreateFile(const std::string& path) {
-  MakeHomeFor(path);
-  Resolved r;
-  int code = Resolve(path, true, r);
+int WindowsDos::ResolveWritableLeaf(const std::string& path, Resolved& r) {
+  const int code = Resolve(path, true, r);
   if (code != kOk) return code;
   if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
   if (r.drive->readOnly) return kWriteProtected;
   if (r.found && (r.entry.reparse || (r.entry.attr & (kDirectory | kReadOnly)))) return kAccessDenied;
+  return kOk;
+}
+
+int WindowsDos::CreateFile(const std::string& path) {
+  MakeHomeFor(path);
+  Resolved r;
+  int code = ResolveWritableLeaf(path, r);
+  if (code != kOk) return code;
   if (r.found) {
     // An existing file is cut to zero; one that other names lead to (hard
     // links) is not cut: this name gets a new empty file.

@@ -134,6 +134,10 @@ class WindowsDos : public Dos {
   // The entry of a kept view, or null.
   ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
   int Resolve(const std::string& path, bool wantParent, Resolved& out);
+  // Resolves a file that is to be written whole (made, or cut and written
+  // again): a new one needs a valid DOS name; an existing one must be a
+  // plain file that is not read-only; the drive must be writable.
+  int ResolveWritableLeaf(const std::string& path, Resolved& out);
   int ResolveDir(const std::string& path, Resolved& out);
   int HomeDosPath(std::string& path);
   // Creates the program's home (with its parents) when path is a file in

@@ -13,15 +13,6 @@ namespace {
 
 constexpr size_t kDirLimit = 67;
 
-std::wstring EnvW(const wchar_t* name) {
-  const DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return {};
-  std::wstring value(n, L'\0');
-  const DWORD got = ::GetEnvironmentVariableW(name, value.data(), n);
-  value.resize(got < n ? got : 0);
-  return value;
-}
-
 std::wstring ModuleFile() {
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
@@ -69,9 +60,9 @@ bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
 
 std::string WindowsDos::GetEnv(const std::string& name) {
   const std::wstring wideName = CodePageToWide(options_.codePage, name);
-  if (UpCaseAscii(name) != "PATH") return WideToCodePage(options_.codePage, EnvW(wideName.c_str()));
+  if (UpCaseAscii(name) != "PATH") return WideToCodePage(options_.codePage, EnvironmentWide(wideName.c_str()));
   std::string path;
-  const std::wstring host = EnvW(L"PATH");
+  const std::wstring host = EnvironmentWide(L"PATH");
   size_t start = 0;
   auto add = [&](const std::string& dir) {
     if (dir.empty()) return;

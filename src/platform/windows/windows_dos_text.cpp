@@ -145,11 +145,8 @@ int WindowsDos::OpenTextAppend(const std::string& path, std::unique_ptr<TextWrit
 int WindowsDos::OpenTextReplace(const std::string& path, std::unique_ptr<TextWriter>& writer) {
   MakeHomeFor(path);
   Resolved r;
-  int code = Resolve(path, true, r);
+  int code = ResolveWritableLeaf(path, r);
   if (code != kOk) return code;
-  if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
-  if (r.drive->readOnly) return kWriteProtected;
-  if (r.found && ((r.entry.attr & (kDirectory | kReadOnly)) || r.entry.reparse)) return kAccessDenied;
   HANDLE h = INVALID_HANDLE_VALUE;
   std::wstring temporary;
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {

@@ -79,20 +79,11 @@ int MovedCode(int err) {
   }
 }
 
-// The code of a directory that cannot be opened on the way down a path.
+// The code of a directory that cannot be opened on the way down a path:
+// as for a path that no longer leads where it did (gone, or a link or a
+// file in its place), unless it may not be entered.
 int OpenDirCode(int err) {
-  switch (err) {
-    case EACCES:
-    case EPERM:
-      return kAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    default:
-      return kPathNotFound;  // gone, or a link or a file in its place
-  }
+  return err == EACCES || err == EPERM ? kAccessDenied : MovedCode(err);
 }
 
 // The literal name part of a search pattern ("FOO" of "FOO.*"), so that the

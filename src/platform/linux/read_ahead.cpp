@@ -74,18 +74,15 @@ struct Slot {
 using Slots = std::map<WalkOrder, Slot>;
 using Orders = std::set<WalkOrder>;
 
-// Slots and queue entries taken out under the lock, to be freed after it.
-struct Removed {
+// Slots with their queue entries, made or freed outside the lock and moved
+// into or out of the window under it: the subdirectories of one directory
+// to be queued (a batch), or what was taken out of the window (removed).
+struct Nodes {
   Slots slots;
   Orders queued;
 };
-
-// The subdirectories of one directory, made outside the lock and spliced
-// into the window under it.
-struct Batch {
-  Slots slots;
-  Orders queued;
-};
+using Batch = Nodes;
+using Removed = Nodes;
 
 size_t BytesOf(const DirView& view) {
   size_t bytes = sizeof(DirView);

@@ -19,6 +19,13 @@ bool UnicodeToCodePage(CodePage cp, char32_t ch, uint8_t& byte);
 // Code-page text shown as UTF-8.
 std::string CodePageToUtf8(CodePage cp, std::string_view bytes);
 
+// Code-page text as the screen shows it, in UTF-8. Control bytes that the
+// console does not act on appear as the PC's glyphs for them (1Bh as "←"),
+// so that no byte of the text reaches a terminal as a control.
+std::string ShownAsUtf8(CodePage cp, std::string_view bytes);
+// The same, appended to out.
+void AppendShownAsUtf8(std::string& out, CodePage cp, std::string_view bytes);
+
 // Decodes one UTF-8 character at text[pos]; advances pos. Returns false for
 // an invalid sequence (pos then moves past one byte).
 bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& ch);

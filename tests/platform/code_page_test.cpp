@@ -171,4 +171,11 @@ TEST(DosUpCase, FoldsTheSmallLettersThatHaveACapitalInThePage) {
   }
 }
 
+TEST(ScreenTextTest, CodePageTextIsShownAsUtf8WithoutControls) {
+  EXPECT_EQ(dos::ShownAsUtf8(CodePage::k437, "\xC4\xC4 \xCD\xCD Total"), "── ══ Total");
+  EXPECT_EQ(dos::ShownAsUtf8(CodePage::k866, "\x84\xA0 \xAD\xA5\xE2"), "Да нет");
+  EXPECT_EQ(dos::ShownAsUtf8(CodePage::k437, std::string("\x1b[2J\x7f\x09x\0y", 9)), "←[2J⌂○x y");
+  EXPECT_EQ(dos::ShownAsUtf8(CodePage::k437, std::string("a\0", 2)), "a ");
+}
+
 }  // namespace

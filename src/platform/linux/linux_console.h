@@ -24,13 +24,6 @@ namespace dos {
 // dropped. The rest of a write that a user break interrupts is dropped too.
 bool WriteFully(int fd, std::string_view bytes);
 
-// Code-page text as the screen shows it, in UTF-8. Control bytes that the
-// console does not act on appear as the PC's glyphs for them (1Bh as "←"),
-// so that no byte of the text reaches a terminal as a control.
-std::string ShownAsUtf8(CodePage cp, std::string_view bytes);
-// The same, appended to out.
-void AppendShownAsUtf8(std::string& out, CodePage cp, std::string_view bytes);
-
 // Writes out what the transcript screen holds back, from the handler of a
 // fatal signal (async-signal-safe), so that the lines before a run-time
 // failure stay in the transcript, ahead of its report.

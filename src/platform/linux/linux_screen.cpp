@@ -25,12 +25,6 @@ constexpr std::string_view kDeleteLine = "\x1b[M";
 // Back to column 1 and the line erased, on the echo terminal.
 constexpr std::string_view kRedrawLine = "\r\x1b[K";
 
-// The PC's glyphs of the control bytes 00h to 1Fh (00h shows as a blank).
-constexpr const char* kControlGlyphs[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-constexpr const char* kDeleteGlyph = "⌂";
-
 std::string ColumnSequence(int column) {
   return "\x1b[" + std::to_string(column) + "G";
 }
@@ -68,34 +62,6 @@ void HostScreen::LoseOutput() {
   if (outputGone_) return;
   outputGone_ = true;
   RaiseBreak();
-}
-
-std::string ShownAsUtf8(CodePage cp, std::string_view bytes) {
-  std::string shown;
-  AppendShownAsUtf8(shown, cp, bytes);
-  return shown;
-}
-
-void AppendShownAsUtf8(std::string& out, CodePage cp, std::string_view bytes) {
-  size_t runStart = 0;
-  bool ascii = true;  // the run is plain ASCII, which is its own UTF-8
-  for (size_t i = 0; i <= bytes.size(); ++i) {
-    const bool atEnd = i == bytes.size();
-    const uint8_t byte = atEnd ? 0 : static_cast<uint8_t>(bytes[i]);
-    if (!atEnd && byte >= 0x20 && byte != 0x7F) {
-      ascii = ascii && byte < 0x80;
-      continue;
-    }
-    const std::string_view run = bytes.substr(runStart, i - runStart);
-    if (ascii) {
-      out.append(run);
-    } else {
-      out += CodePageToUtf8(cp, run);
-    }
-    if (!atEnd) out += byte == 0x7F ? kDeleteGlyph : kControlGlyphs[byte];
-    runStart = i + 1;
-    ascii = true;
-  }
 }
 
 void TerminalScreen::Write(std::string_view bytes) {

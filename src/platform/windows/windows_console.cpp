@@ -22,10 +22,6 @@ namespace dos {
 namespace {
 
 constexpr uint8_t kEndOfInputKey = 'N';
-constexpr const char* kControlGlyphs[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-constexpr const char* kDeleteGlyph = "⌂";
 
 BOOL WINAPI OnControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
@@ -55,20 +51,6 @@ bool IsModifier(WORD vk) {
 }
 
 }  // namespace
-
-std::string TranscriptText(CodePage cp, std::string_view bytes) {
-  std::string out;
-  size_t runStart = 0;
-  for (size_t i = 0; i <= bytes.size(); ++i) {
-    const bool atEnd = i == bytes.size();
-    const uint8_t byte = atEnd ? 0 : static_cast<uint8_t>(bytes[i]);
-    if (!atEnd && byte >= 0x20 && byte != 0x7F) continue;
-    out += CodePageToUtf8(cp, bytes.substr(runStart, i - runStart));
-    if (!atEnd) out += byte == 0x7F ? kDeleteGlyph : kControlGlyphs[byte];
-    runStart = i + 1;
-  }
-  return out;
-}
 
 WindowsConsole::WindowsConsole(CodePage cp, KeyEpoch* keyReads) : cp_(cp), keyReads_(keyReads) {
   out_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -105,7 +87,7 @@ void WindowsConsole::Write(std::string_view bytes) {
     model_.TakeFinalLines();
   } else {
     const bool wasEmpty = pending_.empty();
-    for (const std::string& line : model_.TakeFinalLines()) pending_ += TranscriptText(cp_, line) + "\n";
+    for (const std::string& line : model_.TakeFinalLines()) pending_ += ShownAsUtf8(cp_, line) + "\n";
     if (wasEmpty && !pending_.empty()) pendingSinceMs_ = ::GetTickCount64();
     if (pending_.size() >= 16 * 1024 ||
         (!pending_.empty() && ::GetTickCount64() - pendingSinceMs_ >= kFlushAfterMs)) {
@@ -298,7 +280,7 @@ void WindowsConsole::Finish() {
   finished_ = true;
   if (!screenIsConsole_) {
     const std::string current = model_.CurrentLine();
-    if (!current.empty()) pending_ += TranscriptText(cp_, current) + "\n";
+    if (!current.empty()) pending_ += ShownAsUtf8(cp_, current) + "\n";
     Flush();
   }
   if (keysFromConsole_) ::SetConsoleMode(in_, inMode_);

@@ -13,10 +13,6 @@
 
 namespace dos {
 
-// Code-page text as a transcript line shows it: UTF-8, control bytes as
-// the PC's glyphs.
-std::string TranscriptText(CodePage cp, std::string_view bytes);
-
 class WindowsConsole : public Console {
  public:
   explicit WindowsConsole(CodePage cp, KeyEpoch* keyReads = nullptr);

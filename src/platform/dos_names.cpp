@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <unordered_set>
 
@@ -89,40 +90,6 @@ bool ValidOnceUpperCased(size_t length, const NameScan& scan) {
   return !(scan.flags & kBarred) && HasDosShape(length, scan);
 }
 
-// The upper-cased host name when it is plain ASCII and a valid DOS name
-// (what HostNameToDos and IsValidDosName give for it), in one pass; small
-// and capital tell whether it held such letters.
-bool ExactAsciiName(std::string_view host, std::string& name, bool& small,
-                    bool& capital) {
-  const size_t length = host.size();
-  if (length == 0 || length > kBaseWidth + 1 + kExtWidth) return false;
-  name.resize(length);  // written in place; left unused when not exact
-  const NameScan scan = ScanName(host, name.data());
-  if ((scan.flags & kHigh) || !ValidOnceUpperCased(length, scan)) return false;
-  small = small || (scan.flags & kSmall);
-  capital = capital || (scan.flags & kCapital);
-  return true;
-}
-
-// The names of the common directory: ASCII names that are valid DOS names
-// once upper-cased, no two of which upper-case alike. Every name of such a
-// directory is exact. Names that cannot upper-case alike (none has a capital
-// or none has a small letter) need no compare; otherwise the upper-cased
-// names are sorted and compared side by side once.
-bool AllNamesExact(const std::vector<std::string_view>& hostNames,
-                   std::vector<std::string>& names) {
-  bool small = false;
-  bool capital = false;
-  names.resize(hostNames.size());
-  for (size_t i = 0; i < hostNames.size(); ++i) {
-    if (!ExactAsciiName(hostNames[i], names[i], small, capital)) return false;
-  }
-  if (!(small && capital)) return true;
-  std::vector<std::string_view> sorted(names.begin(), names.end());
-  std::sort(sorted.begin(), sorted.end());
-  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-}
-
 }  // namespace
 
 std::string HostNameToDos(std::string_view host, CodePage cp) {
@@ -171,6 +138,7 @@ constexpr size_t kDigits[kLevels] = {3, 4, 5, 6};
 constexpr uint32_t kValues[kLevels] = {36u * 36 * 36, 36u * 36 * 36 * 36,
                                        36u * 36 * 36 * 36 * 36,
                                        36u * 36 * 36 * 36 * 36 * 36};
+constexpr size_t kNameWidth = kBaseWidth + 1 + kExtWidth;
 
 uint32_t Fnv1a(std::string_view bytes) {
   uint32_t h = 2166136261u;
@@ -196,23 +164,40 @@ size_t KeptDot(std::string_view host) {
   return kept;
 }
 
-// A part of a host name as alias characters: in DOS form, blanks and dots
-// dropped, characters that DOS names do not allow as "_", at most width.
-std::string AliasChars(std::string_view hostPart, CodePage cp, size_t width) {
-  std::string chars;
-  for (char c : HostNameToDos(hostPart, cp)) {
-    if (chars.size() == width) break;
-    if (c == ' ' || c == '.') continue;
-    chars += AllowedInName(static_cast<uint8_t>(c)) ? c : '_';
+// Appends one DOS-form character of a host name to alias characters:
+// blanks and dots dropped, characters that DOS names do not allow as "_".
+void AddAliasChar(char c, char* out, size_t& size) {
+  if (c == ' ' || c == '.') return;
+  out[size++] = AllowedInName(static_cast<uint8_t>(c)) ? c : '_';
+}
+
+// A part of a host name as at most width alias characters, written to out;
+// returns how many. Plain ASCII is upper-cased byte by byte, as
+// HostNameToDos would; any other part goes through HostNameToDos.
+size_t AliasChars(std::string_view hostPart, CodePage cp, size_t width, char* out) {
+  size_t size = 0;
+  size_t i = 0;
+  for (; i < hostPart.size() && size < width; ++i) {
+    const NameByte& b = kNameBytes[static_cast<uint8_t>(hostPart[i])];
+    if (b.flags & kHigh) break;
+    AddAliasChar(b.upper, out, size);
   }
-  return chars;
+  if (i == hostPart.size() || size == width) return size;
+  size = 0;
+  for (char c : HostNameToDos(hostPart, cp)) {
+    if (size == width) break;
+    AddAliasChar(c, out, size);
+  }
+  return size;
 }
 
 // What an alias is made of, from the host name alone: its name part (the
 // widest one; the levels cut it), extension, and the hash of its stem.
 struct AliasShape {
-  std::string part;
-  std::string ext;
+  char part[kPartWidth[0]];
+  char ext[kExtWidth];
+  uint8_t partSize = 0;
+  uint8_t extSize = 0;
   uint32_t hash = 0;
 };
 
@@ -221,70 +206,158 @@ AliasShape ShapeOf(std::string_view host, CodePage cp) {
   const std::string_view stem = host.substr(0, dot);
   AliasShape shape;
   shape.hash = Fnv1a(stem);
-  shape.part = AliasChars(stem, cp, kPartWidth[0]);
-  if (shape.part.empty()) shape.part = "_";
+  shape.partSize =
+      static_cast<uint8_t>(AliasChars(stem, cp, kPartWidth[0], shape.part));
+  if (shape.partSize == 0) shape.part[shape.partSize++] = '_';
   if (dot != std::string_view::npos) {
-    shape.ext = AliasChars(host.substr(dot + 1), cp, kExtWidth);
+    shape.extSize = static_cast<uint8_t>(
+        AliasChars(host.substr(dot + 1), cp, kExtWidth, shape.ext));
   }
   return shape;
 }
 
-// Writes value as the digits base 36 of an alias that has room for them
-// from at on.
-void SetDigits(std::string& alias, size_t at, size_t digits, uint32_t value) {
-  static constexpr char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (size_t i = digits; i-- > 0; value /= 36) alias[at + i] = kBase36[value % 36];
-}
+// One alias being tried, in place.
+struct Alias {
+  char bytes[kNameWidth];
+  size_t size = 0;
+  size_t digitsAt = 0;  // where its digits begin
+  size_t digits = 0;
+  std::string_view View() const { return std::string_view(bytes, size); }
+  // Writes value as the alias's digits, base 36.
+  void SetDigits(uint32_t value) {
+    static constexpr char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (size_t i = digits; i-- > 0; value /= 36) {
+      bytes[digitsAt + i] = kBase36[value % 36];
+    }
+  }
+};
 
-// The alias of a shape at a level with the value; digitsAt receives where
-// its digits begin.
-std::string MakeAlias(const AliasShape& shape, size_t level, uint32_t value,
-                      size_t& digitsAt) {
-  std::string alias = shape.part.substr(0, kPartWidth[level]);
-  alias += '~';
-  digitsAt = alias.size();
-  alias.append(kDigits[level], '0');
-  SetDigits(alias, digitsAt, kDigits[level], value);
-  if (!shape.ext.empty()) alias += '.' + shape.ext;
+// The alias of a shape at a level with the value.
+Alias MakeAlias(const AliasShape& shape, size_t level, uint32_t value) {
+  Alias alias;
+  const size_t part = std::min<size_t>(shape.partSize, kPartWidth[level]);
+  std::copy_n(shape.part, part, alias.bytes);
+  alias.bytes[part] = '~';
+  alias.digitsAt = part + 1;
+  alias.digits = kDigits[level];
+  alias.size = alias.digitsAt + alias.digits;
+  alias.SetDigits(value);
+  if (shape.extSize != 0) {
+    alias.bytes[alias.size++] = '.';
+    std::copy_n(shape.ext, shape.extSize, alias.bytes + alias.size);
+    alias.size += shape.extSize;
+  }
   return alias;
 }
 
 // The name part of an alias at a level with its extension: the values of
 // one such key are what its aliases compete for.
 std::string LevelKey(const AliasShape& shape, size_t level) {
-  return std::to_string(level) + shape.part.substr(0, kPartWidth[level]) + '.' +
-         shape.ext;
+  std::string key = std::to_string(level);
+  key.append(shape.part, std::min<size_t>(shape.partSize, kPartWidth[level]));
+  key += '.';
+  key.append(shape.ext, shape.extSize);
+  return key;
 }
 
-// The aliases given so far in one directory, as views of the names they
-// were given to: an open-addressing table made once for the directory, so
-// that no alias costs an allocation of its own.
-class AliasSet {
+// The names given so far in one directory (exact names and aliases), as
+// views of the strings they were given as: an open-addressing table made
+// once for the directory, so that no name costs an allocation of its own.
+class NameSet {
  public:
-  explicit AliasSet(size_t most) {
+  explicit NameSet(size_t most) {
     size_t size = 16;
     while (size < 2 * most + 1) size *= 2;
     slots_.assign(size, std::string_view());
   }
   bool Contains(std::string_view name) const {
-    for (size_t at = Home(name);; at = (at + 1) & (slots_.size() - 1)) {
+    for (size_t at = Home(name);; at = Next(at)) {
       if (slots_[at].data() == nullptr) return false;
       if (slots_[at] == name) return true;
     }
   }
-  // name must outlive the set and not be in it.
-  void Insert(std::string_view name) {
+  // Adds name unless it is there; name must outlive the set.
+  bool Insert(std::string_view name) {
     size_t at = Home(name);
-    while (slots_[at].data() != nullptr) at = (at + 1) & (slots_.size() - 1);
+    for (; slots_[at].data() != nullptr; at = Next(at)) {
+      if (slots_[at] == name) return false;
+    }
     slots_[at] = name;
+    return true;
   }
 
  private:
+  // A hash of a short name from two loads of eight bytes (overlapping, or
+  // of four for a name under eight), so that no load waits on the bytes
+  // stored piecewise before it.
   size_t Home(std::string_view name) const {
-    return std::hash<std::string_view>{}(name) & (slots_.size() - 1);
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    const char* p = name.data();
+    const size_t n = name.size();
+    uint64_t h = n * kMix;
+    if (n >= 8) {
+      for (size_t at = 0; at + 8 < n; at += 8) h = Mixed(h ^ Load<uint64_t>(p + at));
+      h = Mixed(h ^ Load<uint64_t>(p + n - 8));
+    } else if (n >= 4) {
+      h = Mixed(h ^ (Load<uint32_t>(p) | uint64_t{Load<uint32_t>(p + n - 4)} << 32));
+    } else if (n > 0) {
+      h = Mixed(h ^ (uint8_t(p[0]) | uint8_t(p[n / 2]) << 8 | uint8_t(p[n - 1]) << 16));
+    }
+    return static_cast<size_t>(h ^ (h >> 32)) & (slots_.size() - 1);
   }
+  template <typename Word>
+  static Word Load(const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+  static uint64_t Mixed(uint64_t h) {
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  }
+  size_t Next(size_t at) const { return (at + 1) & (slots_.size() - 1); }
   std::vector<std::string_view> slots_;
 };
+
+// What the first pass learns of the names: which could keep their own name
+// (the DOS form of each such name is in names), and whether their letters
+// were of both cases or any was beyond ASCII.
+struct ExactForms {
+  std::vector<bool> valid;
+  bool small = false;
+  bool capital = false;
+  bool high = false;
+  size_t validCount = 0;
+};
+
+// The DOS form of every host name that is a valid DOS name once in the
+// code page and upper-cased. A plain ASCII name longer than a DOS name
+// cannot be one, so its form is never made.
+ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
+                          CodePage cp, std::vector<std::string>& names) {
+  ExactForms forms;
+  forms.valid.assign(hostNames.size(), false);
+  char upper[kNameWidth];
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    const std::string_view host = hostNames[i];
+    const bool fits = host.size() <= kNameWidth;
+    const NameScan scan = ScanName(host, fits ? upper : nullptr);
+    bool valid = false;
+    if (scan.flags & kHigh) {
+      forms.high = true;
+      names[i] = HostNameToDos(host, cp);
+      valid = IsValidDosName(names[i]);
+    } else if (fits && ValidOnceUpperCased(host.size(), scan)) {
+      names[i].assign(upper, host.size());
+      valid = true;
+      forms.small = forms.small || (scan.flags & kSmall);
+      forms.capital = forms.capital || (scan.flags & kCapital);
+    }
+    forms.valid[i] = valid;
+    forms.validCount += valid;
+  }
+  return forms;
+}
 
 }  // namespace
 
@@ -296,10 +369,16 @@ std::vector<std::string> AssignDosNames(
 std::vector<std::string> AssignMoreDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp,
     std::vector<std::string> reserved) {
-  std::vector<std::string> names;
-  if (reserved.empty() && AllNamesExact(hostNames, names)) return names;
-  std::sort(reserved.begin(), reserved.end());
   const size_t count = hostNames.size();
+  std::vector<std::string> names(count);
+  const ExactForms forms = FindExactForms(hostNames, cp, names);
+  // The common directory: every name valid, plain ASCII and of one case, so
+  // that no two can upper-case alike.
+  if (reserved.empty() && forms.validCount == count && !forms.high &&
+      !(forms.small && forms.capital)) {
+    return names;
+  }
+  std::sort(reserved.begin(), reserved.end());
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0);
   if (!std::is_sorted(hostNames.begin(), hostNames.end())) {
@@ -308,68 +387,57 @@ std::vector<std::string> AssignMoreDosNames(
     });
   }
   auto isReserved = [&reserved](std::string_view name) {
-    return std::binary_search(reserved.begin(), reserved.end(), name);
+    return !reserved.empty() &&
+           std::binary_search(reserved.begin(), reserved.end(), name);
   };
 
   // Exact names: of host names that upper-case alike, the first in byte
-  // order keeps the name. Candidates sorted stably by name group them.
-  names.assign(count, std::string());
-  std::vector<uint32_t> candidates;
-  candidates.reserve(count);
-  for (uint32_t i : order) {
-    names[i] = HostNameToDos(hostNames[i], cp);
-    if (IsValidDosName(names[i]) && !isReserved(names[i])) candidates.push_back(i);
-  }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+  // order keeps the name.
+  NameSet given(count);
   std::vector<bool> exact(count, false);
-  std::vector<std::string_view> exactNames;  // sorted; never changed below
-  exactNames.reserve(candidates.size());
-  for (uint32_t i : candidates) {
-    if (!exactNames.empty() && exactNames.back() == names[i]) continue;
-    exact[i] = true;
-    exactNames.push_back(names[i]);
+  size_t exactCount = 0;
+  for (uint32_t i : order) {
+    if (forms.valid[i] && !isReserved(names[i]) && given.Insert(names[i])) {
+      exact[i] = true;
+      ++exactCount;
+    }
   }
-  if (exactNames.size() == count) return names;
+  if (exactCount == count) return names;
 
   // Aliases: each name takes the alias of its own hash unless an exact or
   // reserved name, or a name before it in byte order, has it already; those
   // that cannot then take the next free value, in byte order, so that a
   // name's alias depends on others only when their aliases collide.
-  AliasSet aliases(count);
-  auto taken = [&](const std::string& name) {
-    return aliases.Contains(name) ||
-           std::binary_search(exactNames.begin(), exactNames.end(), name) ||
-           isReserved(name);
+  auto taken = [&](std::string_view name) {
+    return given.Contains(name) || isReserved(name);
   };
   std::vector<std::pair<uint32_t, AliasShape>> pushed;
-  size_t digitsAt = 0;
   for (uint32_t i : order) {
     if (exact[i]) continue;
-    AliasShape shape = ShapeOf(hostNames[i], cp);
-    std::string alias = MakeAlias(shape, 0, shape.hash % kValues[0], digitsAt);
-    if (taken(alias)) {
-      pushed.emplace_back(i, std::move(shape));
+    const AliasShape shape = ShapeOf(hostNames[i], cp);
+    const Alias alias = MakeAlias(shape, 0, shape.hash % kValues[0]);
+    if (taken(alias.View())) {
+      pushed.emplace_back(i, shape);
       continue;
     }
-    names[i] = std::move(alias);
-    aliases.Insert(names[i]);
+    names[i].assign(alias.View());
+    given.Insert(names[i]);
   }
   // A key whose values are all taken passes its names to the next level.
   std::unordered_set<std::string> full;
-  for (auto& [i, shape] : pushed) {
+  for (const auto& [i, shape] : pushed) {
     for (size_t level = 0; level < kLevels; ++level) {
       const std::string key = LevelKey(shape, level);
       if (full.count(key) != 0) continue;
       const uint32_t values = kValues[level];
       const uint32_t start = shape.hash % values + (level == 0 ? 1 : 0);
-      std::string alias = MakeAlias(shape, level, 0, digitsAt);
+      Alias alias = MakeAlias(shape, level, 0);
       bool found = false;
       for (uint32_t step = 0; step < values && !found; ++step) {
-        SetDigits(alias, digitsAt, kDigits[level], (start + step) % values);
-        if (taken(alias)) continue;
-        names[i] = std::move(alias);
-        aliases.Insert(names[i]);
+        alias.SetDigits((start + step) % values);
+        if (taken(alias.View())) continue;
+        names[i].assign(alias.View());
+        given.Insert(names[i]);
         found = true;
       }
       if (found) break;
@@ -378,6 +446,5 @@ std::vector<std::string> AssignMoreDosNames(
   }
   return names;
 }
-
 
 }  // namespace dos

@@ -99,13 +99,13 @@ SplitPath SplitDosPath(std::string_view path) {
   return split;
 }
 
-void SplitEntryName(std::string_view entryName, std::string& name,
-                    std::string& ext) {
-  size_t dot = IsDotEntry(entryName) ? std::string_view::npos
-                                     : entryName.find('.');
-  name = std::string(entryName.substr(0, dot));
-  ext = dot == std::string_view::npos ? std::string()
-                                      : std::string(entryName.substr(dot));
+void SplitEntryName(std::string_view entryName, std::string_view& name,
+                    std::string_view& ext) {
+  const size_t dot = IsDotEntry(entryName) ? std::string_view::npos
+                                           : entryName.find('.');
+  name = entryName.substr(0, dot);
+  ext = dot == std::string_view::npos ? std::string_view()
+                                      : entryName.substr(dot);
 }
 
 std::string ExpandPathFrom(

@@ -30,9 +30,10 @@ struct SplitPath {
 };
 SplitPath SplitDosPath(std::string_view path);
 
-// Splits an 8.3 entry name into its name and its extension (with the dot).
-void SplitEntryName(std::string_view entryName, std::string& name,
-                    std::string& ext);
+// Splits an 8.3 entry name into its name and its extension (with the dot),
+// as views into entryName.
+void SplitEntryName(std::string_view entryName, std::string_view& name,
+                    std::string_view& ext);
 
 // Path expansion as DOS expands file names: a missing drive becomes the
 // current drive, a relative path is taken from that drive's current

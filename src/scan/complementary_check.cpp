@@ -80,7 +80,7 @@ ComplementaryResult CheckComplementary(Run& run, std::string_view directory,
     if (sibling.attr & (dos::kDirectory | dos::kVolume)) continue;
     ++total;
     std::string marker = "    ";
-    std::string siblingName, siblingExt;
+    std::string_view siblingName, siblingExt;
     dos::SplitEntryName(sibling.name, siblingName, siblingExt);
     if (MatchTarget(run.targetSet, run.settings.deleteEmptyFiles, siblingName,
                     siblingExt, sibling.size)

@@ -280,14 +280,14 @@ bool HandleFoundItem(Run& run, const std::string& directory,
     return HandleItem(run, item, entry);
   }
 
-  std::string name, ext;
+  std::string_view name, ext;
   dos::SplitEntryName(entry.name, name, ext);
   const TargetMatch match = MatchTarget(
       run.targetSet, run.settings.deleteEmptyFiles, name, ext, entry.size);
   if (match.kind == MatchKind::None) return false;
   item.fullPath = directory + entry.name;
   if (run.settings.useDontRemoveLists &&
-      IsListed(run.lists.DontRemoveFilesCopy, directory, name + ext))
+      IsListed(run.lists.DontRemoveFilesCopy, directory, entry.name))
     return false;
   item.kind = match.kind;
   item.complementary = match.checkSiblings;

@@ -31,10 +31,12 @@ TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
                         std::string_view name, std::string_view extension,
                         int64_t size) {
   TargetMatch match;
-  std::string full(name.substr(0, 8));
-  full += extension;
+  // A named file is its name part (at most eight characters) and extension.
+  const std::string_view part = name.substr(0, 8);
   for (int n = 0; n < targets.nameCount; ++n) {
-    if (targets.names[n] == full) {
+    const std::string_view named = targets.names[n];
+    if (named.size() == part.size() + extension.size() &&
+        named.starts_with(part) && named.ends_with(extension)) {
       match.kind = MatchKind::Named;
       return match;
     }

@@ -96,7 +96,7 @@ TEST(SplitEntryName, GivesNameAndDottedExtension) {
       {".", ".", ""},             {"..", "..", ""},
   };
   for (const auto& c : cases) {
-    std::string name = "junk", ext = "junk";
+    std::string_view name = "junk", ext = "junk";
     dos::SplitEntryName(c[0], name, ext);
     EXPECT_EQ(name, c[1]) << c[0];
     EXPECT_EQ(ext, c[2]) << c[0];

@@ -23,9 +23,9 @@ namespace dos {
 namespace {
 
 // One entry as read, before the view is made: its name in the names of the
-// read (no string of its own) and what its lstat gave. Sorting these small
-// records, and making each ViewEntry once in its place, keeps the read free
-// of per-entry allocations and moves.
+// read (no string of its own) and what its lstat gave. Making each
+// ViewEntry once in its sorted place keeps the read free of per-entry
+// allocations and moves.
 struct ReadEntry {
   uint64_t sortKey;  // the first eight bytes of the name (SortKey)
   uint32_t nameAt;
@@ -144,17 +144,27 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
   const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, read);
   if (code != kOk) return code;
   // Sorted by host name through the first eight bytes of each as one
-  // number, which settles nearly every comparison without a string compare.
-  std::sort(read.entries.begin(), read.entries.end(),
-            [&read](const ReadEntry& a, const ReadEntry& b) {
-              if (a.sortKey != b.sortKey) return a.sortKey < b.sortKey;
-              return read.NameOf(a) < read.NameOf(b);
+  // number, which settles nearly every comparison without a string compare;
+  // small records of key and place are sorted, not the entries themselves.
+  struct SortItem {
+    uint64_t key;
+    uint32_t at;
+  };
+  std::vector<SortItem> sorted(read.entries.size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    sorted[i] = {read.entries[i].sortKey, static_cast<uint32_t>(i)};
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [&read](const SortItem& a, const SortItem& b) {
+              if (a.key != b.key) return a.key < b.key;
+              return read.NameOf(read.entries[a.at]) < read.NameOf(read.entries[b.at]);
             });
   std::vector<ViewEntry> entries(read.entries.size());
   std::vector<std::string_view> hostNames(read.entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
-    MakeViewEntry(read, read.entries[i], entries[i]);
-    hostNames[i] = read.NameOf(read.entries[i]);
+    const ReadEntry& from = read.entries[sorted[i].at];
+    MakeViewEntry(read, from, entries[i]);
+    hostNames[i] = read.NameOf(from);
   }
   std::vector<std::string> dosNames = AssignDosNames(hostNames, cp);
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -59,6 +59,55 @@ void CivilTime(int64_t local, struct tm& out) {
   out.tm_sec = static_cast<int>(rest % 60);
 }
 
+// The DOS date of each local day of the DOS range (with the margin of the
+// zones' offsets), worked out the first time it is packed and shared by
+// every thread: 0 not yet known, else a packed date, or kBeforeDos /
+// kAfterDos for a day outside the dates DOS can hold (no packed date is 1
+// or 2, as no month is 0). Every writer of a cell writes the same value.
+constexpr int64_t kFirstLocalDay = 3652 - 4;
+constexpr int64_t kLastLocalDay = 50403 + 3;
+constexpr uint16_t kBeforeDos = 1;
+constexpr uint16_t kAfterDos = 2;
+std::atomic<uint16_t> g_dates[kLastLocalDay - kFirstLocalDay + 1];
+
+uint16_t DateCellOf(int64_t localDay) {
+  struct tm civil;
+  CivilTime(localDay * kDay, civil);
+  const int year = civil.tm_year + 1900;
+  if (year < 1980) return kBeforeDos;
+  if (year > 2107) return kAfterDos;
+  return static_cast<uint16_t>(((year - 1980) << 9) | ((civil.tm_mon + 1) << 5) |
+                               civil.tm_mday);
+}
+
+// The packed DOS time of seconds from 1970 in a zone of a fixed offset.
+uint32_t PackAtOffset(int64_t seconds, long offset) {
+  const int64_t local = seconds + offset;
+  int64_t day = local / kDay;
+  int64_t rest = local % kDay;
+  if (rest < 0) {
+    rest += kDay;
+    --day;
+  }
+  if (day < kFirstLocalDay || day > kLastLocalDay) {
+    struct tm civil;
+    CivilTime(local, civil);
+    return PackFields(civil);
+  }
+  std::atomic<uint16_t>& cell = g_dates[day - kFirstLocalDay];
+  uint16_t date = cell.load(std::memory_order_relaxed);
+  if (date == 0) {
+    date = DateCellOf(day);
+    cell.store(date, std::memory_order_relaxed);
+  }
+  if (date == kBeforeDos) return kFirstDosTime;
+  if (date == kAfterDos) return kLastDosTime;
+  const uint32_t time = static_cast<uint32_t>(((rest / 3600) << 11) |
+                                              ((rest / 60 % 60) << 5) |
+                                              (rest % 60 / 2));
+  return (uint32_t{date} << 16) | time;
+}
+
 // The UTC offset of each UTC day of the DOS range (with two days' margin
 // for the zones' offsets), learnt the first time a time of that day is
 // packed and shared by every thread. A day's cell is one byte, so that the
@@ -171,10 +220,8 @@ uint32_t DosTimePacker::Pack(int64_t seconds) {
     cell.store(known, std::memory_order_release);
   }
   if (known == kMixed) return PackDosTime(seconds);
-  const long offset = g_offsets[known - kFirstOffset].load(std::memory_order_relaxed);
-  struct tm civil;
-  CivilTime(seconds + offset, civil);
-  return PackFields(civil);
+  return PackAtOffset(seconds,
+                      g_offsets[known - kFirstOffset].load(std::memory_order_relaxed));
 }
 
 }  // namespace dos

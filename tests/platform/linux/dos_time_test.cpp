@@ -31,6 +31,13 @@ TEST(DosTimePacker, GivesWhatLocalTimeGivesInEveryZone) {
       const int64_t t = spread(random);
       ASSERT_EQ(packer.Pack(t), dos::PackDosTime(t)) << t;
     }
+    // Both ends of the DOS range, whose days are packed as its first or
+    // last time in one zone and within it in another.
+    for (const int64_t end : {315532800LL, 4354819200LL}) {
+      for (int64_t t = end - 2 * 86400; t < end + 2 * 86400; t += 1793) {
+        ASSERT_EQ(packer.Pack(t), dos::PackDosTime(t)) << t;
+      }
+    }
     for (int64_t t = 1672531200; t < 1704067200; t += 1799) {  // all of 2023
       ASSERT_EQ(packer.Pack(t), dos::PackDosTime(t)) << t;
     }

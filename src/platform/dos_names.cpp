@@ -319,11 +319,26 @@ class NameSet {
   std::vector<std::string_view> slots_;
 };
 
+// Whether a name holds a byte from 80h up, eight bytes at a time.
+bool HasHighByte(std::string_view name) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    if (word & kHighBits) return true;
+  }
+  for (; at < name.size(); ++at) {
+    if (static_cast<uint8_t>(name[at]) >= 0x80) return true;
+  }
+  return false;
+}
+
 // What the first pass learns of the names: which could keep their own name
 // (the DOS form of each such name is in names), and whether their letters
 // were of both cases or any was beyond ASCII.
 struct ExactForms {
-  std::vector<bool> valid;
+  std::vector<uint8_t> valid;  // a byte each: read once per name, often
   bool small = false;
   bool capital = false;
   bool high = false;
@@ -331,18 +346,19 @@ struct ExactForms {
 };
 
 // The DOS form of every host name that is a valid DOS name once in the
-// code page and upper-cased. A plain ASCII name longer than a DOS name
-// cannot be one, so its form is never made.
+// code page and upper-cased (no form is made for the others).
 ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
                           CodePage cp, std::vector<std::string>& names) {
   ExactForms forms;
-  forms.valid.assign(hostNames.size(), false);
+  forms.valid.assign(hostNames.size(), 0);
   char upper[kNameWidth];
   for (size_t i = 0; i < hostNames.size(); ++i) {
     const std::string_view host = hostNames[i];
+    // Plain ASCII longer than a DOS name cannot be one.
+    if (host.size() > kNameWidth && !HasHighByte(host)) continue;
+    bool valid = false;
     const bool fits = host.size() <= kNameWidth;
     const NameScan scan = ScanName(host, fits ? upper : nullptr);
-    bool valid = false;
     if (scan.flags & kHigh) {
       forms.high = true;
       names[i] = HostNameToDos(host, cp);
@@ -394,11 +410,11 @@ std::vector<std::string> AssignMoreDosNames(
   // Exact names: of host names that upper-case alike, the first in byte
   // order keeps the name.
   NameSet given(count);
-  std::vector<bool> exact(count, false);
+  std::vector<uint8_t> exact(count, 0);
   size_t exactCount = 0;
   for (uint32_t i : order) {
     if (forms.valid[i] && !isReserved(names[i]) && given.Insert(names[i])) {
-      exact[i] = true;
+      exact[i] = 1;
       ++exactCount;
     }
   }

@@ -10,21 +10,26 @@
 
 namespace {
 
-// The byte at position p of a text; 00h beyond its end.
-char ByteAt(std::string_view text, size_t p) {
-  return p < text.size() ? text[p] : '\0';
+// The first four bytes of an extension text (its dot and up to three
+// characters), 00h past its end, as a mask's text holds them.
+struct ExtBytes {
+  char at[4] = {};
+  explicit ExtBytes(std::string_view text) {
+    for (size_t p = 0; p < 4 && p < text.size(); ++p) at[p] = text[p];
+  }
+};
+
+bool Accepts(const ExtMask& mask, const ExtBytes& ext) {
+  for (size_t p = 3; p >= 1; --p) {
+    if (mask.mustMatch[p] && ext.at[p] != mask.text[p]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool MaskAccepts(const TargetSet& targets, std::string_view text, int i) {
-  const ExtMask& mask = targets.masks[i];
-  const std::string_view maskText(mask.text, mask.length);
-  for (size_t p = 3; p >= 1; --p) {
-    if (mask.mustMatch[p] && ByteAt(text, p) != ByteAt(maskText, p))
-      return false;
-  }
-  return true;
+  return Accepts(targets.masks[i], ExtBytes(text));
 }
 
 TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
@@ -41,9 +46,10 @@ TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
       return match;
     }
   }
+  const ExtBytes ext(extension);
   for (int i = 0; i < targets.maskCount; ++i) {
-    if (!MaskAccepts(targets, extension, i)) continue;
     const ExtMask& mask = targets.masks[i];
+    if (!Accepts(mask, ext)) continue;
     if (mask.exclude) return match;
     match.kind = MatchKind::Mask;
     match.checkSiblings = mask.complementary && size > 0;

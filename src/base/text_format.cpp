@@ -8,13 +8,23 @@ namespace {
 constexpr size_t kMaxResult = 80;
 }  // namespace
 
-std::string ShortenPath(std::string_view path, size_t width) {
-  if (path.size() <= width) return Cut(path, kMaxResult);
+void AppendShortenedPath(std::string& out, std::string_view path, size_t width) {
+  if (path.size() <= width) {
+    out.append(path.substr(0, kMaxResult));
+    return;
+  }
   const size_t tail = width > 6 ? width - 6 : 0;
-  std::string result(path.substr(0, 1));
-  result += ":\\...";
-  result += path.substr(path.size() - tail);
-  return Cut(result, kMaxResult);
+  const size_t start = out.size();
+  out.append(path.substr(0, 1));
+  out += ":\\...";
+  out.append(path.substr(path.size() - tail));
+  if (out.size() - start > kMaxResult) out.resize(start + kMaxResult);
+}
+
+std::string ShortenPath(std::string_view path, size_t width) {
+  std::string result;
+  AppendShortenedPath(result, path, width);
+  return result;
 }
 
 // The separators go in from the right, behind every third position counted

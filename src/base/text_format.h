@@ -9,6 +9,8 @@
 // The path itself when it has at most width characters; otherwise its first
 // character, ":\..." and its last width - 6 characters. Cut to 80.
 std::string ShortenPath(std::string_view path, size_t width);
+// The same appended to out.
+void AppendShortenedPath(std::string& out, std::string_view path, size_t width);
 
 // The value in decimal, right-aligned in width characters when width > 0,
 // grouped by threes from the right with "," (blanks among leading blanks).

@@ -16,9 +16,10 @@ bool Shown(char c) {
   return c != kBell && c != kBackspace && c != kLineFeed && c != kCarriageReturn;
 }
 
-std::string CutTrailingBlanks(const std::string& line) {
-  size_t end = line.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+// The length of a line without its trailing blanks.
+size_t UncutLength(const std::string& line) {
+  const size_t end = line.find_last_not_of(' ');
+  return end == std::string::npos ? 0 : end + 1;
 }
 
 }  // namespace
@@ -78,15 +79,18 @@ void ScreenModel::SetColumn(int column) {
 
 std::vector<std::string> ScreenModel::TakeFinalLines() {
   std::vector<std::string> lines;
-  lines.swap(final_);
+  DrainFinalLines([&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
-std::string ScreenModel::CurrentLine() const { return CutTrailingBlanks(line_); }
+std::string ScreenModel::CurrentLine() const {
+  return line_.substr(0, UncutLength(line_));
+}
 
 // The cursor leaves its line downwards: the line is final, the new one blank.
 void ScreenModel::NewLine() {
-  final_.push_back(CutTrailingBlanks(line_));
+  if (finalCount_ == final_.size()) final_.emplace_back();
+  final_[finalCount_++].assign(line_, 0, UncutLength(line_));
   line_.assign(kWidth, ' ');
 }
 

@@ -27,6 +27,14 @@ class ScreenModel {
 
   // The lines that became final since the last call, trailing blanks cut.
   std::vector<std::string> TakeFinalLines();
+  // The same, each handed to each(std::string_view) and then dropped: the
+  // strings are kept for the next lines, so a line costs no allocation.
+  template <typename Each>
+  void DrainFinalLines(Each&& each) {
+    for (size_t i = 0; i < finalCount_; ++i) each(std::string_view(final_[i]));
+    finalCount_ = 0;
+  }
+  bool HasFinalLines() const { return finalCount_ != 0; }
   // The cursor's line with its trailing blanks cut.
   std::string CurrentLine() const;
 
@@ -34,7 +42,8 @@ class ScreenModel {
   void NewLine();
   std::string line_ = std::string(kWidth, ' ');
   int column_ = 0;
-  std::vector<std::string> final_;
+  std::vector<std::string> final_;  // final_[0, finalCount_) are the lines
+  size_t finalCount_ = 0;
 };
 
 }  // namespace dos

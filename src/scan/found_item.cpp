@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/run_state.h"
+#include "base/text_format.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
 #include "output/console_helpers.h"
@@ -53,12 +54,22 @@ int RunBatch(Run& run, const std::string& batchPath,
   return dos.Exec(dos.GetEnv("COMSPEC"), "/C " + batchPath + " " + fullPath);
 }
 
+// The item's text, then its path (or name), quote, size and full stop,
+// shortened to the item column: put together in the run's buffers.
+const std::string& ItemLine(Run& run, std::string_view itemText,
+                            std::string_view path, const Item& item) {
+  run.itemPath.assign(path);
+  run.itemPath += '"';
+  run.itemPath += item.sizeText;
+  run.itemPath += '.';
+  run.itemLine.assign(itemText);
+  AppendShortenedPath(run.itemLine, run.itemPath, msg::kItemPathWidth);
+  return run.itemLine;
+}
+
 // Scan-only mode: list the item and, with /E, hand it to the batch file.
 bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
-  StatusLine(run.console,
-             itemText + ShortenPath(item.fullPath + "\"" + item.sizeText + ".",
-                                    msg::kItemPathWidth),
-             true);
+  StatusLine(run.console, ItemLine(run, itemText, item.fullPath, item), true);
   if (!run.settings.runBatch) return false;
   if (item.Protected() && !run.settings.ignoreAttributes) return false;
   int code = RunBatch(run, run.runState.batchPath, item.fullPath);
@@ -215,9 +226,7 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
     StatusLine(run.console, "", true);
 
   const bool listed = item.listedLines > 0;
-  itemText += ShortenPath(
-      (listed ? entry.name : item.fullPath) + "\"" + item.sizeText + ".",
-      msg::kItemPathWidth);
+  itemText = ItemLine(run, itemText, listed ? entry.name : item.fullPath, item);
   run.separatorPending = !listed;
   if (item.listedLines != 1) StatusLine(run.console, itemText, false);
 

@@ -103,7 +103,7 @@ void TerminalScreen::Write(std::string_view bytes) {
     }
   }
   endRun(bytes.size());
-  model_.TakeFinalLines();  // the terminal keeps its own lines
+  model_.DrainFinalLines([](std::string_view) {});  // the terminal keeps its own lines
   WriteOut(fd_, out);
 }
 
@@ -198,16 +198,17 @@ void TranscriptScreen::WritePendingFromSignal() const {
 
 void TranscriptScreen::Write(std::string_view bytes) {
   model_.Write(bytes);  // BEL is not shown
-  std::vector<std::string> lines = model_.TakeFinalLines();
-  if (lines.empty()) {
+  if (!model_.HasFinalLines()) {
     if (held_ != 0 && NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
     return;
   }
   lines_.clear();
-  for (const std::string& line : lines) {
+  std::vector<std::string> echoed;  // only with an echo: a person is watching
+  model_.DrainFinalLines([this, &echoed](std::string_view line) {
     AppendShownAsUtf8(lines_, cp_, line);
     lines_ += '\n';
-  }
+    if (echoFd_ >= 0) echoed.emplace_back(line);
+  });
   Hold(lines_);
   if (NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
   CheckReader();
@@ -215,12 +216,12 @@ void TranscriptScreen::Write(std::string_view bytes) {
   size_t first = 0;
   if (echoLineOpen_) {
     // The line shown at the last key read is complete now.
-    WriteFully(echoFd_, std::string(kRedrawLine) + ShownAsUtf8(cp_, lines[0]) + "\r\n");
+    WriteFully(echoFd_, std::string(kRedrawLine) + ShownAsUtf8(cp_, echoed[0]) + "\r\n");
     echoLineOpen_ = false;
     first = 1;
   }
-  for (size_t i = first; i < lines.size(); ++i) {
-    echoPending_.push_back(std::move(lines[i]));
+  for (size_t i = first; i < echoed.size(); ++i) {
+    echoPending_.push_back(std::move(echoed[i]));
     if (echoPending_.size() > kEchoLines) echoPending_.pop_front();
   }
 }

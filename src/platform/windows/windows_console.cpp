@@ -84,10 +84,13 @@ void WindowsConsole::Write(std::string_view bytes) {
     }
     DWORD done = 0;
     if (!wide.empty()) ::WriteConsoleW(out_, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-    model_.TakeFinalLines();
+    model_.DrainFinalLines([](std::string_view) {});  // the console keeps its own lines
   } else {
     const bool wasEmpty = pending_.empty();
-    for (const std::string& line : model_.TakeFinalLines()) pending_ += ShownAsUtf8(cp_, line) + "\n";
+    model_.DrainFinalLines([this](std::string_view line) {
+      AppendShownAsUtf8(pending_, cp_, line);
+      pending_ += '\n';
+    });
     if (wasEmpty && !pending_.empty()) pendingSinceMs_ = ::GetTickCount64();
     if (pending_.size() >= 16 * 1024 ||
         (!pending_.empty() && ::GetTickCount64() - pendingSinceMs_ >= kFlushAfterMs)) {

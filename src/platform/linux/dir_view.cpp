@@ -61,6 +61,13 @@ void DirView::Touch(const struct stat& dirStat) {
 }
 
 size_t DirView::FindDos(std::string_view dosName) const {
+  // While the view holds only the entries its reads gave, no two of them
+  // share a DOS name: the entry listed last, when it has the name, is the
+  // one the index would find.
+  if (listedLast_ < entries_.size() && sortedCount_ == entries_.size()) {
+    const ViewEntry& last = entries_[listedLast_];
+    if (!last.removed && last.dosName == dosName) return listedLast_;
+  }
   MakeIndex();
   auto first = std::lower_bound(
       byDos_.begin(), byDos_.end(), dosName,

@@ -35,6 +35,9 @@ class DirView {
 
   // The entry that is not removed with this DOS name, or kNone.
   size_t FindDos(std::string_view dosName) const;
+  // A listing has handed out this entry: a walk opens the directory it was
+  // just given, so FindDos looks at it before it needs the index.
+  void NoteListed(size_t index) const { listedLast_ = index; }
   // Makes the index by DOS name now rather than at the first FindDos (a
   // reader ahead does it for a view whose subdirectories the walk will
   // open by name).
@@ -67,6 +70,7 @@ class DirView {
   std::vector<ViewEntry> entries_;
   size_t sortedCount_;          // entries_[0, sortedCount_) by host name
   mutable bool indexed_ = false;
+  mutable size_t listedLast_ = kNone;
   mutable std::vector<uint32_t> byDos_;  // entry indices by DOS name
 };
 

@@ -147,6 +147,7 @@ class LinuxDos::Search : public DirSearch {
       if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
       if (restat_ && !Refresh(found)) continue;
       if (!PassesMask(found.attr, mask_)) continue;
+      view_->NoteListed(index);
       entry.attr = found.attr;
       entry.time = found.time;
       entry.size = found.size;

@@ -146,6 +146,14 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   EXPECT_EQ(view->At(view->FindDos("FOO~EQF.BAK")).hostName, "foo.bak");
   EXPECT_EQ(view->FindDos("FOO~EQG.BAK"), dos::DirView::kNone);
   EXPECT_EQ(view->At(view->FindHost("Old Logs")).dosName, "OLDL~77L");
+  // The entry a listing handed out last is looked at first: found when it
+  // has the name, passed over for another name or once it is removed.
+  const size_t oldLogs = view->FindHost("Old Logs");
+  view->NoteListed(oldLogs);
+  EXPECT_EQ(view->FindDos("OLDL~77L"), oldLogs);
+  EXPECT_EQ(view->At(view->FindDos("B")).hostName, "b");
+  view->Remove(oldLogs);
+  EXPECT_EQ(view->FindDos("OLDL~77L"), dos::DirView::kNone);
 
   // The entries of one name part, in listing order, without FOOBAR or FOO~EQF.
   std::vector<uint32_t> foo;

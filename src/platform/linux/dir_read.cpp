@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +54,11 @@ struct DirRead {
 // (a shorter name comes first, as no name holds a NUL byte).
 uint64_t SortKey(std::string_view name) {
   uint64_t key = 0;
+  if (name.size() >= 8) {
+    std::memcpy(&key, name.data(), 8);
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    return key;
+  }
   for (size_t i = 0; i < 8; ++i) {
     key = (key << 8) | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
   }

@@ -169,15 +169,27 @@ bool PlainOffsetAt(int64_t seconds, long& offset) {
   return SameFields(civil, local);
 }
 
-// Learns the cell of a day: one offset at its first and its last second
-// (no period of one offset in the zone data is shorter than a day).
+// The cell of the first second of each day (the same values as g_days),
+// so that the two ends of a day are each asked of the C library once.
+std::atomic<uint8_t> g_starts[kLastDay - kFirstDay + 2];
+
+uint8_t StartCell(int64_t day) {
+  std::atomic<uint8_t>& cell = g_starts[day - kFirstDay];
+  uint8_t known = cell.load(std::memory_order_acquire);
+  if (known != 0) return known;
+  long offset = 0;
+  known = PlainOffsetAt(day * kDay, offset) ? CellOf(offset) : kMixed;
+  cell.store(known, std::memory_order_release);
+  return known;
+}
+
+// Learns the cell of a day: one offset at its first second and at the first
+// second of the next day (no period of one offset in the zone data is
+// shorter than a day; a change at the next day's first second only makes
+// the day one that is packed time by time).
 uint8_t LearnDay(int64_t day) {
-  long first = 0, last = 0;
-  if (!PlainOffsetAt(day * kDay, first) ||
-      !PlainOffsetAt(day * kDay + kDay - 1, last) || first != last) {
-    return kMixed;
-  }
-  return CellOf(first);
+  const uint8_t first = StartCell(day);
+  return first == StartCell(day + 1) ? first : kMixed;
 }
 
 // Forgets the day table when TZ is not what it was learnt for.
@@ -194,6 +206,7 @@ void FollowTheZone() {
   g_hasZone = hasZone;
   g_zone = t_zone;
   for (auto& cell : g_days) cell.store(0, std::memory_order_relaxed);
+  for (auto& cell : g_starts) cell.store(0, std::memory_order_relaxed);
   std::lock_guard<std::mutex> offsets(g_offsetMutex);
   g_offsetCount = 0;
 }

@@ -265,7 +265,8 @@ std::string LevelKey(const AliasShape& shape, size_t level) {
 // once for the directory, so that no name costs an allocation of its own.
 class NameSet {
  public:
-  explicit NameSet(size_t most) {
+  // slots is the table's storage, the caller's to keep between sets.
+  NameSet(size_t most, std::vector<std::string_view>& slots) : slots_(slots) {
     size_t size = 16;
     while (size < 2 * most + 1) size *= 2;
     slots_.assign(size, std::string_view());
@@ -316,8 +317,27 @@ class NameSet {
     return h ^ (h >> 29);
   }
   size_t Next(size_t at) const { return (at + 1) & (slots_.size() - 1); }
-  std::vector<std::string_view> slots_;
+  std::vector<std::string_view>& slots_;
 };
+
+// The working buffers of one naming, kept by each thread from one
+// directory to the next so that a naming allocates only the names it
+// gives; those that a big directory grew are let go after it.
+struct NamingBuffers {
+  static constexpr size_t kKeptNames = 512;
+  std::vector<uint32_t> order;
+  std::vector<uint8_t> valid;  // a byte each: read once per name, often
+  std::vector<uint8_t> exact;
+  std::vector<std::string_view> slots;
+  void TrimAfterUse() {
+    if (order.capacity() > kKeptNames) *this = NamingBuffers();
+  }
+};
+
+NamingBuffers& ThreadNamingBuffers() {
+  thread_local NamingBuffers buffers;
+  return buffers;
+}
 
 // Whether a name holds a byte from 80h up, eight bytes at a time.
 bool HasHighByte(std::string_view name) {
@@ -338,7 +358,7 @@ bool HasHighByte(std::string_view name) {
 // (the DOS form of each such name is in names), and whether their letters
 // were of both cases or any was beyond ASCII.
 struct ExactForms {
-  std::vector<uint8_t> valid;  // a byte each: read once per name, often
+  std::vector<uint8_t>& valid;
   bool small = false;
   bool capital = false;
   bool high = false;
@@ -348,8 +368,9 @@ struct ExactForms {
 // The DOS form of every host name that is a valid DOS name once in the
 // code page and upper-cased (no form is made for the others).
 ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
-                          CodePage cp, std::vector<std::string>& names) {
-  ExactForms forms;
+                          CodePage cp, std::vector<std::string>& names,
+                          std::vector<uint8_t>& valid) {
+  ExactForms forms{valid};
   forms.valid.assign(hostNames.size(), 0);
   char upper[kNameWidth];
   for (size_t i = 0; i < hostNames.size(); ++i) {
@@ -375,19 +396,13 @@ ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
   return forms;
 }
 
-}  // namespace
-
-std::vector<std::string> AssignDosNames(
-    const std::vector<std::string_view>& hostNames, CodePage cp) {
-  return AssignMoreDosNames(hostNames, cp, {});
-}
-
-std::vector<std::string> AssignMoreDosNames(
-    const std::vector<std::string_view>& hostNames, CodePage cp,
-    std::vector<std::string> reserved) {
+// The naming of AssignMoreDosNames, in the thread's buffers.
+std::vector<std::string> AssignNames(const std::vector<std::string_view>& hostNames,
+                                     CodePage cp, std::vector<std::string> reserved,
+                                     NamingBuffers& buffers) {
   const size_t count = hostNames.size();
   std::vector<std::string> names(count);
-  const ExactForms forms = FindExactForms(hostNames, cp, names);
+  const ExactForms forms = FindExactForms(hostNames, cp, names, buffers.valid);
   // The common directory: every name valid, plain ASCII and of one case, so
   // that no two can upper-case alike.
   if (reserved.empty() && forms.validCount == count && !forms.high &&
@@ -395,7 +410,8 @@ std::vector<std::string> AssignMoreDosNames(
     return names;
   }
   std::sort(reserved.begin(), reserved.end());
-  std::vector<uint32_t> order(count);
+  std::vector<uint32_t>& order = buffers.order;
+  order.resize(count);
   std::iota(order.begin(), order.end(), 0);
   if (!std::is_sorted(hostNames.begin(), hostNames.end())) {
     std::sort(order.begin(), order.end(), [&hostNames](uint32_t a, uint32_t b) {
@@ -409,8 +425,9 @@ std::vector<std::string> AssignMoreDosNames(
 
   // Exact names: of host names that upper-case alike, the first in byte
   // order keeps the name.
-  NameSet given(count);
-  std::vector<uint8_t> exact(count, 0);
+  NameSet given(count, buffers.slots);
+  std::vector<uint8_t>& exact = buffers.exact;
+  exact.assign(count, 0);
   size_t exactCount = 0;
   for (uint32_t i : order) {
     if (forms.valid[i] && !isReserved(names[i]) && given.Insert(names[i])) {
@@ -462,5 +479,23 @@ std::vector<std::string> AssignMoreDosNames(
   }
   return names;
 }
+
+}  // namespace
+
+std::vector<std::string> AssignDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp) {
+  return AssignMoreDosNames(hostNames, cp, {});
+}
+
+std::vector<std::string> AssignMoreDosNames(
+    const std::vector<std::string_view>& hostNames, CodePage cp,
+    std::vector<std::string> reserved) {
+  NamingBuffers& buffers = ThreadNamingBuffers();
+  std::vector<std::string> names =
+      AssignNames(hostNames, cp, std::move(reserved), buffers);
+  buffers.TrimAfterUse();
+  return names;
+}
+
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 // against the current directories, and the file search along PATH.
 #include "platform/dos_path.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/dos.h"
@@ -138,11 +139,13 @@ std::string ExpandPathFrom(
     }
   };
   std::string current;
-  if (path.empty() || path[0] != '\\') {
-    current = currentDirectoryOf(drive);
-    // "C:\WORK": the components after the root.
-    if (current.size() > 3) addComponents(std::string_view(current).substr(3));
-  }
+  if (path.empty() || path[0] != '\\') current = currentDirectoryOf(drive);
+  // Room for every component at once: one allocation, not one per doubling.
+  parts.reserve(static_cast<size_t>(std::count(path.begin(), path.end(), '\\') +
+                                    std::count(current.begin(), current.end(), '\\')) +
+                1);
+  // "C:\WORK": the components after the root.
+  if (current.size() > 3) addComponents(std::string_view(current).substr(3));
   addComponents(path);
 
   std::string result{drive, ':', '\\'};

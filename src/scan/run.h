@@ -48,8 +48,8 @@ struct Run {
   ScanTotals scanTotals;
   // True when the last one-line item report began with a full path.
   bool separatorPending = false;
-  // Where an item's line is put together, kept from item to item so that
-  // a line costs no allocation of its own.
+  // Where an item's (or a directory's) line is put together, kept from
+  // item to item so that a line costs no allocation of its own.
   std::string itemPath;
   std::string itemLine;
   // What the exit handler has done so far.

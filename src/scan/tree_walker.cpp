@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/text_format.h"
 #include "base/text_limits.h"
 #include "config/protected_list.h"
 #include "messages/messages.h"
@@ -26,9 +27,9 @@ struct Walk {
 };
 
 void ShowDirectory(Run& run, const std::string& directory) {
-  StatusLine(run.console,
-             std::string(msg::kCurrentDirectory) + ShortenPath(directory, 50),
-             false);
+  run.itemLine.assign(msg::kCurrentDirectory);
+  AppendShortenedPath(run.itemLine, directory, 50);
+  StatusLine(run.console, run.itemLine, false);
 }
 
 bool InDontScan(Run& run, const std::string& directory) {

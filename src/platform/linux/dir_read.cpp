@@ -129,6 +129,37 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
   }
 }
 
+// A record of the sort: the entry's sort key and where it was read.
+struct SortItem {
+  uint64_t key;
+  uint32_t at;
+};
+
+// The buffers of one read, kept by each thread from one directory to the
+// next, so that a read allocates only what its view keeps; those that a
+// big directory grew are let go after it, so that no thread holds more
+// than a small directory's worth.
+struct ReadBuffers {
+  static constexpr size_t kKeptEntries = 512;
+  DirRead read;
+  std::vector<SortItem> sorted;
+  std::vector<std::string_view> hostNames;
+  void Clear() {
+    read.names.clear();
+    read.entries.clear();
+    sorted.clear();
+    hostNames.clear();
+  }
+  void TrimAfterUse() {
+    if (read.entries.capacity() > kKeptEntries) *this = ReadBuffers();
+  }
+};
+
+ReadBuffers& ThreadReadBuffers() {
+  thread_local ReadBuffers buffers;
+  return buffers;
+}
+
 void MakeViewEntry(const DirRead& read, const ReadEntry& from, ViewEntry& entry) {
   entry.hostName.assign(read.NameOf(from));
   entry.kind = from.kind;
@@ -142,22 +173,18 @@ bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
   return a.hostName < b.hostName;
 }
 
-}  // namespace
-
-int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
-                MountTable& mounts, std::shared_ptr<DirView>& view,
-                bool freshHandle) {
-  DirRead read;
+// The read and the view, in the thread's buffers.
+int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
+             MountTable& mounts, std::shared_ptr<DirView>& view,
+             bool freshHandle, ReadBuffers& buffers) {
+  DirRead& read = buffers.read;
   const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, read);
   if (code != kOk) return code;
   // Sorted by host name through the first eight bytes of each as one
   // number, which settles nearly every comparison without a string compare;
   // small records of key and place are sorted, not the entries themselves.
-  struct SortItem {
-    uint64_t key;
-    uint32_t at;
-  };
-  std::vector<SortItem> sorted(read.entries.size());
+  std::vector<SortItem>& sorted = buffers.sorted;
+  sorted.resize(read.entries.size());
   for (size_t i = 0; i < sorted.size(); ++i) {
     sorted[i] = {read.entries[i].sortKey, static_cast<uint32_t>(i)};
   }
@@ -167,7 +194,8 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
               return read.NameOf(read.entries[a.at]) < read.NameOf(read.entries[b.at]);
             });
   std::vector<ViewEntry> entries(read.entries.size());
-  std::vector<std::string_view> hostNames(read.entries.size());
+  std::vector<std::string_view>& hostNames = buffers.hostNames;
+  hostNames.resize(read.entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const ReadEntry& from = read.entries[sorted[i].at];
     MakeViewEntry(read, from, entries[i]);
@@ -179,6 +207,18 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
   }
   view = std::make_shared<DirView>(dirStat, std::move(entries));
   return kOk;
+}
+
+}  // namespace
+
+int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
+                MountTable& mounts, std::shared_ptr<DirView>& view,
+                bool freshHandle) {
+  ReadBuffers& buffers = ThreadReadBuffers();
+  buffers.Clear();
+  const int code = MakeView(dirFd, dirStat, cp, mounts, view, freshHandle, buffers);
+  buffers.TrimAfterUse();
+  return code;
 }
 
 int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,

@@ -2,6 +2,8 @@
 // up, UTF-8 encoding and strict decoding, and the DOS upper-casing of names.
 #include "platform/code_page.h"
 
+#include "platform/byte_words.h"
+
 namespace dos {
 namespace {
 
@@ -178,6 +180,15 @@ std::string ShownAsUtf8(CodePage cp, std::string_view bytes) {
 }
 
 void AppendShownAsUtf8(std::string& out, CodePage cp, std::string_view bytes) {
+  // Words of printable ASCII, which is its own UTF-8, go out as they are.
+  size_t plain = 0;
+  while (plain + 8 <= bytes.size()) {
+    const uint64_t word = LoadWord(bytes.data() + plain);
+    if (AnyByteBelow(word, 0x20) || AnyByteAbove(word, 0x7E)) break;
+    plain += 8;
+  }
+  out.append(bytes.substr(0, plain));
+  bytes.remove_prefix(plain);
   size_t runStart = 0;
   bool ascii = true;  // the run is plain ASCII, which is its own UTF-8
   for (size_t i = 0; i <= bytes.size(); ++i) {

@@ -3,6 +3,10 @@
 // has left downwards.
 #include "platform/screen_model.h"
 
+#include <algorithm>
+
+#include "platform/byte_words.h"
+
 namespace dos {
 namespace {
 
@@ -53,8 +57,12 @@ void ScreenModel::Write(std::string_view bytes) {
     // A run of bytes that are simply shown goes into the line at once, up
     // to the edge; the bytes that move the cursor go through Put.
     size_t run = 0;
-    const size_t room = static_cast<size_t>(kWidth - column_);
-    while (run < room && i + run < bytes.size() && Shown(bytes[i + run])) ++run;
+    const size_t room = std::min(static_cast<size_t>(kWidth - column_), bytes.size() - i);
+    // Whole words with no byte below 0Eh hold none of the bytes Put acts on.
+    while (run + 8 <= room && !AnyByteBelow(LoadWord(bytes.data() + i + run), 0x0E)) {
+      run += 8;
+    }
+    while (run < room && Shown(bytes[i + run])) ++run;
     if (run == 0) {
       Put(static_cast<uint8_t>(bytes[i++]));
       continue;

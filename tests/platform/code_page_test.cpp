@@ -176,6 +176,21 @@ TEST(ScreenTextTest, CodePageTextIsShownAsUtf8WithoutControls) {
   EXPECT_EQ(dos::ShownAsUtf8(CodePage::k866, "\x84\xA0 \xAD\xA5\xE2"), "Да нет");
   EXPECT_EQ(dos::ShownAsUtf8(CodePage::k437, std::string("\x1b[2J\x7f\x09x\0y", 9)), "←[2J⌂○x y");
   EXPECT_EQ(dos::ShownAsUtf8(CodePage::k437, std::string("a\0", 2)), "a ");
+  // Long lines go by words of plain text: one byte that is not plain, at
+  // every place of a line of three words and more, is still shown as itself.
+  const std::string plain = "The quick brown fox jumps";
+  const struct {
+    char byte;
+    const char* shown;
+  } odd[] = {{'\x01', "☺"}, {'\x1F', "▼"}, {'\x7F', "⌂"}, {'\xC4', "─"}, {'~', "~"}};
+  for (const auto& o : odd) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      std::string line = plain;
+      line[at] = o.byte;
+      const std::string want = plain.substr(0, at) + o.shown + plain.substr(at + 1);
+      EXPECT_EQ(dos::ShownAsUtf8(CodePage::k437, line), want) << int(o.byte) << " at " << at;
+    }
+  }
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ TEST(ScreenModelTest, ControlBytesMoveTheCursor) {
       {"BEL is not stored", "a\ab", {}, "ab", 3},
       {"trailing blanks are cut", "ab   \r\ncd  ", {"ab"}, "cd", 5},
       {"a blank line is empty", "\r\n\r\nx", {"", ""}, "x", 2},
+      // Text longer than a word, with the control byte inside or after one.
+      {"CR after two words", "0123456789abcdef\rXY", {}, "XY23456789abcdef", 3},
+      {"BS inside a word", "01234567\b\bX9abcdef", {}, "012345X9abcdef", 15},
+      {"BEL inside a word", "0123\a456789abcdef", {}, "0123456789abcdef", 17},
+      {"LF after words", "0123456789abcdefgh\nz", {"0123456789abcdefgh"},
+       std::string(18, ' ') + "z", 20},
   };
   for (const Case& c : cases) {
     ScreenModel screen;

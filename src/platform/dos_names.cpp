@@ -152,16 +152,12 @@ uint32_t Fnv1a(std::string_view bytes) {
 // The dot at which an alias splits a host name: the last one that has
 // something besides dots and blanks before it; npos when there is none.
 size_t KeptDot(std::string_view host) {
-  size_t kept = std::string_view::npos;
-  bool leading = true;
-  for (size_t i = 0; i < host.size(); ++i) {
-    if (host[i] == '.') {
-      if (!leading) kept = i;
-    } else if (host[i] != ' ') {
-      leading = false;
-    }
-  }
-  return kept;
+  const size_t first = host.find_first_not_of(". ");  // neither dot nor blank
+  const size_t last = host.rfind('.');
+  return first != std::string_view::npos && last != std::string_view::npos &&
+                 last > first
+             ? last
+             : std::string_view::npos;
 }
 
 // Appends one DOS-form character of a host name to alias characters:
@@ -277,6 +273,16 @@ class NameSet {
       if (slots_[at] == name) return true;
     }
   }
+  // Where name is, or the free slot where it would go (one hash for a look
+  // and the insertion that may follow it).
+  size_t SlotOf(std::string_view name) const {
+    size_t at = Home(name);
+    while (slots_[at].data() != nullptr && slots_[at] != name) at = Next(at);
+    return at;
+  }
+  bool Holds(size_t slot) const { return slots_[slot].data() != nullptr; }
+  // Puts name in the free slot SlotOf gave for it; name must outlive the set.
+  void Put(size_t slot, std::string_view name) { slots_[slot] = name; }
   // Adds name unless it is there; name must outlive the set.
   bool Insert(std::string_view name) {
     size_t at = Home(name);
@@ -449,12 +455,13 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hostNa
     if (exact[i]) continue;
     const AliasShape shape = ShapeOf(hostNames[i], cp);
     const Alias alias = MakeAlias(shape, 0, shape.hash % kValues[0]);
-    if (taken(alias.View())) {
+    const size_t slot = given.SlotOf(alias.View());
+    if (given.Holds(slot) || isReserved(alias.View())) {
       pushed.emplace_back(i, shape);
       continue;
     }
     names[i].assign(alias.View());
-    given.Insert(names[i]);
+    given.Put(slot, names[i]);
   }
   // A key whose values are all taken passes its names to the next level.
   std::unordered_set<std::string> full;

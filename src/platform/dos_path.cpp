@@ -50,10 +50,6 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 }  // namespace
 
-char UpCaseAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string UpCaseAscii(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = UpCaseAscii(c);
@@ -152,7 +148,9 @@ std::string ExpandPathFrom(
   result.reserve(3 + path.size() + current.size() + 1);
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) result += '\\';
-    for (char c : parts[i]) result += UpCaseAscii(c);
+    const size_t at = result.size();
+    result.append(parts[i]);
+    for (size_t k = at; k < result.size(); ++k) result[k] = UpCaseAscii(result[k]);
   }
   if (!parts.empty() && !path.empty() && path.back() == '\\') result += '\\';
   return result;

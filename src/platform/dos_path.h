@@ -12,7 +12,9 @@
 namespace dos {
 
 // Folds a to z to A to Z, leaves every other byte unchanged.
-char UpCaseAscii(char c);
+inline char UpCaseAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpCaseAscii(std::string_view text);
 
 // Does the 8.3 name match the DOS wildcard pattern (the last component of a

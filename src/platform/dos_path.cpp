@@ -98,8 +98,16 @@ SplitPath SplitDosPath(std::string_view path) {
 
 void SplitEntryName(std::string_view entryName, std::string_view& name,
                     std::string_view& ext) {
-  const size_t dot = IsDotEntry(entryName) ? std::string_view::npos
-                                           : entryName.find('.');
+  // A DOS name has a dozen bytes at most: looked at one by one.
+  size_t dot = std::string_view::npos;
+  if (!IsDotEntry(entryName)) {
+    for (size_t i = 0; i < entryName.size(); ++i) {
+      if (entryName[i] == '.') {
+        dot = i;
+        break;
+      }
+    }
+  }
   name = entryName.substr(0, dot);
   ext = dot == std::string_view::npos ? std::string_view()
                                       : entryName.substr(dot);

@@ -10,26 +10,24 @@
 
 namespace {
 
-// The first four bytes of an extension text (its dot and up to three
-// characters), 00h past its end, as a mask's text holds them.
-struct ExtBytes {
-  char at[4] = {};
-  explicit ExtBytes(std::string_view text) {
-    for (size_t p = 0; p < 4 && p < text.size(); ++p) at[p] = text[p];
+// Positions 1 to 3 of an extension text (after its dot), a byte each of a
+// word as ExtMask's mustBytes holds them, 00h past the text's end.
+uint32_t CharsOf(std::string_view text) {
+  uint32_t chars = 0;
+  for (size_t p = 1; p < 4 && p < text.size(); ++p) {
+    chars |= static_cast<uint32_t>(static_cast<uint8_t>(text[p])) << (8 * (p - 1));
   }
-};
+  return chars;
+}
 
-bool Accepts(const ExtMask& mask, const ExtBytes& ext) {
-  for (size_t p = 3; p >= 1; --p) {
-    if (mask.mustMatch[p] && ext.at[p] != mask.text[p]) return false;
-  }
-  return true;
+bool Accepts(const ExtMask& mask, uint32_t chars) {
+  return ((chars ^ mask.mustBytes) & mask.mustMask) == 0;
 }
 
 }  // namespace
 
 bool MaskAccepts(const TargetSet& targets, std::string_view text, int i) {
-  return Accepts(targets.masks[i], ExtBytes(text));
+  return Accepts(targets.masks[i], CharsOf(text));
 }
 
 TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
@@ -46,10 +44,10 @@ TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
       return match;
     }
   }
-  const ExtBytes ext(extension);
+  const uint32_t chars = CharsOf(extension);
   for (int i = 0; i < targets.maskCount; ++i) {
     const ExtMask& mask = targets.masks[i];
-    if (!Accepts(mask, ext)) continue;
+    if (!Accepts(mask, chars)) continue;
     if (mask.exclude) return match;
     match.kind = MatchKind::Mask;
     match.checkSiblings = mask.complementary && size > 0;

@@ -15,6 +15,11 @@ struct ExtMask {
   uint8_t mustMatch[4] = {};  // per position of text; [0] is the dot
   uint8_t complementary = 0;
   uint8_t exclude = 0;
+  // Positions 1 to 3 of text where mustMatch is set, a byte each of a word
+  // (position 1 lowest), and the bytes they must hold there: what matching
+  // compares at once. Set by AddExtMask with text and mustMatch.
+  uint32_t mustMask = 0;
+  uint32_t mustBytes = 0;
 };
 
 struct TargetSet {

@@ -279,21 +279,24 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
 
 bool HandleFoundItem(Run& run, const std::string& directory,
                      const dos::DirEntry& entry, bool isDirectory) {
-  Item item;
-  item.isDir = isDirectory;
-  item.size = isDirectory ? 0 : entry.size;
-  item.empty = item.size == 0;
   if (isDirectory) {
+    Item item;
+    item.isDir = true;
+    item.empty = true;
     item.fullPath = directory;
     ++run.scanTotals.emptyDirsFound;
     return HandleItem(run, item, entry);
   }
 
+  // Most files are no target: they are let go before an item is made.
   std::string_view name, ext;
   dos::SplitEntryName(entry.name, name, ext);
   const TargetMatch match = MatchTarget(
       run.targetSet, run.settings.deleteEmptyFiles, name, ext, entry.size);
   if (match.kind == MatchKind::None) return false;
+  Item item;
+  item.size = entry.size;
+  item.empty = item.size == 0;
   item.fullPath = directory + entry.name;
   if (run.settings.useDontRemoveLists &&
       IsListed(run.lists.DontRemoveFilesCopy, directory, entry.name))

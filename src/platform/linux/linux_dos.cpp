@@ -98,6 +98,15 @@ bool LiteralNamePart(std::string_view pattern, std::string& namePart) {
   return true;
 }
 
+// A full path such as a walk gives, "C:\DIR\SUB\*.*": a drive, a root and
+// no "." or ".." anywhere, which expands to itself upper-cased.
+bool IsPlainFullPath(std::string_view path) {
+  return path.size() >= 3 && path[1] == ':' && path[2] == '\\' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path.find(':', 2) == std::string_view::npos &&
+         path.find("\\.") == std::string_view::npos;
+}
+
 }  // namespace
 
 // ---- The search position ----
@@ -260,31 +269,34 @@ std::string LinuxDos::UpCase(const std::string& name) const {
 }
 
 int LinuxDos::Parse(const std::string& path, DosPath& parsed) {
+  // The walk's own paths are split as they are; any other is expanded
+  // against the current directories first.
+  const bool plain = IsPlainFullPath(path);
   const std::string full =
-      ExpandPathFrom(path, drives_.Current(), [this](char letter) {
+      plain ? std::string() : ExpandPathFrom(path, drives_.Current(), [this](char letter) {
         return drives_.CurrentDirOf(letter);
       });
-  if (full.size() < 3) return kPathNotFound;
-  parsed.drive = drives_.Find(full[0]);
+  const std::string& text = plain ? path : full;
+  if (text.size() < 3) return kPathNotFound;
+  parsed.drive = drives_.Find(UpCaseAscii(text[0]));
   if (parsed.drive == nullptr) return kPathNotFound;
   parsed.parts.clear();
-  parsed.parts.reserve(static_cast<size_t>(std::count(full.begin(), full.end(), '\\')));
+  parsed.parts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\\')));
   size_t start = 3;
-  while (start < full.size()) {
-    size_t end = full.find('\\', start);
-    if (end == std::string::npos) end = full.size();
-    if (end > start) {
-      // ExpandPathFrom has upper-cased the ASCII letters already.
-      std::string& part = parsed.parts.emplace_back(full, start, end - start);
+  while (start < text.size()) {
+    size_t end = text.find('\\', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {  // an empty component, as in "C:\A\\B", is none
+      std::string& part = parsed.parts.emplace_back(text, start, end - start);
       for (char& c : part) {
-        if (static_cast<uint8_t>(c) >= 0x80) {
-          c = static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)));
-        }
+        c = static_cast<uint8_t>(c) >= 0x80
+                ? static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)))
+                : UpCaseAscii(c);
       }
     }
     start = end + 1;
   }
-  parsed.trailing = full.size() > 3 && full.back() == '\\';
+  parsed.trailing = !parsed.parts.empty() && text.back() == '\\';
   return kOk;
 }
 

@@ -230,6 +230,18 @@ TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
   EXPECT_EQ(layer->GetAttributes("C:\\NOPE\\X", attr), dos::kPathNotFound);
   EXPECT_EQ(layer->GetAttributes("C:\\SUB\\NOPE", attr), dos::kFileNotFound);
   EXPECT_EQ(layer->GetAttributes("SUB\\X", attr), dos::kOk);  // relative
+  // Every spelling of one path names it: full paths as a walk gives them
+  // are split as they are, the others expanded first.
+  for (const char* path : {"c:\\sub\\x", "C:\\SUB\\\\X", "C:\\\\SUB\\X", "C:\\SUB\\.\\X",
+                           "C:\\SUB\\..\\SUB\\X", "C:\\.\\SUB\\X", "C:SUB\\X"}) {
+    attr = 0;
+    EXPECT_EQ(layer->GetAttributes(path, attr), dos::kOk) << path;
+    EXPECT_EQ(attr, dos::kArchive) << path;
+  }
+  EXPECT_EQ(layer->GetAttributes("C:\\SUB\\", attr), dos::kOk);
+  EXPECT_EQ(attr, dos::kDirectory);
+  EXPECT_NE(layer->GetAttributes("C:\\SUB:\\X", attr), dos::kOk);
+  EXPECT_NE(layer->GetAttributes("1:\\SUB\\X", attr), dos::kOk);
   EXPECT_EQ(layer->GetAttributes("E:\\X", attr), dos::kPathNotFound);
 
   int end = 0;

@@ -29,7 +29,12 @@ bool PassesMask(uint8_t attr, uint8_t mask) {
 }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
+  std::string joined;
+  joined.reserve(dir.size() + 1 + name.size());
+  joined += dir;
+  if (dir.back() != '/') joined += '/';
+  joined += name;
+  return joined;
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) {

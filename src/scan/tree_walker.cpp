@@ -80,8 +80,12 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
         continue;
       }
       ++liveEntries;
-      const std::string sub = directory + entry.name + "\\";
-      const std::string subPattern = sub + std::string(kAllFiles);
+      std::string sub;
+      sub.reserve(directory.size() + entry.name.size() + 1);
+      sub.append(directory).append(entry.name).append("\\");
+      std::string subPattern;
+      subPattern.reserve(sub.size() + kAllFiles.size());
+      subPattern.append(sub).append(kAllFiles);
       if (walk.descend && Enter(run, sub, subPattern)) {
         ShowDirectory(run, sub);
         bool empty = WalkDirectory(run, walk, sub, subPattern);

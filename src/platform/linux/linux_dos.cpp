@@ -363,7 +363,9 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     }
     const std::string& host = at.view->At(index).hostName;
     if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
-    WalkOrder order = dir->order;
+    WalkOrder order;
+    order.reserve(dir->order.size() + 1);  // one allocation, not a copy and a regrowth
+    order = dir->order;
     order.push_back(static_cast<uint32_t>(index));
     // The readers opened it below this same parent, without following a
     // link, as this open would; a listing takes their handle.

@@ -193,7 +193,8 @@ int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
               if (a.key != b.key) return a.key < b.key;
               return read.NameOf(read.entries[a.at]) < read.NameOf(read.entries[b.at]);
             });
-  std::vector<ViewEntry> entries(read.entries.size());
+  std::vector<ViewEntry> entries = TakeEntryVector();
+  entries.resize(read.entries.size());
   std::vector<std::string_view>& hostNames = buffers.hostNames;
   hostNames.resize(read.entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -27,6 +27,35 @@ std::string_view NamePartOf(std::string_view dosName) {
 
 }  // namespace
 
+namespace {
+
+// The entry vectors of views gone on this thread, emptied, for the next
+// views: a few, each of a small directory's size at most.
+constexpr size_t kKeptVectors = 8;
+constexpr size_t kKeptCapacity = 512;
+
+std::vector<std::vector<ViewEntry>>& SpareVectors() {
+  thread_local std::vector<std::vector<ViewEntry>> spare;
+  return spare;
+}
+
+}  // namespace
+
+std::vector<ViewEntry> TakeEntryVector() {
+  std::vector<std::vector<ViewEntry>>& spare = SpareVectors();
+  if (spare.empty()) return {};
+  std::vector<ViewEntry> entries = std::move(spare.back());
+  spare.pop_back();
+  return entries;
+}
+
+DirView::~DirView() {
+  std::vector<std::vector<ViewEntry>>& spare = SpareVectors();
+  if (spare.size() == kKeptVectors || entries_.capacity() > kKeptCapacity) return;
+  entries_.clear();
+  spare.push_back(std::move(entries_));
+}
+
 DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
     : dev_(dirStat.st_dev),
       ino_(dirStat.st_ino),

@@ -21,6 +21,9 @@ class DirView {
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
   DirView(const struct stat& dirStat, std::vector<ViewEntry> entries);
+  ~DirView();
+  DirView(const DirView&) = delete;
+  DirView& operator=(const DirView&) = delete;
 
   // Same directory, unchanged since the view was made (or last touched)?
   bool Matches(const struct stat& dirStat) const;
@@ -73,5 +76,9 @@ class DirView {
   mutable size_t listedLast_ = kNone;
   mutable std::vector<uint32_t> byDos_;  // entry indices by DOS name
 };
+
+// An empty vector for a new view's entries: one that a view gone on this
+// thread held, so that most views cost no allocation for their entries.
+std::vector<ViewEntry> TakeEntryVector();
 
 }  // namespace dos

@@ -30,9 +30,10 @@ std::string_view NamePartOf(std::string_view dosName) {
 namespace {
 
 // The entry vectors of views gone on this thread, emptied, for the next
-// views: a few, each of a small directory's size at most.
-constexpr size_t kKeptVectors = 8;
-constexpr size_t kKeptCapacity = 512;
+// views: two, each of a small directory's size at most (at 16 threads that
+// is a few hundred KiB, not a share of the memory bound).
+constexpr size_t kKeptVectors = 2;
+constexpr size_t kKeptCapacity = 128;
 
 std::vector<std::vector<ViewEntry>>& SpareVectors() {
   thread_local std::vector<std::vector<ViewEntry>> spare;

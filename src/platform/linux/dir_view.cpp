@@ -30,8 +30,8 @@ std::string_view NamePartOf(std::string_view dosName) {
 namespace {
 
 // The entry vectors of views gone on this thread, emptied, for the next
-// views: two, each of a small directory's size at most (at 16 threads that
-// is a few hundred KiB, not a share of the memory bound).
+// views: two, each of a small directory's size at most, so that sixteen
+// threads keep a few hundred KiB at most.
 constexpr size_t kKeptVectors = 2;
 constexpr size_t kKeptCapacity = 128;
 

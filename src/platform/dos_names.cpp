@@ -8,6 +8,8 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "platform/byte_words.h"
+
 namespace dos {
 namespace {
 
@@ -267,12 +269,7 @@ class NameSet {
     while (size < 2 * most + 1) size *= 2;
     slots_.assign(size, std::string_view());
   }
-  bool Contains(std::string_view name) const {
-    for (size_t at = Home(name);; at = Next(at)) {
-      if (slots_[at].data() == nullptr) return false;
-      if (slots_[at] == name) return true;
-    }
-  }
+  bool Contains(std::string_view name) const { return Holds(SlotOf(name)); }
   // Where name is, or the free slot where it would go (one hash for a look
   // and the insertion that may follow it).
   size_t SlotOf(std::string_view name) const {
@@ -283,7 +280,8 @@ class NameSet {
   bool Holds(size_t slot) const { return slots_[slot].data() != nullptr; }
   // Puts name in the free slot SlotOf gave for it; name must outlive the set.
   void Put(size_t slot, std::string_view name) { slots_[slot] = name; }
-  // Adds name unless it is there; name must outlive the set.
+  // Adds name unless it is there; name must outlive the set. (It probes
+  // on its own: through SlotOf and Put the naming costs about 1% more.)
   bool Insert(std::string_view name) {
     size_t at = Home(name);
     for (; slots_[at].data() != nullptr; at = Next(at)) {
@@ -303,18 +301,17 @@ class NameSet {
     const size_t n = name.size();
     uint64_t h = n * kMix;
     if (n >= 8) {
-      for (size_t at = 0; at + 8 < n; at += 8) h = Mixed(h ^ Load<uint64_t>(p + at));
-      h = Mixed(h ^ Load<uint64_t>(p + n - 8));
+      for (size_t at = 0; at + 8 < n; at += 8) h = Mixed(h ^ LoadWord(p + at));
+      h = Mixed(h ^ LoadWord(p + n - 8));
     } else if (n >= 4) {
-      h = Mixed(h ^ (Load<uint32_t>(p) | uint64_t{Load<uint32_t>(p + n - 4)} << 32));
+      h = Mixed(h ^ (Load32(p) | uint64_t{Load32(p + n - 4)} << 32));
     } else if (n > 0) {
       h = Mixed(h ^ (uint8_t(p[0]) | uint8_t(p[n / 2]) << 8 | uint8_t(p[n - 1]) << 16));
     }
     return static_cast<size_t>(h ^ (h >> 32)) & (slots_.size() - 1);
   }
-  template <typename Word>
-  static Word Load(const char* at) {
-    Word word;
+  static uint32_t Load32(const char* at) {
+    uint32_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
   }
@@ -347,12 +344,9 @@ NamingBuffers& ThreadNamingBuffers() {
 
 // Whether a name holds a byte from 80h up, eight bytes at a time.
 bool HasHighByte(std::string_view name) {
-  constexpr uint64_t kHighBits = 0x8080808080808080ull;
   size_t at = 0;
   for (; at + 8 <= name.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, name.data() + at, 8);
-    if (word & kHighBits) return true;
+    if (LoadWord(name.data() + at) & kHighBits) return true;
   }
   for (; at < name.size(); ++at) {
     if (static_cast<uint8_t>(name[at]) >= 0x80) return true;

@@ -15,17 +15,32 @@ constexpr uint32_t kFirstDosTime = 0x00210000;  // 1 January 1980 00:00:00
 constexpr uint32_t kLastDosTime = 0xFF9FBF7D;   // 31 December 2107 23:59:58
 constexpr int64_t kDay = 86400;
 
+// The halves of a packed DOS time: the date (of a year DOS can hold) and
+// the time of day, seconds halved.
+uint32_t PackDate(int year, int month, int mday) {
+  return static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | mday);
+}
+uint32_t PackTimeOfDay(int64_t hour, int64_t minute, int64_t second) {
+  return static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
 uint32_t PackFields(const struct tm& local) {
   const int year = local.tm_year + 1900;
   if (year < 1980) return kFirstDosTime;
   if (year > 2107) return kLastDosTime;
-  const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) |
-                                              ((local.tm_mon + 1) << 5) |
-                                              local.tm_mday);
-  const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) |
-                                              (local.tm_min << 5) |
-                                              (local.tm_sec / 2));
-  return (date << 16) | time;
+  return (PackDate(year, local.tm_mon + 1, local.tm_mday) << 16) |
+         PackTimeOfDay(local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// Seconds from 1970 as whole days and the seconds into the last of them,
+// also before 1970.
+void SplitDays(int64_t seconds, int64_t& days, int64_t& rest) {
+  days = seconds / kDay;
+  rest = seconds % kDay;
+  if (rest < 0) {
+    rest += kDay;
+    --days;
+  }
 }
 
 bool LocalTime(int64_t seconds, struct tm& local) {
@@ -36,12 +51,9 @@ bool LocalTime(int64_t seconds, struct tm& local) {
 // The civil date and time of a count of seconds from 1970 in a zone of a
 // fixed offset (days to civil date after Howard Hinnant's algorithm).
 void CivilTime(int64_t local, struct tm& out) {
-  int64_t days = local / kDay;
-  int64_t rest = local % kDay;
-  if (rest < 0) {
-    rest += kDay;
-    --days;
-  }
+  int64_t days = 0;
+  int64_t rest = 0;
+  SplitDays(local, days, rest);
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const int64_t doe = days - era * 146097;
@@ -76,19 +88,15 @@ uint16_t DateCellOf(int64_t localDay) {
   const int year = civil.tm_year + 1900;
   if (year < 1980) return kBeforeDos;
   if (year > 2107) return kAfterDos;
-  return static_cast<uint16_t>(((year - 1980) << 9) | ((civil.tm_mon + 1) << 5) |
-                               civil.tm_mday);
+  return static_cast<uint16_t>(PackDate(year, civil.tm_mon + 1, civil.tm_mday));
 }
 
 // The packed DOS time of seconds from 1970 in a zone of a fixed offset.
 uint32_t PackAtOffset(int64_t seconds, long offset) {
   const int64_t local = seconds + offset;
-  int64_t day = local / kDay;
-  int64_t rest = local % kDay;
-  if (rest < 0) {
-    rest += kDay;
-    --day;
-  }
+  int64_t day = 0;
+  int64_t rest = 0;
+  SplitDays(local, day, rest);
   if (day < kFirstLocalDay || day > kLastLocalDay) {
     struct tm civil;
     CivilTime(local, civil);
@@ -102,10 +110,7 @@ uint32_t PackAtOffset(int64_t seconds, long offset) {
   }
   if (date == kBeforeDos) return kFirstDosTime;
   if (date == kAfterDos) return kLastDosTime;
-  const uint32_t time = static_cast<uint32_t>(((rest / 3600) << 11) |
-                                              ((rest / 60 % 60) << 5) |
-                                              (rest % 60 / 2));
-  return (uint32_t{date} << 16) | time;
+  return (uint32_t{date} << 16) | PackTimeOfDay(rest / 3600, rest / 60 % 60, rest % 60);
 }
 
 // The UTC offset of each UTC day of the DOS range (with two days' margin
@@ -224,7 +229,9 @@ uint32_t PackDosTime(int64_t seconds) {
 DosTimePacker::DosTimePacker() { FollowTheZone(); }
 
 uint32_t DosTimePacker::Pack(int64_t seconds) {
-  const int64_t day = seconds >= 0 ? seconds / kDay : (seconds - kDay + 1) / kDay;
+  int64_t day = 0;
+  int64_t rest = 0;
+  SplitDays(seconds, day, rest);
   if (day < kFirstDay || day > kLastDay) return PackDosTime(seconds);
   std::atomic<uint8_t>& cell = g_days[day - kFirstDay];
   uint8_t known = cell.load(std::memory_order_acquire);

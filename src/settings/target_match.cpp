@@ -10,9 +10,13 @@
 
 namespace {
 
-// Positions 1 to 3 of an extension text (after its dot), a byte each of a
-// word as ExtMask's mustBytes holds them, 00h past the text's end.
-uint32_t CharsOf(std::string_view text) {
+bool Accepts(const ExtMask& mask, uint32_t chars) {
+  return ((chars ^ mask.mustBytes) & mask.mustMask) == 0;
+}
+
+}  // namespace
+
+uint32_t ExtensionChars(std::string_view text) {
   uint32_t chars = 0;
   for (size_t p = 1; p < 4 && p < text.size(); ++p) {
     chars |= static_cast<uint32_t>(static_cast<uint8_t>(text[p])) << (8 * (p - 1));
@@ -20,14 +24,8 @@ uint32_t CharsOf(std::string_view text) {
   return chars;
 }
 
-bool Accepts(const ExtMask& mask, uint32_t chars) {
-  return ((chars ^ mask.mustBytes) & mask.mustMask) == 0;
-}
-
-}  // namespace
-
 bool MaskAccepts(const TargetSet& targets, std::string_view text, int i) {
-  return Accepts(targets.masks[i], CharsOf(text));
+  return Accepts(targets.masks[i], ExtensionChars(text));
 }
 
 TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
@@ -44,7 +42,7 @@ TargetMatch MatchTarget(const TargetSet& targets, bool deleteEmptyFiles,
       return match;
     }
   }
-  const uint32_t chars = CharsOf(extension);
+  const uint32_t chars = ExtensionChars(extension);
   for (int i = 0; i < targets.maskCount; ++i) {
     const ExtMask& mask = targets.masks[i];
     if (!Accepts(mask, chars)) continue;

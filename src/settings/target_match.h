@@ -14,6 +14,11 @@ struct TargetMatch {
   bool checkSiblings = false;
 };
 
+// Positions 1 to 3 of an extension text (after its dot), a byte each of a
+// word, position 1 lowest, 00h past the text's end: what a mask's
+// mustBytes is compared with.
+uint32_t ExtensionChars(std::string_view text);
+
 // Whether mask i (an index into TargetSet.masks) accepts the extension text
 // (its dot and up to three bytes).
 bool MaskAccepts(const TargetSet& targets, std::string_view text, int i);

@@ -120,12 +120,10 @@ void AddExtMask(dos::Console& console, TargetSet& t, ParserState& parserState,
     }
   }
   mask.mustMask = 0;
-  mask.mustBytes = 0;
   for (int p = 1; p < 4; ++p) {
-    if (!mask.mustMatch[p]) continue;
-    mask.mustMask |= 0xFFu << (8 * (p - 1));
-    mask.mustBytes |= static_cast<uint32_t>(static_cast<uint8_t>(mask.text[p])) << (8 * (p - 1));
+    if (mask.mustMatch[p]) mask.mustMask |= 0xFFu << (8 * (p - 1));
   }
+  mask.mustBytes = ExtensionChars(std::string_view(mask.text, 4)) & mask.mustMask;
 }
 
 void AddFileName(dos::Console& console, TargetSet& t, ParserState& parserState,

@@ -46,8 +46,6 @@ bool FieldsMatch(const std::string& name, const std::string& pattern) {
 
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 }  // namespace
 
 std::string UpCaseAscii(std::string_view text) {

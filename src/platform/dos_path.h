@@ -16,6 +16,8 @@ inline char UpCaseAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 std::string UpCaseAscii(std::string_view text);
+// An ASCII letter, as a drive letter is.
+inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Does the 8.3 name match the DOS wildcard pattern (the last component of a
 // search pattern, such as *.*, FOO.* or *.BAK)? Compared as DOS does: the

@@ -106,8 +106,7 @@ bool LiteralNamePart(std::string_view pattern, std::string& namePart) {
 // A full path such as a walk gives, "C:\DIR\SUB\*.*": a drive, a root and
 // no "." or ".." anywhere, which expands to itself upper-cased.
 bool IsPlainFullPath(std::string_view path) {
-  return path.size() >= 3 && path[1] == ':' && path[2] == '\\' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+  return path.size() >= 3 && path[1] == ':' && path[2] == '\\' && IsLetter(path[0]) &&
          path.find(':', 2) == std::string_view::npos &&
          path.find("\\.") == std::string_view::npos;
 }

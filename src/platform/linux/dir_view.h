@@ -33,6 +33,8 @@ class DirView {
   uint32_t Time() const { return time_; }
 
   size_t Size() const { return entries_.size(); }
+  // Room for entries held (a vector a gone view held may be larger).
+  size_t Capacity() const { return entries_.capacity(); }
   ViewEntry& At(size_t index) { return entries_[index]; }
   const ViewEntry& At(size_t index) const { return entries_[index]; }
 

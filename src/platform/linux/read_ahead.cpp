@@ -85,11 +85,10 @@ using Batch = Nodes;
 using Removed = Nodes;
 
 size_t BytesOf(const DirView& view) {
-  size_t bytes = sizeof(DirView);
+  size_t bytes = sizeof(DirView) + view.Capacity() * sizeof(ViewEntry);
   for (size_t i = 0; i < view.Size(); ++i) {
     const ViewEntry& entry = view.At(i);
-    bytes += sizeof(ViewEntry) + 2 * sizeof(uint32_t) + entry.hostName.capacity() +
-             entry.dosName.capacity();
+    bytes += 2 * sizeof(uint32_t) + entry.hostName.capacity() + entry.dosName.capacity();
   }
   return bytes;
 }

@@ -31,6 +31,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
+#include "platform/linux/signals.h"
 
 namespace dos {
 namespace {
@@ -424,6 +425,8 @@ ReadAhead::ReadAhead(unsigned workers, CodePage cp,
   state_->limits = limits;
   state_->workers = workers;
   state_->wakeAt = std::max<size_t>(1, limits.dirs / 2);
+  // The workers take no signal: a break is the walk's thread's to see.
+  const ProcessSignalsHeldOff held;
   for (unsigned i = 0; i < workers; ++i) std::thread(Work, state_).detach();
 }
 

@@ -110,6 +110,21 @@ int WaitForInputOrBreak(int fd, int timeoutMs) {
   return result;
 }
 
+ProcessSignalsHeldOff::ProcessSignalsHeldOff() {
+  sigset_t held;
+  sigfillset(&held);
+  // A fault caused by the thread itself cannot wait: held off, it would end
+  // the process without its failure report.
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+    sigdelset(&held, fault);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+ProcessSignalsHeldOff::~ProcessSignalsHeldOff() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 bool TakeTerminal(int fd) {
   struct termios mode;
   if (::tcgetattr(fd, &mode) != 0) return false;

@@ -3,6 +3,8 @@
 // restored at every end of the program, however it ends.
 #pragma once
 
+#include <signal.h>
+
 namespace dos {
 
 // SIGINT, SIGTERM and SIGHUP only raise the break flag; a read that waits
@@ -18,6 +20,22 @@ void InstallBreakSignals();
 // signal comes: 1, 0, or -1 with errno EINTR (also when the break came just
 // before the wait, so that none is missed). -1 with another errno on error.
 int WaitForInputOrBreak(int fd, int timeoutMs);
+
+// While it lives, the calling thread holds off every signal that is sent to
+// the process as a whole (all but the faults a thread causes itself); a
+// thread started meanwhile keeps that mask. Such helper threads never take
+// a break: it stays pending for the walk's thread, whose key wait lets it
+// in, instead of being handled on a thread while that wait sleeps on.
+class ProcessSignalsHeldOff {
+ public:
+  ProcessSignalsHeldOff();
+  ~ProcessSignalsHeldOff();
+  ProcessSignalsHeldOff(const ProcessSignalsHeldOff&) = delete;
+  ProcessSignalsHeldOff& operator=(const ProcessSignalsHeldOff&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // Saves the mode of the terminal fd and sets the key mode: no echo, no line
 // buffering, signals kept (Ctrl-C is SIGINT), CR not turned into LF and

@@ -7,8 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -121,6 +126,46 @@ TEST_F(ReadAheadTest, NeverReadsThroughALinkNorIntoAVersionControlDirectory) {
   EXPECT_EQ(pool->Take(Child("link")).view, nullptr);
   EXPECT_EQ(pool->Take(Child(".git")).view, nullptr);
   EXPECT_NE(pool->Take(Child("d0")).view, nullptr);
+}
+
+// The threads of this process and the signals each holds off.
+std::set<std::string> Threads() {
+  std::set<std::string> tids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    tids.insert(task.path().filename().string());
+  }
+  return tids;
+}
+
+unsigned long long HeldSignals(const std::string& tid) {
+  std::ifstream status("/proc/self/task/" + tid + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+bool Holds(unsigned long long mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
+// A break sent to the process must reach the walk's thread: were a reader
+// to take it, the key wait would sleep on and the break be lost there.
+TEST_F(ReadAheadTest, ReadersTakeNoSignalAndTheWalksThreadKeepsItsOwn) {
+  const std::set<std::string> before = Threads();
+  auto pool = Start(64);
+  int readers = 0;
+  for (const std::string& tid : Threads()) {
+    if (before.count(tid)) continue;
+    ++readers;
+    const unsigned long long held = HeldSignals(tid);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
+      EXPECT_TRUE(Holds(held, signal)) << tid << " " << signal;
+    }
+    EXPECT_FALSE(Holds(held, SIGSEGV)) << tid;
+  }
+  EXPECT_EQ(readers, 3);
+  sigset_t mine;
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &mine), 0);
+  EXPECT_FALSE(sigismember(&mine, SIGINT));
 }
 
 TEST_F(ReadAheadTest, StaysWithinItsWindowAndDropsWhatTheWalkHasPassed) {

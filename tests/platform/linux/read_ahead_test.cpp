@@ -152,17 +152,18 @@ bool Holds(unsigned long long mask, int signal) { return (mask >> (signal - 1)) 
 TEST_F(ReadAheadTest, ReadersTakeNoSignalAndTheWalksThreadKeepsItsOwn) {
   const std::set<std::string> before = Threads();
   auto pool = Start(64);
-  int readers = 0;
+  // Every new thread (a sanitizer may start one of its own, which holds
+  // off everything) holds off the breaks; the readers still take a fault.
+  int takingFaults = 0;
   for (const std::string& tid : Threads()) {
     if (before.count(tid)) continue;
-    ++readers;
     const unsigned long long held = HeldSignals(tid);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
       EXPECT_TRUE(Holds(held, signal)) << tid << " " << signal;
     }
-    EXPECT_FALSE(Holds(held, SIGSEGV)) << tid;
+    if (!Holds(held, SIGSEGV)) ++takingFaults;
   }
-  EXPECT_EQ(readers, 3);
+  EXPECT_EQ(takingFaults, 3);
   sigset_t mine;
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &mine), 0);
   EXPECT_FALSE(sigismember(&mine, SIGINT));

@@ -61,7 +61,7 @@ DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
     : dev_(dirStat.st_dev),
       ino_(dirStat.st_ino),
       mtime_(dirStat.st_mtim),
-      time_(PackDosTime(dirStat.st_mtim.tv_sec)),
+      time_(DosTimePacker().Pack(dirStat.st_mtim.tv_sec)),
       entries_(std::move(entries)),
       sortedCount_(entries_.size()) {}
 
@@ -87,7 +87,7 @@ bool DirView::Matches(const struct stat& dirStat) const {
 
 void DirView::Touch(const struct stat& dirStat) {
   mtime_ = dirStat.st_mtim;
-  time_ = PackDosTime(dirStat.st_mtim.tv_sec);
+  time_ = DosTimePacker().Pack(dirStat.st_mtim.tv_sec);
 }
 
 size_t DirView::FindDos(std::string_view dosName) const {

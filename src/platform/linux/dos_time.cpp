@@ -91,15 +91,17 @@ uint16_t DateCellOf(int64_t localDay) {
   return static_cast<uint16_t>(PackDate(year, civil.tm_mon + 1, civil.tm_mday));
 }
 
-// The packed DOS time of seconds from 1970 in a zone of a fixed offset.
-uint32_t PackAtOffset(int64_t seconds, long offset) {
-  const int64_t local = seconds + offset;
-  int64_t day = 0;
-  int64_t rest = 0;
-  SplitDays(local, day, rest);
+// The packed DOS time of a UTC day and the seconds into it in a zone of a
+// fixed offset: the local day is the UTC day or one beside it, found
+// without a second division.
+uint32_t PackAtOffset(int64_t utcDay, int64_t rest, long offset) {
+  int64_t day = utcDay;
+  int64_t local = rest + offset;
+  for (; local < 0; local += kDay) --day;
+  for (; local >= kDay; local -= kDay) ++day;
   if (day < kFirstLocalDay || day > kLastLocalDay) {
     struct tm civil;
-    CivilTime(local, civil);
+    CivilTime(day * kDay + local, civil);
     return PackFields(civil);
   }
   std::atomic<uint16_t>& cell = g_dates[day - kFirstLocalDay];
@@ -110,7 +112,7 @@ uint32_t PackAtOffset(int64_t seconds, long offset) {
   }
   if (date == kBeforeDos) return kFirstDosTime;
   if (date == kAfterDos) return kLastDosTime;
-  return (uint32_t{date} << 16) | PackTimeOfDay(rest / 3600, rest / 60 % 60, rest % 60);
+  return (uint32_t{date} << 16) | PackTimeOfDay(local / 3600, local / 60 % 60, local % 60);
 }
 
 // The UTC offset of each UTC day of the DOS range (with two days' margin
@@ -240,7 +242,7 @@ uint32_t DosTimePacker::Pack(int64_t seconds) {
     cell.store(known, std::memory_order_release);
   }
   if (known == kMixed) return PackDosTime(seconds);
-  return PackAtOffset(seconds,
+  return PackAtOffset(day, rest,
                       g_offsets[known - kFirstOffset].load(std::memory_order_relaxed));
 }
 

@@ -15,7 +15,8 @@ uint32_t PackDosTime(int64_t seconds);
 // day being asked of the C library once for the process (a table shared by
 // all threads); a day of a change of summer time is packed by the C library
 // time by time. The result is always that of PackDosTime. Made per read of
-// a directory, it follows a change of TZ since the last.
+// a directory (or look at one entry), it follows a change of TZ since the
+// last.
 class DosTimePacker {
  public:
   DosTimePacker();

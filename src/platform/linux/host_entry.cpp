@@ -43,7 +43,7 @@ EntryIdentity IdentityOf(const struct stat& st) {
 
 void DescribeEntry(const struct stat& st, std::string_view hostName,
                    ViewEntry& entry) {
-  entry.time = PackDosTime(st.st_mtim.tv_sec);
+  entry.time = DosTimePacker().Pack(st.st_mtim.tv_sec);
   DescribeKind(st, hostName, entry.kind, entry.attr, entry.size);
   entry.readOnlyLifted = entry.readOnlyLifted && st.st_nlink > 1;
   if (entry.readOnlyLifted) entry.attr = static_cast<uint8_t>(entry.attr & ~kReadOnly);

@@ -16,7 +16,7 @@ using host_test::ScopedEnv;
 TEST(DosTimePacker, GivesWhatLocalTimeGivesInEveryZone) {
   const char* zones[] = {"UTC", "Europe/Berlin", "America/New_York",
                          "Australia/Lord_Howe", "Asia/Kolkata", "XYZ-3",
-                         "right/Europe/London",
+                         "right/Europe/London", "Pacific/Kiritimati", "Etc/GMT+12",
                          // both changes at exactly 00:00 UTC
                          "AAA0BBB,M3.5.0/0,M10.5.0/1"};
   for (const char* zone : zones) {

@@ -35,6 +35,8 @@ class ScreenModel {
     finalCount_ = 0;
   }
   bool HasFinalLines() const { return finalCount_ != 0; }
+  // Drops them unseen (a screen that keeps its own lines).
+  void DropFinalLines() { finalCount_ = 0; }
   // The cursor's line with its trailing blanks cut.
   std::string CurrentLine() const;
 

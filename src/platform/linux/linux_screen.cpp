@@ -103,7 +103,7 @@ void TerminalScreen::Write(std::string_view bytes) {
     }
   }
   endRun(bytes.size());
-  model_.DrainFinalLines([](std::string_view) {});  // the terminal keeps its own lines
+  model_.DropFinalLines();  // the terminal keeps its own lines
   WriteOut(fd_, out);
 }
 

@@ -84,7 +84,7 @@ void WindowsConsole::Write(std::string_view bytes) {
     }
     DWORD done = 0;
     if (!wide.empty()) ::WriteConsoleW(out_, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr);
-    model_.DrainFinalLines([](std::string_view) {});  // the console keeps its own lines
+    model_.DropFinalLines();  // the console keeps its own lines
   } else {
     const bool wasEmpty = pending_.empty();
     model_.DrainFinalLines([this](std::string_view line) {

@@ -25,10 +25,6 @@ std::string_view NamePartOf(std::string_view dosName) {
   return dosName.substr(0, dosName.find('.'));
 }
 
-}  // namespace
-
-namespace {
-
 // The entry vectors of views gone on this thread, emptied, for the next
 // views: two, each of a small directory's size at most, so that sixteen
 // threads keep a few hundred KiB at most.

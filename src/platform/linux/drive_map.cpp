@@ -3,7 +3,6 @@
 #include "platform/linux/drive_map.h"
 
 #include <sched.h>
-
 #include <unistd.h>
 
 #include <algorithm>

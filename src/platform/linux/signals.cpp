@@ -113,8 +113,8 @@ int WaitForInputOrBreak(int fd, int timeoutMs) {
 ProcessSignalsHeldOff::ProcessSignalsHeldOff() {
   sigset_t held;
   sigfillset(&held);
-  // A fault caused by the thread itself cannot wait: held off, it would end
-  // the process without its failure report.
+  // A fault that the thread itself causes cannot wait: held off, it ends
+  // the process at once, before the failure report could be written.
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
     sigdelset(&held, fault);
   }

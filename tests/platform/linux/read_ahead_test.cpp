@@ -4,10 +4,9 @@
 #include "platform/linux/read_ahead.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>

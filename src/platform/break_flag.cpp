@@ -10,6 +10,7 @@ namespace {
 std::atomic<int> breakRaised{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 BreakHandler breakHandler = nullptr;
+std::atomic<int> holds{0};
 }  // namespace
 
 void RaiseBreak() { breakRaised.store(1, std::memory_order_relaxed); }
@@ -18,8 +19,11 @@ void ClearBreak() { breakRaised.store(0, std::memory_order_relaxed); }
 void SetBreakHandler(BreakHandler handler) { breakHandler = handler; }
 
 void CheckBreak() {
-  if (BreakRaised()) BreakNow();
+  if (BreakRaised() && holds.load(std::memory_order_relaxed) == 0) BreakNow();
 }
+
+BreakHold::BreakHold() { holds.fetch_add(1, std::memory_order_relaxed); }
+BreakHold::~BreakHold() { holds.fetch_sub(1, std::memory_order_relaxed); }
 
 void BreakNow() {
   ClearBreak();

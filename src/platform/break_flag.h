@@ -17,4 +17,15 @@ void CheckBreak();
 // Ends the program as a break at a key read would (the end of piped input).
 [[noreturn]] void BreakNow();
 
+// While one is held, a raised break waits: CheckBreak lets it take effect
+// only after the last hold has gone. For showing what has just been done;
+// it must not be held across a key read, which would wait for a key.
+class BreakHold {
+ public:
+  BreakHold();
+  ~BreakHold();
+  BreakHold(const BreakHold&) = delete;
+  BreakHold& operator=(const BreakHold&) = delete;
+};
+
 }  // namespace dos

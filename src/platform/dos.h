@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -25,6 +26,9 @@ enum Code : int {
   kWriteProtected = 150,
   kDriveNotReady = 152,
 };
+
+// Not a DOS code: a deletion of DeleteHeld that was never started.
+constexpr int kNotStarted = -1;
 
 // Attribute bits of a directory entry.
 enum Attr : uint8_t {
@@ -74,6 +78,12 @@ class TextWriter {
   [[nodiscard]] virtual int Close() = 0;
 };
 
+// A deletion held back by HoldDeletion: what the host needs to make it.
+class HeldDeletion {
+ public:
+  virtual ~HeldDeletion() = default;
+};
+
 class Dos {
  public:
   virtual ~Dos() = default;
@@ -101,6 +111,17 @@ class Dos {
   // reachable through another link is destroyed; on a failure the file is
   // left as it was and the first failing step's code is returned.
   [[nodiscard]] virtual int DeleteFileWiped(const std::string& path) = 0;
+  // DeleteFileWiped held back, to be made later together with others
+  // (DeleteHeld): the file is taken now, as the listing of its directory
+  // shows it, while a search of that directory is open.
+  [[nodiscard]] virtual std::unique_ptr<HeldDeletion> HoldDeletion(
+      const std::string& path);
+  // Makes the held deletions as if one after the other, into codes (one
+  // for each, in order); a host may make them side by side. Once the
+  // user's break is raised no further one is started: those get
+  // kNotStarted.
+  virtual void DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                          std::vector<int>& codes);
   [[nodiscard]] virtual int RemoveDirectory(const std::string& path) = 0;
 
   [[nodiscard]] virtual int OpenTextRead(const std::string& path,

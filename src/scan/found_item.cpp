@@ -4,7 +4,9 @@
 #include "scan/found_item.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/run_state.h"
 #include "base/text_format.h"
@@ -12,6 +14,7 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
+#include "platform/break_flag.h"
 #include "platform/dos_path.h"
 #include "scan/complementary_check.h"
 #include "scan/run.h"
@@ -25,23 +28,10 @@ namespace {
 constexpr uint8_t kChangeableAttributes =
     dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
 
-// What one call knows about its item.
-struct Item {
-  bool isDir = false;
-  bool empty = false;
-  uint8_t attr = 0;
-  int64_t size = 0;
-  std::string fullPath;
-  std::string sizeText;
-  MatchKind kind = MatchKind::None;
-  bool complementary = false;
-  std::string warnText;
-  int listedLines = 0;
-  bool readOnly = false;
-  bool hidden = false;
-  bool system = false;
-  bool Protected() const { return readOnly || system; }
-};
+using Item = FoundItem;
+
+// At most this many files are held back to be removed together.
+constexpr size_t kMostHeld = 64;
 
 void AddReportLine(Run& run, std::string_view text) { run.report.Add(text); }
 
@@ -154,6 +144,12 @@ bool Removed(Run& run, const Item& item, const std::string& itemText,
     run.report.ReplaceLast(reportLine);
   else if (run.settings.reportDeleted)
     AddReportLine(run, reportLine);
+  // Counted before it is shown: a break at the line still finds it counted.
+  if (item.isDir)
+    ++run.scanTotals.emptyDirsRemoved;
+  else
+    ++run.scanTotals.filesRemoved;
+  run.scanTotals.bytesRemoved += item.size;
   StatusLine(run.console,
              msg::RemovedConsoleLine(text, item.isDir,
                                      asked ? std::string() : item.fullPath,
@@ -163,11 +159,6 @@ bool Removed(Run& run, const Item& item, const std::string& itemText,
     WriteLineEnd(run.console);
     run.separatorPending = false;
   }
-  if (item.isDir)
-    ++run.scanTotals.emptyDirsRemoved;
-  else
-    ++run.scanTotals.filesRemoved;
-  run.scanTotals.bytesRemoved += item.size;
   return true;
 }
 
@@ -207,16 +198,33 @@ void AddDeclined(Run& run, const Item& item) {
              item.size == 0 ? 0 : 1);
 }
 
-// Steps common to files and directories, once the item is counted as found.
-bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
-  std::string itemText = msg::ItemText(item.isDir, item.empty);
-  if (run.settings.reportFound)
-    AddReportLine(run, itemText + item.fullPath + "\"" + item.sizeText + ".");
+void TakeAttributes(Item& item, const dos::DirEntry& entry) {
   item.attr = entry.attr;
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
   item.system = entry.attr & dos::kSystem;
-  if (run.settings.scanOnly || run.runState.listOnly)
+}
+
+// A file that goes with nothing shown before its removal but its own line:
+// no question, no warning, no attribute to clear first.
+bool GoesUnseen(Run& run, const Item& item) {
+  return !item.isDir && !run.settings.scanOnly && !run.runState.listOnly &&
+         !item.hidden && !item.Protected() && !item.complementary &&
+         !QueryWanted(run, item);
+}
+
+// Steps common to files and directories, once the item is counted as found.
+// removed: the code of a removal already made (a file held back), else null.
+bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry,
+                const int* removed = nullptr) {
+  std::string itemText = msg::ItemText(item.isDir, item.empty);
+  if (run.settings.reportFound)
+    AddReportLine(run, itemText + item.fullPath + "\"" + item.sizeText + ".");
+  TakeAttributes(item, entry);
+  // A file already removed is shown as removed, even when the disk turned
+  // out write-protected for one before it.
+  const bool gone = removed != nullptr && *removed == dos::kOk;
+  if ((run.settings.scanOnly || run.runState.listOnly) && !gone)
     return ListOnly(run, item, itemText);
 
   const bool query = QueryWanted(run, item);
@@ -266,7 +274,7 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
     itemText = msg::UnqueriedText(item.isDir, item.empty);
   }
 
-  const int status = Remove(run, item);
+  const int status = removed != nullptr ? *removed : Remove(run, item);
   if (status == dos::kOk) return Removed(run, item, itemText, asked);
   if (status == dos::kWriteProtected)
     WriteProtected(run, item);
@@ -275,11 +283,70 @@ bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry) {
   return false;
 }
 
+// Removes the files held back, together, and shows what was held in turn;
+// a file that stays adds one to its directory's live count.
+void RemoveHeld(Run& run) {
+  HeldRemovals& held = run.held;
+  if (held.steps.empty()) return;
+  std::vector<HeldStep> steps;
+  std::vector<std::unique_ptr<dos::HeldDeletion>> deletions;
+  steps.swap(held.steps);
+  deletions.swap(held.deletions);
+  std::vector<int> codes;
+  run.dos.DeleteHeld(deletions, codes);
+  deletions.clear();
+  // What was removed is shown before a break takes effect, so that nothing
+  // removed goes unshown and uncounted. A removal not started (a break) or
+  // a write-protected disk leads to a key read: the break may act there.
+  std::optional<dos::BreakHold> hold(std::in_place);
+  size_t next = 0;
+  for (HeldStep& step : steps) {
+    if (step.isLine) {
+      StatusLine(run.console, step.line, false);
+      continue;
+    }
+    const int code = codes[next++];
+    if (code == dos::kNotStarted || code == dos::kWriteProtected) hold.reset();
+    const int* removed = code == dos::kNotStarted ? nullptr : &code;
+    if (!HandleItem(run, step.item, step.entry, removed) && step.live)
+      ++*step.live;
+  }
+}
+
+// Holds a file back to be removed with others.
+void Hold(Run& run, Item& item, const dos::DirEntry& entry) {
+  HeldRemovals& held = run.held;
+  held.deletions.push_back(run.dos.HoldDeletion(item.fullPath));
+  HeldStep& step = held.steps.emplace_back();
+  step.item = std::move(item);
+  step.entry = entry;
+  step.live = held.live;
+  if (held.steps.size() >= kMostHeld) RemoveHeld(run);
+}
+
 }  // namespace
+
+void SettleRemovals(Run& run) { RemoveHeld(run); }
+
+bool HoldStatusLine(Run& run, const std::string& line) {
+  HeldRemovals& held = run.held;
+  if (held.steps.empty()) return false;
+  HeldStep& step = held.steps.emplace_back();
+  step.isLine = true;
+  step.line = line;
+  if (held.steps.size() >= kMostHeld) RemoveHeld(run);
+  return true;
+}
+
+void ForgetLiveCount(Run& run, const uint64_t* live) {
+  for (HeldStep& step : run.held.steps)
+    if (step.live == live) step.live = nullptr;
+}
 
 bool HandleFoundItem(Run& run, const std::string& directory,
                      const dos::DirEntry& entry, bool isDirectory) {
   if (isDirectory) {
+    RemoveHeld(run);
     Item item;
     item.isDir = true;
     item.empty = true;
@@ -304,6 +371,8 @@ bool HandleFoundItem(Run& run, const std::string& directory,
   item.kind = match.kind;
   item.complementary = match.checkSiblings;
   if (match.checkSiblings && run.settings.warnings) {
+    // What stands beside it is looked at after the removals before it.
+    RemoveHeld(run);
     const ComplementaryResult check =
         CheckComplementary(run, directory, entry, name);
     item.complementary = check.warning;
@@ -313,5 +382,11 @@ bool HandleFoundItem(Run& run, const std::string& directory,
   ++run.scanTotals.filesFound;
   if (run.settings.showSize) item.sizeText = msg::SizeText(entry.size);
   run.scanTotals.bytesFound += entry.size;
+  TakeAttributes(item, entry);
+  if (GoesUnseen(run, item)) {
+    Hold(run, item, entry);
+    return true;
+  }
+  RemoveHeld(run);
   return HandleItem(run, item, entry);
 }

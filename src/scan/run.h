@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/heap_budget.h"
+#include "scan/found_item.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"
@@ -46,6 +47,8 @@ struct Run {
   // The run's flags and what the scan has counted.
   RunState runState;
   ScanTotals scanTotals;
+  // Files found to go without a question, not yet removed and shown.
+  HeldRemovals held;
   // True when the last one-line item report began with a full path.
   bool separatorPending = false;
   // Where an item's (or a directory's) line is put together, kept from

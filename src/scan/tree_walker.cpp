@@ -13,6 +13,7 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
+#include "scan/found_item.h"
 #include "scan/run.h"
 #include "settings/settings.h"
 
@@ -29,7 +30,8 @@ struct Walk {
 void ShowDirectory(Run& run, const std::string& directory) {
   run.itemLine.assign(msg::kCurrentDirectory);
   AppendShortenedPath(run.itemLine, directory, 50);
-  StatusLine(run.console, run.itemLine, false);
+  if (!HoldStatusLine(run, run.itemLine))
+    StatusLine(run.console, run.itemLine, false);
 }
 
 bool InDontScan(Run& run, const std::string& directory) {
@@ -47,6 +49,7 @@ bool Listable(const std::string& directory, size_t patternLength) {
 // the report on, in the report, so that what lies below it is not missed
 // in silence. Only the first level past the limit is ever met.
 void WarnNotScanned(Run& run, const std::string& directory) {
+  SettleRemovals(run);
   StatusLine(run.console, msg::PathTooLongWarning(directory), true);
   if (run.settings.reportDeleted)
     run.report.Add(msg::PathTooLongReport(directory));
@@ -73,6 +76,8 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
   dos::DirEntry entry;
   int code = run.dos.FindFirst(pattern, dos::kAllEntries, search, entry);
   if (code == dos::kFileNotFound) return true;
+  uint64_t* const outer = run.held.live;
+  run.held.live = &liveEntries;
   while (code == dos::kOk) {
     if (entry.attr & dos::kDirectory) {
       if (!entry.name.empty() && entry.name[0] == '.') {
@@ -89,6 +94,7 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
       if (walk.descend && Enter(run, sub, subPattern)) {
         ShowDirectory(run, sub);
         bool empty = WalkDirectory(run, walk, sub, subPattern);
+        run.held.live = &liveEntries;
         if (run.settings.useDontRemoveLists &&
             IsListed(run.lists.DontRemoveDirsCopy, sub, ""))
           empty = false;
@@ -101,6 +107,10 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
     }
     code = search->Next(entry);
   }
+  // Whether the directory is left empty waits on the files held back.
+  if (liveEntries == 0) SettleRemovals(run);
+  ForgetLiveCount(run, &liveEntries);
+  run.held.live = outer;
   return code == dos::kNoMoreFiles && liveEntries == 0;
 }
 
@@ -123,4 +133,5 @@ void WalkTree(Run& run, std::string_view pattern, const ItemHandler& handler,
   ShowDirectory(run, start);
   const Walk walk{handler, descend, reportEmptyDirs};
   WalkDirectory(run, walk, start, startPattern);
+  SettleRemovals(run);
 }

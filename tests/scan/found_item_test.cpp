@@ -51,8 +51,17 @@ class FoundItemTest : public PlatformTest {
   scantest::LoggingConsole& screen() { return *console_; }
 
   // Hands a file (a path) or an empty directory (a path ending in "\") over
-  // as the walker would.
+  // as the walker would, and makes what it held back, as the walker does
+  // before it goes on to anything else.
   bool Handle(const std::string& path) {
+    uint64_t live = 0;
+    run().held.live = &live;
+    const bool taken = HandleUnsettled(path);
+    SettleRemovals(run());
+    run().held.live = nullptr;
+    return taken && live == 0;
+  }
+  bool HandleUnsettled(const std::string& path) {
     const bool isDir = path.back() == '\\';
     const std::string entryPath =
         isDir ? path.substr(0, path.size() - 1) : path;

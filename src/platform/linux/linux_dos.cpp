@@ -521,27 +521,47 @@ int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
   return fd;
 }
 
-int LinuxDos::CheckForChange(DirRef& ref, bool syncable) {
-  if (!ref.kept) return kOk;
-  // O_PATH is enough for the *at calls of a change, and cheaper.
-  const int fd = ReopenBelowRoot(*ref.drive, ref.dir->hostPath, !syncable);
-  if (fd < 0) return MovedCode(errno);
-  struct stat now, kept;
-  if (ref.dir->ino == 0) {
-    if (::fstat(ref.dir->fd, &kept) != 0) kept.st_ino = 0;
-  } else {
-    kept.st_dev = static_cast<dev_t>(ref.dir->dev);
-    kept.st_ino = static_cast<ino_t>(ref.dir->ino);
+int LinuxDos::KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino) {
+  if (dir.ino != 0) {
+    dev = dir.dev;
+    ino = dir.ino;
+    return kOk;
   }
-  if (::fstat(fd, &now) != 0 || kept.st_ino == 0 || !S_ISDIR(now.st_mode) ||
-      !SameInode(now, kept)) {
+  struct stat kept;
+  if (::fstat(dir.fd, &kept) != 0) return kPathNotFound;
+  dev = static_cast<uint64_t>(kept.st_dev);
+  ino = static_cast<uint64_t>(kept.st_ino);
+  return kOk;
+}
+
+int LinuxDos::ReopenSame(const Drive& drive, const std::string& hostPath,
+                         uint64_t dev, uint64_t ino, bool pathOnly, int& fd) {
+  fd = ReopenBelowRoot(drive, hostPath, pathOnly);
+  if (fd < 0) return MovedCode(errno);
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || ino == 0 || !S_ISDIR(now.st_mode) ||
+      static_cast<uint64_t>(now.st_dev) != dev ||
+      static_cast<uint64_t>(now.st_ino) != ino) {
     ::close(fd);
+    fd = -1;
     return kPathNotFound;
   }
+  return kOk;
+}
+
+int LinuxDos::CheckForChange(DirRef& ref, bool syncable) {
+  if (!ref.kept) return kOk;
+  uint64_t dev = 0, ino = 0;
+  int code = KeptIdentity(*ref.dir, dev, ino);
+  if (code != kOk) return code;
+  // O_PATH is enough for the *at calls of a change, and cheaper.
+  int fd = -1;
+  code = ReopenSame(*ref.drive, ref.dir->hostPath, dev, ino, !syncable, fd);
+  if (code != kOk) return code;
   auto fresh = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
   fresh->read = true;  // never listed: ViewOf is not for this handle
-  fresh->dev = static_cast<uint64_t>(now.st_dev);
-  fresh->ino = static_cast<uint64_t>(now.st_ino);
+  fresh->dev = dev;
+  fresh->ino = ino;
   ref.dir = std::move(fresh);
   ref.kept = false;
   return kOk;

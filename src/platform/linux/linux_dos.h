@@ -96,6 +96,9 @@ class LinuxDos : public Dos {
   int SetAttributes(const std::string& path, uint8_t attr) override;
   int CreateFile(const std::string& path) override;
   int DeleteFileWiped(const std::string& path) override;
+  std::unique_ptr<HeldDeletion> HoldDeletion(const std::string& path) override;
+  void DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                  std::vector<int>& codes) override;
   int RemoveDirectory(const std::string& path) override;
   int OpenTextRead(const std::string& path,
                    std::unique_ptr<TextReader>& reader) override;
@@ -143,6 +146,27 @@ class LinuxDos : public Dos {
     // What the readers had for dir when it was opened through their handle
     // (for a listing); ViewOf takes its view when it is still current.
     ReadAhead::Taken ahead;
+  };
+  // One file's removal, made in three steps so that the host calls of
+  // several can be made side by side: PrepareWipe finds the entry (on the
+  // walk's thread), MakeWipe makes the host calls on what Prepare copied
+  // (on any thread), SettleWipe tells the view what they found (on the
+  // walk's thread again).
+  struct Wipe {
+    int code = kOk;  // the first failure
+    DirRef ref;      // the entry's directory and the view it was found in
+    size_t index = DirView::kNone;
+    bool reopen = false;  // ref.dir was kept: CheckForChange's test first
+    uint64_t dirDev = 0, dirIno = 0;
+    bool readOnlyDrive = false;
+    ViewEntry entry;      // the view's entry, as MakeWipe describes it
+    struct stat st {};    // the entry as MakeWipe looked at it
+    bool looked = false;  // st holds it
+    bool gone = false;    // there was no such entry
+    bool removed = false;  // its name went
+  };
+  struct HeldWipe : HeldDeletion {
+    Wipe wipe;
   };
   // A DOS path taken apart: its drive and its components.
   struct DosPath {
@@ -193,8 +217,15 @@ class LinuxDos : public Dos {
   // Opens the host path below the drive's root again, without following
   // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
   // failure.
-  int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
-                      bool pathOnly);
+  static int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
+                             bool pathOnly);
+  // The device and inode that a change through dir is held to.
+  static int KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino);
+  // CheckForChange's test on its own, for any thread: the host path opened
+  // again below the drive's root leads to the directory dev, ino; fd is
+  // that new handle (kOk) or -1.
+  static int ReopenSame(const Drive& drive, const std::string& hostPath,
+                        uint64_t dev, uint64_t ino, bool pathOnly, int& fd);
   // Does the host path of the entry (index in ref's view; kNone for the
   // directory itself) still lead, from the drive's root and through no
   // link, to the entry that the listing gave? kOk or 3.
@@ -202,6 +233,9 @@ class LinuxDos : public Dos {
   std::string UpCase(const std::string& name) const;
   // The entry as the host has it now; false (errno set) when it is gone.
   bool Restat(DirRef& ref, size_t index, struct stat& st);
+  void PrepareWipe(const std::string& path, Wipe& wipe);
+  static void MakeWipe(Wipe& wipe);
+  void SettleWipe(Wipe& wipe);
   // Takes the directory's time after the program's own change.
   void TouchView(DirRef& ref);
   void ForgetOpenDirs(const std::string& dosPath);

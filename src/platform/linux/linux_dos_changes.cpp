@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/break_flag.h"
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
 
@@ -275,40 +276,117 @@ int LinuxDos::CreateFile(const std::string& path) {
   return kOk;
 }
 
-int LinuxDos::DeleteFileWiped(const std::string& path) {
-  DirRef ref;
+void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe) {
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index, true);
-  if (code != kOk) return code;
-  if (index == DirView::kNone) return kAccessDenied;
-  code = CheckForChange(ref);
-  if (code != kOk) return code;
-  struct stat st;
-  if (!Restat(ref, index, st)) return DosCodeOf(errno);
-  const ViewEntry& entry = ref.view->At(index);
-  if (entry.kind == EntryKind::kDirectory) return kAccessDenied;
-  // DOS refuses to delete a read-only file.
-  if (entry.attr & kReadOnly) return kAccessDenied;
-  if (ref.drive->readOnly) return kWriteProtected;
-  // Only what the listing showed goes: not a file renamed over the name,
-  // not one that has grown or been written since.
-  if (!AsShown(entry, st)) return kAccessDenied;
-  const int dirFd = ref.dir->fd;
-  const char* host = entry.hostName.c_str();
-
-  if (entry.kind != EntryKind::kFile) {
-    // A link, FIFO, socket or device is never opened: only its name goes.
-    if (::unlinkat(dirFd, host, 0) != 0) return DosCodeOf(errno);
-  } else {
-    bool removed = false;
-    code = UnlinkAndCut(dirFd, entry, st, removed);
-    if (!removed) return code;
+  wipe.code = ResolveEntry(path, wipe.ref, index, true);
+  if (wipe.code != kOk) return;
+  if (index == DirView::kNone) {
+    wipe.code = kAccessDenied;
+    return;
   }
-  // A cut that failed after the name went is still this file's failure:
-  // its data was not destroyed, and the code says so.
-  ref.view->Remove(index);
-  TouchView(ref);
-  return code;
+  wipe.index = index;
+  wipe.reopen = wipe.ref.kept;
+  if (wipe.reopen) wipe.code = KeptIdentity(*wipe.ref.dir, wipe.dirDev, wipe.dirIno);
+  wipe.readOnlyDrive = wipe.ref.drive->readOnly;
+  wipe.entry = wipe.ref.view->At(index);
+}
+
+void LinuxDos::MakeWipe(Wipe& wipe) {
+  if (wipe.code != kOk) return;
+  int own = -1;
+  int dirFd = wipe.ref.dir->fd;
+  if (wipe.reopen) {
+    wipe.code = ReopenSame(*wipe.ref.drive, wipe.ref.dir->hostPath, wipe.dirDev,
+                           wipe.dirIno, true, own);
+    if (wipe.code != kOk) return;
+    dirFd = own;
+  }
+  ViewEntry& entry = wipe.entry;
+  const char* host = entry.hostName.c_str();
+  if (::fstatat(dirFd, host, &wipe.st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    wipe.gone = errno == ENOENT;
+    wipe.code = DosCodeOf(errno);
+  } else {
+    wipe.looked = true;
+    DescribeEntry(wipe.st, entry.hostName, entry);
+    if (entry.kind == EntryKind::kDirectory || (entry.attr & kReadOnly)) {
+      // DOS refuses to delete a read-only file.
+      wipe.code = kAccessDenied;
+    } else if (wipe.readOnlyDrive) {
+      wipe.code = kWriteProtected;
+    } else if (!AsShown(entry, wipe.st)) {
+      // Only what the listing showed goes: not a file renamed over the
+      // name, not one that has grown or been written since.
+      wipe.code = kAccessDenied;
+    } else if (entry.kind != EntryKind::kFile) {
+      // A link, FIFO, socket or device is never opened: only its name goes.
+      wipe.removed = ::unlinkat(dirFd, host, 0) == 0;
+      if (!wipe.removed) wipe.code = DosCodeOf(errno);
+    } else {
+      // A cut that fails after the name went is still this file's failure:
+      // its data was not destroyed, and the code says so.
+      wipe.code = UnlinkAndCut(dirFd, entry, wipe.st, wipe.removed);
+    }
+  }
+  if (own >= 0) ::close(own);
+}
+
+void LinuxDos::SettleWipe(Wipe& wipe) {
+  if (wipe.index == DirView::kNone) return;
+  ViewEntry& entry = wipe.ref.view->At(wipe.index);
+  if (wipe.gone) entry.removed = true;
+  if (wipe.looked) DescribeEntry(wipe.st, entry.hostName, entry);
+  if (wipe.removed) wipe.ref.view->Remove(wipe.index);
+}
+
+int LinuxDos::DeleteFileWiped(const std::string& path) {
+  Wipe wipe;
+  PrepareWipe(path, wipe);
+  MakeWipe(wipe);
+  SettleWipe(wipe);
+  if (wipe.removed) TouchView(wipe.ref);
+  return wipe.code;
+}
+
+std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
+  auto held = std::make_unique<HeldWipe>();
+  PrepareWipe(path, held->wipe);
+  return held;
+}
+
+void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                          std::vector<int>& codes) {
+  std::vector<Wipe*> wipes;
+  wipes.reserve(held.size());
+  for (auto& one : held) wipes.push_back(&static_cast<HeldWipe&>(*one).wipe);
+  // The host calls of all of them side by side, as many as the readers can
+  // take: each waits mostly on the disk.
+  const auto make = [&wipes](size_t i) {
+    if (BreakRaised()) {
+      wipes[i]->code = kNotStarted;
+      wipes[i]->index = DirView::kNone;  // nothing for the view to learn
+      return;
+    }
+    MakeWipe(*wipes[i]);
+  };
+  if (readAhead_) {
+    readAhead_->Share(wipes.size(), make);
+  } else {
+    for (size_t i = 0; i < wipes.size(); ++i) make(i);
+  }
+  codes.resize(wipes.size());
+  for (size_t i = 0; i < wipes.size(); ++i) {
+    SettleWipe(*wipes[i]);
+    codes[i] = wipes[i]->code;
+  }
+  // One look at each directory's new time after its removals.
+  const DirView* touched = nullptr;
+  for (Wipe* wipe : wipes) {
+    if (wipe->removed && wipe->ref.view.get() != touched) {
+      TouchView(wipe->ref);
+      touched = wipe->ref.view.get();
+    }
+  }
 }
 
 int LinuxDos::RemoveDirectory(const std::string& path) {

@@ -10,7 +10,9 @@
 //   only when half of the window is free and never more than one at a
 //   time: each woken worker wakes the next while there is work and room;
 // - the views and handles a worker made are freed and closed by a worker
-//   when the walk lets go of them (the graveyard).
+//   when the walk lets go of them (the graveyard);
+// - work the walk shares out (Share) comes before any read ahead, and the
+//   walk does its part of it rather than wait.
 #include "platform/linux/read_ahead.h"
 
 #include <fcntl.h>
@@ -173,10 +175,29 @@ std::shared_ptr<DirHandle> BuriedWhenDone(int fd,
 
 }  // namespace
 
+// Work the walk shares out: the indices are taken in turn by whoever runs
+// it; helpers counts the workers inside it, whom the walk waits for.
+struct SharedWork {
+  const std::function<void(size_t)>* work = nullptr;
+  size_t count = 0;
+  std::atomic<size_t> next{0};
+  size_t helpers = 0;  // under the window's lock
+
+  void RunAll() {
+    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      (*work)(i);
+    }
+  }
+  bool Waiting() const { return next.load(std::memory_order_relaxed) < count; }
+};
+
 struct ReadAhead::State {
   WindowLock mutex;
   std::condition_variable_any work;  // a slot queued, room made, or stop
   std::condition_variable_any done;  // a read finished
+  std::condition_variable_any helped;  // a worker left the shared work
+  SharedWork* shared = nullptr;        // the walk's, while it shares work out
   Slots slots;
   Orders queued;
   size_t held = 0;  // slots being read or ready
@@ -221,6 +242,7 @@ struct ReadAhead::State {
   bool HasRoom() const { return held < limits.dirs && bytes < limits.bytes; }
   size_t Room() const { return HasRoom() ? limits.dirs - held : 0; }
   bool WorkWaiting() const { return !queued.empty() && HasRoom(); }
+  bool SharedWaiting() const { return shared != nullptr && shared->Waiting(); }
 
   // Takes a slot out of the window into removed, giving back what it held
   // (a slot being read is the worker's to give back).
@@ -311,10 +333,13 @@ std::shared_ptr<DirView> ReadOne(int parentFd, const std::string& host,
   return BuriedWhenDone(std::move(view), s.grave);
 }
 
-// Waits for a directory to read and takes it; false when the pool stops.
-bool TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
+enum class Task { kStop, kRead, kShared };
+
+// Waits for work: a directory to read, which it takes, or the walk's shared
+// work, which comes first.
+Task TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
               WalkOrder& order, Slot& job) {
-  while (!s.stop && !s.WorkWaiting()) {
+  while (!s.stop && !s.WorkWaiting() && !s.SharedWaiting()) {
     ++s.sleepers;
     s.work.wait(lock);
     --s.sleepers;
@@ -324,12 +349,13 @@ bool TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
       lock.lock();
     }
   }
-  if (s.stop) return false;
+  if (s.stop) return Task::kStop;
+  if (s.SharedWaiting()) return Task::kShared;
   if (BreakRaised()) {  // the program is ending: no more reads
     s.stop = true;
     s.work.notify_all();
     s.WakeWalk(nullptr);
-    return false;
+    return Task::kStop;
   }
   auto next = s.Next();
   order = *next;
@@ -342,7 +368,18 @@ bool TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
   job.host = std::move(slot.host);
   job.dev = slot.dev;
   job.keyEpoch = s.keyReads ? s.keyReads->Now() : 0;
-  return true;
+  return Task::kRead;
+}
+
+// A worker's part of the walk's shared work (entered and left under the
+// lock, run outside it).
+void HelpWithShared(ReadAhead::State& s, std::unique_lock<WindowLock>& lock) {
+  SharedWork& shared = *s.shared;
+  ++shared.helpers;
+  lock.unlock();
+  shared.RunAll();
+  lock.lock();
+  if (--shared.helpers == 0) s.helped.notify_all();
 }
 
 void Work(std::shared_ptr<ReadAhead::State> state) {
@@ -351,7 +388,12 @@ void Work(std::shared_ptr<ReadAhead::State> state) {
   while (true) {
     WalkOrder order;
     Slot job;
-    if (!TakeWork(s, lock, order, job)) return;
+    const Task task = TakeWork(s, lock, order, job);
+    if (task == Task::kStop) return;
+    if (task == Task::kShared) {
+      HelpWithShared(s, lock);
+      continue;
+    }
     const bool wakeNext = s.ShouldWakeWorker();
     lock.unlock();
     if (wakeNext) s.work.notify_one();
@@ -576,6 +618,26 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
   }
   if (wake) s.work.notify_one();
   return taken;
+}
+
+void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work) {
+  State& s = *state_;
+  SharedWork shared;
+  shared.work = &work;
+  shared.count = count;
+  {
+    std::lock_guard<WindowLock> lock(s.mutex);
+    if (!s.stop && count > 1) {
+      s.shared = &shared;
+      for (size_t woken = 0; woken < std::min(count - 1, s.sleepers); ++woken) {
+        s.work.notify_one();
+      }
+    }
+  }
+  shared.RunAll();
+  std::unique_lock<WindowLock> lock(s.mutex);
+  while (shared.helpers > 0) s.helped.wait(lock);
+  if (s.shared == &shared) s.shared = nullptr;
 }
 
 }  // namespace dos

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,10 @@ class ReadAhead {
   // passing: the walk is about to list it, so what comes before it in walk
   // order is no longer wanted.
   Taken Take(const WalkOrder& order, bool passing = false);
+  // Runs work(0) to work(count - 1), each once, on this thread and on the
+  // workers free to help (before any read ahead), and returns when every
+  // one has run. Once the pool has stopped, this thread runs them all.
+  void Share(size_t count, const std::function<void(size_t)>& work);
 
   struct State;
 

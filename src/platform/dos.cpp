@@ -1,0 +1,30 @@
+// What every host's services share: deletions held back by their paths and
+// made one after the other, for a host that has no way to make them side by
+// side.
+#include "platform/dos.h"
+
+#include "platform/break_flag.h"
+
+namespace dos {
+namespace {
+
+struct HeldPath : HeldDeletion {
+  explicit HeldPath(std::string path) : path(std::move(path)) {}
+  std::string path;
+};
+
+}  // namespace
+
+std::unique_ptr<HeldDeletion> Dos::HoldDeletion(const std::string& path) {
+  return std::make_unique<HeldPath>(path);
+}
+
+void Dos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                     std::vector<int>& codes) {
+  codes.assign(held.size(), kNotStarted);
+  for (size_t i = 0; i < held.size() && !BreakRaised(); ++i) {
+    codes[i] = DeleteFileWiped(static_cast<const HeldPath&>(*held[i]).path);
+  }
+}
+
+}  // namespace dos

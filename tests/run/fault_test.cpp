@@ -158,6 +158,48 @@ TEST_F(FaultRunTest, BreakWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
       << report;
 }
 
+// A Dos on which the user breaks the run while the second of several files
+// that go without a question is being removed.
+class BreakAtDelete : public dos::FaultDos {
+ public:
+  using FaultDos::FaultDos;
+  int DeleteFileWiped(const std::string& path) override {
+    const int code = FaultDos::DeleteFileWiped(path);
+    if (path == "C:\\B.$$$") dos::RaiseBreak();
+    return code;
+  }
+};
+
+TEST_F(FaultRunTest, ABreakWhileFilesAreRemovedShowsAndCountsEachOneRemoved) {
+  // The report of what was removed, and of all that was found.
+  for (const char* tail : {"/C /'", "/C /\""}) {
+    SCOPED_TRACE(tail);
+    Restart();
+    BreakAtDelete breaking(disk);
+    UsePlatform(breaking, console);
+    for (const char* f : {"C:\\A.$$$", "C:\\B.$$$", "C:\\C.$$$", "C:\\D.$$$"})
+      disk.AddFile(f, "data");
+    EXPECT_EQ(Run(tail, "n"), 255);
+    EXPECT_FALSE(disk.Exists("C:\\A.$$$"));
+    EXPECT_FALSE(disk.Exists("C:\\B.$$$"));
+    // Nothing is removed once the break is raised.
+    EXPECT_TRUE(disk.Exists("C:\\C.$$$"));
+    EXPECT_TRUE(disk.Exists("C:\\D.$$$"));
+    // Both removals are shown, reported and counted before the break.
+    EXPECT_TRUE(ShownLine("File \"C:\\B.$$$\" (4 bytes) removed."))
+        << console.Transcript();
+    EXPECT_LT(console.Transcript().find("C:\\B.$$$"),
+              console.Transcript().find(" * User break *"));
+    EXPECT_EQ(console.Transcript().find("C:\\C.$$$"), std::string::npos);
+    EXPECT_TRUE(ShownLine(" - Removed: 2 --  8 bytes")) << console.Transcript();
+    const std::string report = disk.Content(kReport);
+    EXPECT_NE(report.find("\"C:\\A.$$$\" (4 bytes) removed.\r\n"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"C:\\B.$$$\" (4 bytes) removed.\r\n"), std::string::npos)
+        << report;
+  }
+}
+
 TEST_F(FaultRunTest, FullDiskWhileTheReportIsWrittenKeepsEveryEarlierLine) {
   // One floppy after another on A:, so that the report gets a batch per
   // disk: the header, the first disk, the second disk, the run's totals.

@@ -233,7 +233,8 @@ class LinuxDos : public Dos {
   std::string UpCase(const std::string& name) const;
   // The entry as the host has it now; false (errno set) when it is gone.
   bool Restat(DirRef& ref, size_t index, struct stat& st);
-  void PrepareWipe(const std::string& path, Wipe& wipe);
+  // later: the host calls come later (held), not at once.
+  void PrepareWipe(const std::string& path, Wipe& wipe, bool later);
   static void MakeWipe(Wipe& wipe);
   void SettleWipe(Wipe& wipe);
   // Takes the directory's time after the program's own change.

@@ -276,7 +276,7 @@ int LinuxDos::CreateFile(const std::string& path) {
   return kOk;
 }
 
-void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe) {
+void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe, bool later) {
   size_t index = DirView::kNone;
   wipe.code = ResolveEntry(path, wipe.ref, index, true);
   if (wipe.code != kOk) return;
@@ -285,7 +285,9 @@ void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe) {
     return;
   }
   wipe.index = index;
-  wipe.reopen = wipe.ref.kept;
+  // A handle kept from earlier, or one that will be by the time of the
+  // change, is trusted only after the path is opened again from the root.
+  wipe.reopen = wipe.ref.kept || later;
   if (wipe.reopen) wipe.code = KeptIdentity(*wipe.ref.dir, wipe.dirDev, wipe.dirIno);
   wipe.readOnlyDrive = wipe.ref.drive->readOnly;
   wipe.entry = wipe.ref.view->At(index);
@@ -341,7 +343,7 @@ void LinuxDos::SettleWipe(Wipe& wipe) {
 
 int LinuxDos::DeleteFileWiped(const std::string& path) {
   Wipe wipe;
-  PrepareWipe(path, wipe);
+  PrepareWipe(path, wipe, false);
   MakeWipe(wipe);
   SettleWipe(wipe);
   if (wipe.removed) TouchView(wipe.ref);
@@ -350,7 +352,7 @@ int LinuxDos::DeleteFileWiped(const std::string& path) {
 
 std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
   auto held = std::make_unique<HeldWipe>();
-  PrepareWipe(path, held->wipe);
+  PrepareWipe(path, held->wipe, true);
   return held;
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/break_flag.h"
 #include "platform/host_tree.h"
 #include "support/memory_console.h"
 
@@ -51,6 +52,7 @@ class LinuxDosTest : public ::testing::Test {
     dos::LinuxDos::Options options;
     EXPECT_TRUE(dos::ParseDriveMap(map, options.drives, error)) << error;
     options.codePage = cp;
+    options.threads = threads;
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
@@ -94,6 +96,7 @@ class LinuxDosTest : public ::testing::Test {
   dos::MemoryConsole console;
   std::unique_ptr<dos::LinuxDos> layer;
   std::string error;
+  unsigned threads = 1;  // of the next Start
 
  private:
   std::string savedCwd_;
@@ -678,6 +681,119 @@ TEST_F(LinuxDosTest, DeleteRemovesOnlyTheFileAsTheListingShowedIt) {
     EXPECT_EQ(layer->DeleteFileWiped("C:\\X.DAT"), dos::kOk);
     EXPECT_FALSE(t.Exists("c/x.dat"));
     search.reset();
+    layer.reset();
+  }
+}
+
+// Deletions held while their directory is listed and made later together
+// (side by side with threads) give each the code that one deletion after
+// the other would: only what the listing showed goes, in a directory that
+// is still where it was, and no data that stays reachable is cut.
+TEST_F(LinuxDosTest, HeldDeletionsAreMadeAsOneAfterTheOtherWouldBe) {
+  for (const unsigned pool : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(pool));
+    HostTree t;
+    t.MakeDir("c");
+    t.MakeDir("c/sub");
+    t.WriteFile("c/a.bak", "plain");
+    t.WriteFile("c/b.bak", "grows");
+    t.WriteFile("c/c.bak", "read-only", 0444);
+    t.WriteFile("c/d.bak", "two names, both going");
+    ASSERT_EQ(::link(t.Path("c/d.bak").c_str(), t.Path("c/e.bak").c_str()), 0);
+    t.WriteFile("keep.txt", "a name outside stays");
+    ASSERT_EQ(::link(t.Path("keep.txt").c_str(), t.Path("c/f.bak").c_str()), 0);
+    t.Symlink(t.Path("keep.txt"), "c/g.bak");
+    t.MakeDir("c/h.bak");
+    t.WriteFile("c/sub/x.bak", "in a directory moved away");
+    t.MakeDir("c/unlisted");
+    t.WriteFile("c/unlisted/y.bak", "in a directory moved away, never listed");
+    threads = pool;
+    layer.reset();
+    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    const int bothNames = ::open(t.Path("c/d.bak").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(bothNames, 0);
+
+    // One is held with no search open (its handle is the layer's own).
+    std::vector<std::unique_ptr<dos::HeldDeletion>> held;
+    held.push_back(layer->HoldDeletion("C:\\UNLISTED\\Y.BAK"));
+    std::unique_ptr<dos::DirSearch> root, sub;
+    DirEntry entry;
+    ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, root, entry), dos::kOk);
+    ASSERT_EQ(layer->FindFirst("C:\\SUB\\*.*", dos::kAllEntries, sub, entry), dos::kOk);
+    const struct {
+      const char* path;
+      int code;
+    } cases[] = {
+        {"C:\\UNLISTED\\Y.BAK", dos::kPathNotFound},
+        {"C:\\A.BAK", dos::kOk},           {"C:\\B.BAK", dos::kAccessDenied},
+        {"C:\\C.BAK", dos::kAccessDenied}, {"C:\\D.BAK", dos::kOk},
+        {"C:\\E.BAK", dos::kOk},           {"C:\\F.BAK", dos::kOk},
+        {"C:\\G.BAK", dos::kOk},           {"C:\\H.BAK", dos::kAccessDenied},
+        {"C:\\SUB\\X.BAK", dos::kPathNotFound},
+        {"C:\\NONE.BAK", dos::kFileNotFound},
+    };
+    for (size_t i = held.size(); i < std::size(cases); ++i) {
+      held.push_back(layer->HoldDeletion(cases[i].path));
+    }
+    // Changed after the listing: b.bak grows; sub is moved away and another
+    // directory of that name holds another x.bak.
+    std::ofstream(t.Path("c/b.bak"), std::ios::app) << " since";
+    ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("moved").c_str()), 0);
+    ASSERT_EQ(::rename(t.Path("c/unlisted").c_str(), t.Path("moved2").c_str()), 0);
+    t.MakeDir("c/unlisted");
+    t.MakeDir("c/sub");
+    t.WriteFile("c/sub/x.bak", "not the one listed");
+    std::vector<int> codes;
+    layer->DeleteHeld(held, codes);
+    ASSERT_EQ(codes.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(codes[i], cases[i].code) << cases[i].path;
+    }
+    struct stat st;
+    ASSERT_EQ(::fstat(bothNames, &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the last name of d.bak went: its data is cut";
+    ::close(bothNames);
+    EXPECT_EQ(t.Read("keep.txt"), "a name outside stays");
+    EXPECT_EQ(t.Read("c/b.bak"), "grows since");
+    EXPECT_EQ(t.Read("moved/x.bak"), "in a directory moved away");
+    EXPECT_EQ(t.Read("c/sub/x.bak"), "not the one listed");
+    EXPECT_EQ(t.Read("moved2/y.bak"), "in a directory moved away, never listed");
+    // The search goes on past what went, and a new listing agrees.
+    while (root->Next(entry) == dos::kOk) {
+    }
+    root.reset();
+    sub.reset();
+    EXPECT_EQ(Names("C:\\*.BAK"), (Lines{"B.BAK", "C.BAK", "H.BAK"}));
+    layer.reset();
+  }
+}
+
+// A break raised before held deletions are made starts none of them.
+TEST_F(LinuxDosTest, HeldDeletionsAfterABreakAreNotStarted) {
+  for (const unsigned pool : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(pool));
+    HostTree t;
+    t.MakeDir("c");
+    t.WriteFile("c/a.bak", "a");
+    t.WriteFile("c/b.bak", "b");
+    threads = pool;
+    layer.reset();
+    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    std::unique_ptr<dos::DirSearch> search;
+    DirEntry entry;
+    ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, search, entry), dos::kOk);
+    std::vector<std::unique_ptr<dos::HeldDeletion>> held;
+    held.push_back(layer->HoldDeletion("C:\\A.BAK"));
+    held.push_back(layer->HoldDeletion("C:\\B.BAK"));
+    dos::RaiseBreak();
+    std::vector<int> codes;
+    layer->DeleteHeld(held, codes);
+    dos::ClearBreak();
+    EXPECT_EQ(codes, (std::vector<int>{dos::kNotStarted, dos::kNotStarted}));
+    EXPECT_TRUE(t.Exists("c/a.bak"));
+    EXPECT_TRUE(t.Exists("c/b.bak"));
+    search.reset();
+    EXPECT_EQ(Names("C:\\*.BAK"), (Lines{"A.BAK", "B.BAK"}));
     layer.reset();
   }
 }

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,39 @@ TEST_F(ReadAheadTest, StaysWithinItsWindowAndDropsWhatTheWalkHasPassed) {
   EXPECT_NE(pool->Take(Child("d6")).view, nullptr);
   pool->Stop();
   EXPECT_EQ(pool->Take(Child("d7")).view, nullptr);
+}
+
+// Work the walk shares out is run once for each index, by the walk and the
+// workers beside it, and all of it has run when Share returns; once the pool
+// has stopped, the walk runs it alone.
+TEST_F(ReadAheadTest, SharedWorkRunsEachIndexOnceAndIsDoneOnReturn) {
+  auto pool = Start(4);
+  const std::thread::id walk = std::this_thread::get_id();
+  // Share of count tasks of a millisecond: how often each ran, and where.
+  const auto share = [&pool](size_t count, std::set<std::thread::id>& threads) {
+    std::vector<int> runs(count, 0);
+    std::mutex mutex;
+    pool->Share(count, [&](size_t i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard<std::mutex> lock(mutex);
+      ++runs[i];
+      threads.insert(std::this_thread::get_id());
+    });
+    return runs;
+  };
+  for (const size_t count : {0, 1, 60, 60}) {
+    std::set<std::thread::id> threads;
+    EXPECT_EQ(share(count, threads), std::vector<int>(count, 1)) << count;
+    if (count == 1) {
+      EXPECT_EQ(threads, std::set<std::thread::id>{walk});
+    } else if (count == 60) {
+      EXPECT_GT(threads.size(), 1u) << "no worker took part";
+    }
+  }
+  pool->Stop();
+  std::set<std::thread::id> threads;
+  EXPECT_EQ(share(60, threads), std::vector<int>(60, 1));
+  EXPECT_EQ(threads, std::set<std::thread::id>{walk});
 }
 
 }  // namespace

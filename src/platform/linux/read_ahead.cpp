@@ -335,6 +335,9 @@ std::shared_ptr<DirView> ReadOne(int parentFd, const std::string& host,
 
 enum class Task { kStop, kRead, kShared };
 
+// The sleeping workers that the walk wakes for work it shares out.
+constexpr size_t kMostWoken = 5;
+
 // Waits for work: a directory to read, which it takes, or the walk's shared
 // work, which comes first.
 Task TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
@@ -629,9 +632,11 @@ void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work) {
     std::lock_guard<WindowLock> lock(s.mutex);
     if (!s.stop && count > 1) {
       s.shared = &shared;
-      for (size_t woken = 0; woken < std::min(count - 1, s.sleepers); ++woken) {
-        s.work.notify_one();
-      }
+      // A few sleepers are woken (workers that finish a read join in too):
+      // the removals shared here wait on the disk and on their directory's
+      // lock, and more of them side by side only wait on each other.
+      const size_t wake = std::min({count - 1, s.sleepers, kMostWoken});
+      for (size_t woken = 0; woken < wake; ++woken) s.work.notify_one();
     }
   }
   shared.RunAll();

@@ -28,9 +28,8 @@ namespace {
 constexpr uint8_t kChangeableAttributes =
     dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
 
-using Item = FoundItem;
-
-// At most this many files are held back to be removed together.
+// At most this many steps (files, and the walk's lines behind them) are
+// held back.
 constexpr size_t kMostHeld = 64;
 
 void AddReportLine(Run& run, std::string_view text) { run.report.Add(text); }
@@ -47,7 +46,7 @@ int RunBatch(Run& run, const std::string& batchPath,
 // The item's text, then its path (or name), quote, size and full stop,
 // shortened to the item column: put together in the run's buffers.
 const std::string& ItemLine(Run& run, std::string_view itemText,
-                            std::string_view path, const Item& item) {
+                            std::string_view path, const FoundItem& item) {
   run.itemPath.assign(path);
   run.itemPath += '"';
   run.itemPath += item.sizeText;
@@ -58,7 +57,7 @@ const std::string& ItemLine(Run& run, std::string_view itemText,
 }
 
 // Scan-only mode: list the item and, with /E, hand it to the batch file.
-bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
+bool ListOnly(Run& run, const FoundItem& item, const std::string& itemText) {
   StatusLine(run.console, ItemLine(run, itemText, item.fullPath, item), true);
   if (!run.settings.runBatch) return false;
   if (item.Protected() && !run.settings.ignoreAttributes) return false;
@@ -75,7 +74,7 @@ bool ListOnly(Run& run, const Item& item, const std::string& itemText) {
   return false;
 }
 
-bool QueryWanted(Run& run, const Item& item) {
+bool QueryWanted(Run& run, const FoundItem& item) {
   const bool protectedQuery = item.Protected() && !run.settings.noConfirm;
   if (item.isDir)
     return run.settings.confirmEmptyDir || run.settings.confirmAny ||
@@ -86,7 +85,7 @@ bool QueryWanted(Run& run, const Item& item) {
          run.settings.confirmAny || item.complementary || protectedQuery;
 }
 
-std::string AttributeNames(const Item& item) {
+std::string AttributeNames(const FoundItem& item) {
   std::string names;
   if (item.readOnly) names += msg::kAttrReadOnly;
   if (item.hidden) names += msg::kAttrHidden;
@@ -114,7 +113,7 @@ int RemoveEmptyDir(Run& run, const std::string& path) {
 // The removal itself; 0 when the item is gone. A protected item is touched
 // only with /A. A file whose attributes had to be cleared gets them back
 // when it cannot be deleted, so that a failure leaves it as it was.
-int Remove(Run& run, const Item& item) {
+int Remove(Run& run, const FoundItem& item) {
   if (item.Protected() && !run.settings.ignoreAttributes)
     return dos::kAccessDenied;
   if (item.isDir)
@@ -135,7 +134,7 @@ int Remove(Run& run, const Item& item) {
   return code;
 }
 
-bool Removed(Run& run, const Item& item, const std::string& itemText,
+bool Removed(Run& run, const FoundItem& item, const std::string& itemText,
              bool asked) {
   const std::string text = msg::CapitaliseFirst(itemText);
   const std::string reportLine =
@@ -162,7 +161,7 @@ bool Removed(Run& run, const Item& item, const std::string& itemText,
   return true;
 }
 
-void WriteProtected(Run& run, const Item& item) {
+void WriteProtected(Run& run, const FoundItem& item) {
   const char drive = item.fullPath.empty() ? '?' : item.fullPath[0];
   WriteText(run.console, "\n");
   WriteLineEnd(run.console);
@@ -173,7 +172,7 @@ void WriteProtected(Run& run, const Item& item) {
   run.runState.listOnly = true;
 }
 
-void RemovalFailed(Run& run, const Item& item, const std::string& itemText,
+void RemovalFailed(Run& run, const FoundItem& item, const std::string& itemText,
                    bool asked, bool warn) {
   const std::string reportLine = msg::CantRemoveReportLine(
       itemText, item.isDir, item.fullPath, item.sizeText);
@@ -189,7 +188,7 @@ void RemovalFailed(Run& run, const Item& item, const std::string& itemText,
   if (warn) WriteLineEnd(run.console);
 }
 
-void AddDeclined(Run& run, const Item& item) {
+void AddDeclined(Run& run, const FoundItem& item) {
   if (!run.settings.addNewElements || !run.settings.useDontRemoveLists) return;
   if (item.isDir)
     AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
@@ -198,7 +197,7 @@ void AddDeclined(Run& run, const Item& item) {
              item.size == 0 ? 0 : 1);
 }
 
-void TakeAttributes(Item& item, const dos::DirEntry& entry) {
+void TakeAttributes(FoundItem& item, const dos::DirEntry& entry) {
   item.attr = entry.attr;
   item.readOnly = entry.attr & dos::kReadOnly;
   item.hidden = entry.attr & dos::kHidden;
@@ -207,7 +206,7 @@ void TakeAttributes(Item& item, const dos::DirEntry& entry) {
 
 // A file that goes with nothing shown before its removal but its own line:
 // no question, no warning, no attribute to clear first.
-bool GoesUnseen(Run& run, const Item& item) {
+bool GoesUnseen(Run& run, const FoundItem& item) {
   return !item.isDir && !run.settings.scanOnly && !run.runState.listOnly &&
          !item.hidden && !item.Protected() && !item.complementary &&
          !QueryWanted(run, item);
@@ -215,7 +214,7 @@ bool GoesUnseen(Run& run, const Item& item) {
 
 // Steps common to files and directories, once the item is counted as found.
 // removed: the code of a removal already made (a file held back), else null.
-bool HandleItem(Run& run, Item& item, const dos::DirEntry& entry,
+bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
                 const int* removed = nullptr) {
   std::string itemText = msg::ItemText(item.isDir, item.empty);
   if (run.settings.reportFound)
@@ -314,7 +313,7 @@ void RemoveHeld(Run& run) {
 }
 
 // Holds a file back to be removed with others.
-void Hold(Run& run, Item& item, const dos::DirEntry& entry) {
+void Hold(Run& run, FoundItem& item, const dos::DirEntry& entry) {
   HeldRemovals& held = run.held;
   held.deletions.push_back(run.dos.HoldDeletion(item.fullPath));
   HeldStep& step = held.steps.emplace_back();
@@ -347,7 +346,7 @@ bool HandleFoundItem(Run& run, const std::string& directory,
                      const dos::DirEntry& entry, bool isDirectory) {
   if (isDirectory) {
     RemoveHeld(run);
-    Item item;
+    FoundItem item;
     item.isDir = true;
     item.empty = true;
     item.fullPath = directory;
@@ -361,7 +360,7 @@ bool HandleFoundItem(Run& run, const std::string& directory,
   const TargetMatch match = MatchTarget(
       run.targetSet, run.settings.deleteEmptyFiles, name, ext, entry.size);
   if (match.kind == MatchKind::None) return false;
-  Item item;
+  FoundItem item;
   item.size = entry.size;
   item.empty = item.size == 0;
   item.fullPath = directory + entry.name;

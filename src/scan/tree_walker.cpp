@@ -65,6 +65,27 @@ bool Enter(Run& run, const std::string& sub, const std::string& subPattern) {
   return false;
 }
 
+// Where the handler finds the live count of the directory being walked, for
+// as long as it is walked: then a held file of it that stays changes nothing.
+class LiveCount {
+ public:
+  LiveCount(Run& run, uint64_t& count)
+      : run_(run), count_(count), outer_(run.held.live) {
+    run.held.live = &count;
+  }
+  ~LiveCount() {
+    ForgetLiveCount(run_, &count_);
+    run_.held.live = outer_;
+  }
+  LiveCount(const LiveCount&) = delete;
+  LiveCount& operator=(const LiveCount&) = delete;
+
+ private:
+  Run& run_;
+  uint64_t& count_;
+  uint64_t* const outer_;
+};
+
 // Lists one directory with the given search pattern, walking the tree below
 // it. True when nothing is left in it: every entry was removed, or there was
 // none. A listing that ends in an error other than "no more files" leaves
@@ -76,8 +97,7 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
   dos::DirEntry entry;
   int code = run.dos.FindFirst(pattern, dos::kAllEntries, search, entry);
   if (code == dos::kFileNotFound) return true;
-  uint64_t* const outer = run.held.live;
-  run.held.live = &liveEntries;
+  const LiveCount live(run, liveEntries);
   while (code == dos::kOk) {
     if (entry.attr & dos::kDirectory) {
       if (!entry.name.empty() && entry.name[0] == '.') {
@@ -94,7 +114,6 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
       if (walk.descend && Enter(run, sub, subPattern)) {
         ShowDirectory(run, sub);
         bool empty = WalkDirectory(run, walk, sub, subPattern);
-        run.held.live = &liveEntries;
         if (run.settings.useDontRemoveLists &&
             IsListed(run.lists.DontRemoveDirsCopy, sub, ""))
           empty = false;
@@ -109,8 +128,6 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
   }
   // Whether the directory is left empty waits on the files held back.
   if (liveEntries == 0) SettleRemovals(run);
-  ForgetLiveCount(run, &liveEntries);
-  run.held.live = outer;
   return code == dos::kNoMoreFiles && liveEntries == 0;
 }
 

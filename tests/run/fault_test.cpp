@@ -333,6 +333,24 @@ TEST_F(FaultRunTest, RefusedRemovalLeavesTheItemExactlyAsItWas) {
   }
 }
 
+// A file of P that cannot go is removed together with one of P's
+// subdirectory Q, when Q may have become empty: Q goes, P stays.
+TEST_F(FaultRunTest, AFileThatStaysKeepsItsOwnDirectoryNotTheOneWalkedAfterIt) {
+  disk.AddFile("C:\\P\\A.$$$", "abc");
+  disk.AddFile("C:\\P\\Q\\B.$$$", "b");
+  faults.FailAlways(dos::FaultOp::DeleteFile, dos::kAccessDenied, "C:\\P\\A.$$$");
+  EXPECT_EQ(Run("/C /R-", "n"), 0) << console.Transcript();
+  EXPECT_EQ(disk.Content("C:\\P\\A.$$$"), "abc");
+  EXPECT_FALSE(disk.Exists("C:\\P\\Q"));
+  EXPECT_TRUE(disk.Exists("C:\\P"));
+  EXPECT_TRUE(ShownLine("ERROR: Can't remove file \"C:\\P\\A.$$$\" (3 bytes)."))
+      << console.Transcript();
+  EXPECT_TRUE(ShownLine("Empty directory \"C:\\P\\Q\\\" removed."))
+      << console.Transcript();
+  EXPECT_EQ(console.Transcript().find("\"C:\\P\\\""), std::string::npos)
+      << console.Transcript();
+}
+
 TEST_F(FaultRunTest, BatchRunWithoutMemoryFlushesTheReportAndTriesOnce) {
   const struct {
     const char* name;

@@ -4,7 +4,9 @@
 // each directory is opened below its parent's handle without following a
 // link, a version-control directory or a mount point is left to the walk,
 // and the walk takes a view only after checking that it is still the
-// directory's (its own fstat) and was read after the last key read.
+// directory's (its own fstat) and was read after the last key read. The
+// walk may also share work of its own out to them (Share): the removals it
+// has checked and handed over, which the workers only carry out.
 #pragma once
 
 #include <cstddef>

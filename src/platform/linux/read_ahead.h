@@ -1,12 +1,12 @@
 // Reading directories ahead of the walk: a few worker threads open, read
 // and stat the directories that a depth-first walk will list next and make
-// their DOS views, so that the walk finds them ready. They only ever read:
-// each directory is opened below its parent's handle without following a
-// link, a version-control directory or a mount point is left to the walk,
-// and the walk takes a view only after checking that it is still the
-// directory's (its own fstat) and was read after the last key read. The
-// walk may also share work of its own out to them (Share): the removals it
-// has checked and handed over, which the workers only carry out.
+// their DOS views, so that the walk finds them ready. Of their own accord
+// they only read: each directory is opened below its parent's handle
+// without following a link, a version-control directory or a mount point
+// is left to the walk, and the walk takes a view only after checking that
+// it is still the directory's (its own fstat) and was read after the last
+// key read. Anything else they do is work the walk shares out (Share): the
+// removals it has found and handed over, each checked again as it is made.
 #pragma once
 
 #include <cstddef>

@@ -62,6 +62,12 @@ class LinuxDosTest : public ::testing::Test {
   void StartC(const std::string& cwd = "c") {
     ASSERT_TRUE(Start("C=" + tree.Path("c"), cwd)) << error;
   }
+  // Starts the layer afresh, C: on t's "c", with threads beside the walk.
+  void StartOn(const HostTree& t, unsigned pool) {
+    threads = pool;
+    layer.reset();
+    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+  }
 
   // The entries a search finds, as "NAME attr size".
   std::vector<std::string> List(const std::string& pattern,
@@ -707,9 +713,8 @@ TEST_F(LinuxDosTest, HeldDeletionsAreMadeAsOneAfterTheOtherWouldBe) {
     t.WriteFile("c/sub/x.bak", "in a directory moved away");
     t.MakeDir("c/unlisted");
     t.WriteFile("c/unlisted/y.bak", "in a directory moved away, never listed");
-    threads = pool;
-    layer.reset();
-    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    StartOn(t, pool);
+    ASSERT_NE(layer, nullptr);
     const int bothNames = ::open(t.Path("c/d.bak").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(bothNames, 0);
 
@@ -776,9 +781,8 @@ TEST_F(LinuxDosTest, HeldDeletionsAfterABreakAreNotStarted) {
     t.MakeDir("c");
     t.WriteFile("c/a.bak", "a");
     t.WriteFile("c/b.bak", "b");
-    threads = pool;
-    layer.reset();
-    ASSERT_TRUE(Start("C=" + t.Path("c"), t.Path("c"))) << error;
+    StartOn(t, pool);
+    ASSERT_NE(layer, nullptr);
     std::unique_ptr<dos::DirSearch> search;
     DirEntry entry;
     ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, search, entry), dos::kOk);

@@ -282,9 +282,22 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
   return false;
 }
 
+// Holds a file back to be removed with others.
+void Hold(Run& run, FoundItem& item, const dos::DirEntry& entry) {
+  HeldRemovals& held = run.held;
+  held.deletions.push_back(run.dos.HoldDeletion(item.fullPath));
+  HeldStep& step = held.steps.emplace_back();
+  step.item = std::move(item);
+  step.entry = entry;
+  step.live = held.live;
+  if (held.steps.size() >= kMostHeld) SettleRemovals(run);
+}
+
+}  // namespace
+
 // Removes the files held back, together, and shows what was held in turn;
 // a file that stays adds one to its directory's live count.
-void RemoveHeld(Run& run) {
+void SettleRemovals(Run& run) {
   HeldRemovals& held = run.held;
   if (held.steps.empty()) return;
   std::vector<HeldStep> steps;
@@ -312,28 +325,13 @@ void RemoveHeld(Run& run) {
   }
 }
 
-// Holds a file back to be removed with others.
-void Hold(Run& run, FoundItem& item, const dos::DirEntry& entry) {
-  HeldRemovals& held = run.held;
-  held.deletions.push_back(run.dos.HoldDeletion(item.fullPath));
-  HeldStep& step = held.steps.emplace_back();
-  step.item = std::move(item);
-  step.entry = entry;
-  step.live = held.live;
-  if (held.steps.size() >= kMostHeld) RemoveHeld(run);
-}
-
-}  // namespace
-
-void SettleRemovals(Run& run) { RemoveHeld(run); }
-
 bool HoldStatusLine(Run& run, const std::string& line) {
   HeldRemovals& held = run.held;
   if (held.steps.empty()) return false;
   HeldStep& step = held.steps.emplace_back();
   step.isLine = true;
   step.line = line;
-  if (held.steps.size() >= kMostHeld) RemoveHeld(run);
+  if (held.steps.size() >= kMostHeld) SettleRemovals(run);
   return true;
 }
 
@@ -345,7 +343,7 @@ void ForgetLiveCount(Run& run, const uint64_t* live) {
 bool HandleFoundItem(Run& run, const std::string& directory,
                      const dos::DirEntry& entry, bool isDirectory) {
   if (isDirectory) {
-    RemoveHeld(run);
+    SettleRemovals(run);
     FoundItem item;
     item.isDir = true;
     item.empty = true;
@@ -371,7 +369,7 @@ bool HandleFoundItem(Run& run, const std::string& directory,
   item.complementary = match.checkSiblings;
   if (match.checkSiblings && run.settings.warnings) {
     // What stands beside it is looked at after the removals before it.
-    RemoveHeld(run);
+    SettleRemovals(run);
     const ComplementaryResult check =
         CheckComplementary(run, directory, entry, name);
     item.complementary = check.warning;
@@ -386,6 +384,6 @@ bool HandleFoundItem(Run& run, const std::string& directory,
     Hold(run, item, entry);
     return true;
   }
-  RemoveHeld(run);
+  SettleRemovals(run);
   return HandleItem(run, item, entry);
 }

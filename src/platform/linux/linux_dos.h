@@ -156,9 +156,10 @@ class LinuxDos : public Dos {
     int code = kOk;  // the first failure
     DirRef ref;      // the entry's directory and the view it was found in
     size_t index = DirView::kNone;
-    bool reopen = false;  // ref.dir was kept: CheckForChange's test first
+    // The directory is opened again from the drive's root and compared
+    // with dirDev, dirIno first (a kept handle, or a deletion held).
+    bool reopen = false;
     uint64_t dirDev = 0, dirIno = 0;
-    bool readOnlyDrive = false;
     ViewEntry entry;      // the view's entry, as MakeWipe describes it
     struct stat st {};    // the entry as MakeWipe looked at it
     bool looked = false;  // st holds it

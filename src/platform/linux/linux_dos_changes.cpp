@@ -289,7 +289,6 @@ void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe, bool later) {
   // change, is trusted only after the path is opened again from the root.
   wipe.reopen = wipe.ref.kept || later;
   if (wipe.reopen) wipe.code = KeptIdentity(*wipe.ref.dir, wipe.dirDev, wipe.dirIno);
-  wipe.readOnlyDrive = wipe.ref.drive->readOnly;
   wipe.entry = wipe.ref.view->At(index);
 }
 
@@ -314,7 +313,7 @@ void LinuxDos::MakeWipe(Wipe& wipe) {
     if (entry.kind == EntryKind::kDirectory || (entry.attr & kReadOnly)) {
       // DOS refuses to delete a read-only file.
       wipe.code = kAccessDenied;
-    } else if (wipe.readOnlyDrive) {
+    } else if (wipe.ref.drive->readOnly) {
       wipe.code = kWriteProtected;
     } else if (!AsShown(entry, wipe.st)) {
       // Only what the listing showed goes: not a file renamed over the

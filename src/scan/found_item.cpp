@@ -212,14 +212,14 @@ bool GoesUnseen(Run& run, const FoundItem& item) {
          !QueryWanted(run, item);
 }
 
-// Steps common to files and directories, once the item is counted as found.
-// removed: the code of a removal already made (a file held back), else null.
+// Steps common to files and directories, once the item is counted as found
+// and has its entry's attributes. removed: the code of a removal already
+// made (a file held back), else null.
 bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
                 const int* removed = nullptr) {
   std::string itemText = msg::ItemText(item.isDir, item.empty);
   if (run.settings.reportFound)
     AddReportLine(run, itemText + item.fullPath + "\"" + item.sizeText + ".");
-  TakeAttributes(item, entry);
   // A file already removed is shown as removed, even when the disk turned
   // out write-protected for one before it.
   const bool gone = removed != nullptr && *removed == dos::kOk;
@@ -348,6 +348,7 @@ bool HandleFoundItem(Run& run, const std::string& directory,
     item.isDir = true;
     item.empty = true;
     item.fullPath = directory;
+    TakeAttributes(item, entry);
     ++run.scanTotals.emptyDirsFound;
     return HandleItem(run, item, entry);
   }

@@ -5,6 +5,7 @@
 # the run), and gives the program's exit code.
 # Usage: wine_run.sh PROGRAM.exe [ARG...]
 set -u
+. "$(dirname "$0")/wine_prefix.sh"
 prog=$1
 shift
 build=${VELMOR_WINE_BUILD:-$(cd "$(dirname "$prog")" && pwd)}
@@ -16,17 +17,8 @@ if [ "$build" = / ]; then
   own=$(mktemp -d "${TMPDIR:-/tmp}/velmor-wine.XXXXXX")
   build=$own
 fi
-export WINEPREFIX="${VELMOR_WINEPREFIX:-$build/wine-prefix}"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-if [ ! -d "$WINEPREFIX" ]; then
-  # One prefix per build: its first creation is serialised.
-  mkdir -p "$build"
-  (
-    flock 9
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-  ) 9>"$build/wine-prefix.lock"
-fi
+wine_settings "$build"
+make_prefix "$build"
 wine "$prog" "$@"
 status=$?
 [ -z "$own" ] || { wineserver -k >/dev/null 2>&1; rm -rf "$own"; }

@@ -122,7 +122,9 @@ void CheckOwnAliases(const std::vector<std::string>& sorted, dos::CodePage cp) {
     if (all.at(host) == alone) Check(fewer.at(host) == alone);
     // An alias has the name part and extension of its own host name.
     const std::string& name = all.at(host);
-    const size_t tilde = alone.find('~');
+    // The alias's own "~" is the last one of its name part: the host name
+    // may bring others before it.
+    const size_t tilde = alone.rfind('~', alone.find('.'));
     if (dos::IsValidDosName(dos::HostNameToDos(host, cp)) ||
         tilde == std::string::npos || name == dos::HostNameToDos(host, cp)) {
       continue;

@@ -339,10 +339,14 @@ enum class Task { kStop, kRead, kShared };
 constexpr size_t kMostWoken = 5;
 
 // Waits for work: a directory to read, which it takes, or the walk's shared
-// work, which comes first.
+// work, which comes first. Shared work is claimed outside the lock, so what
+// was waiting at one look may be gone at the next: each look decides.
 Task TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
               WalkOrder& order, Slot& job) {
-  while (!s.stop && !s.WorkWaiting() && !s.SharedWaiting()) {
+  while (true) {
+    if (s.stop) return Task::kStop;
+    if (s.SharedWaiting()) return Task::kShared;
+    if (s.WorkWaiting()) break;
     ++s.sleepers;
     s.work.wait(lock);
     --s.sleepers;
@@ -352,8 +356,6 @@ Task TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
       lock.lock();
     }
   }
-  if (s.stop) return Task::kStop;
-  if (s.SharedWaiting()) return Task::kShared;
   if (BreakRaised()) {  // the program is ending: no more reads
     s.stop = true;
     s.work.notify_all();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,18 @@ TEST_F(ReadAheadTest, SharedWorkRunsEachIndexOnceAndIsDoneOnReturn) {
   std::set<std::thread::id> threads;
   EXPECT_EQ(share(60, threads), std::vector<int>(60, 1));
   EXPECT_EQ(threads, std::set<std::thread::id>{walk});
+}
+
+// A worker woken for shared work that the others have all taken by the time
+// it looks again has nothing to read either: it goes back to sleep (it once
+// took a read from the empty queue and hung the pool).
+TEST_F(ReadAheadTest, SharedWorkGoneBeforeAWorkerLooksLeavesItAsleep) {
+  auto pool = Start(8);
+  std::atomic<size_t> runs{0};
+  for (int round = 0; round < 20000; ++round) {
+    pool->Share(2, [&runs](size_t) { runs.fetch_add(1); });
+  }
+  EXPECT_EQ(runs.load(), 40000u);
 }
 
 }  // namespace

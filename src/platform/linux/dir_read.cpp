@@ -69,12 +69,13 @@ uint64_t SortKey(std::string_view name) {
 // the directory's records straight from getdents64, each entry looked at
 // with fstatat relative to the directory.
 int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
-                MountTable& mounts, DosTimePacker& packer, DirRead& read) {
+                MountTable& mounts, DirRead& read) {
   if (rewind && ::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
   alignas(struct dirent64) char buffer[32 * 1024];
   // Files of a directory often share their modification second (a copy,
   // an unpacked archive): the local time of the last one is kept, as the
   // time zone cannot change during one read.
+  DosTimePacker packer;
   bool packed = false;
   int64_t lastSeconds = 0;
   uint32_t lastTime = 0;
@@ -160,9 +161,6 @@ ReadBuffers& ThreadReadBuffers() {
 }
 
 void MakeViewEntry(const DirRead& read, const ReadEntry& from, ViewEntry& entry) {
-  if (from.nameLength > entry.hostName.capacity()) {
-    entry.hostName = TakeNameRoom(from.nameLength);
-  }
   entry.hostName.assign(read.NameOf(from));
   entry.kind = from.kind;
   entry.attr = from.attr;
@@ -180,8 +178,7 @@ int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
              MountTable& mounts, std::shared_ptr<DirView>& view,
              bool freshHandle, ReadBuffers& buffers) {
   DirRead& read = buffers.read;
-  DosTimePacker packer;  // one look at TZ for the entries and the directory
-  const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, packer, read);
+  const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, read);
   if (code != kOk) return code;
   // Sorted by host name through the first eight bytes of each as one
   // number, which settles nearly every comparison without a string compare;
@@ -209,8 +206,7 @@ int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
   for (size_t i = 0; i < entries.size(); ++i) {
     entries[i].dosName = std::move(dosNames[i]);
   }
-  view = std::make_shared<DirView>(dirStat, packer.Pack(dirStat.st_mtim.tv_sec),
-                                   std::move(entries));
+  view = std::make_shared<DirView>(dirStat, std::move(entries));
   return kOk;
 }
 
@@ -229,8 +225,7 @@ int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
 int RefreshDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                    MountTable& mounts, DirView& view) {
   DirRead read;
-  DosTimePacker packer;
-  const int code = ReadEntries(dirFd, dirStat, true, mounts, packer, read);
+  const int code = ReadEntries(dirFd, dirStat, true, mounts, read);
   if (code != kOk) return code;
   std::vector<ViewEntry> entries(read.entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {

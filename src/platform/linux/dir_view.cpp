@@ -36,37 +36,7 @@ std::vector<std::vector<ViewEntry>>& SpareVectors() {
   return spare;
 }
 
-// The room of the long host names of views gone on this thread, for the
-// names of the next views: a few hundred, each of a name's size at most.
-constexpr size_t kKeptNames = 256;
-constexpr size_t kKeptNameRoom = 255;
-
-std::vector<std::string>& SpareNames() {
-  thread_local std::vector<std::string> spare;
-  return spare;
-}
-
-void KeepNameRoom(std::vector<ViewEntry>& entries) {
-  std::vector<std::string>& spare = SpareNames();
-  for (ViewEntry& entry : entries) {
-    if (spare.size() == kKeptNames) return;
-    const size_t room = entry.hostName.capacity();
-    if (room > std::string().capacity() && room <= kKeptNameRoom) {
-      spare.push_back(std::move(entry.hostName));
-    }
-  }
-}
-
 }  // namespace
-
-std::string TakeNameRoom(size_t size) {
-  std::vector<std::string>& spare = SpareNames();
-  if (size <= std::string().capacity() || spare.empty()) return {};
-  std::string room = std::move(spare.back());
-  spare.pop_back();
-  room.clear();
-  return room;
-}
 
 std::vector<ViewEntry> TakeEntryVector() {
   std::vector<std::vector<ViewEntry>>& spare = SpareVectors();
@@ -77,19 +47,17 @@ std::vector<ViewEntry> TakeEntryVector() {
 }
 
 DirView::~DirView() {
-  KeepNameRoom(entries_);
   std::vector<std::vector<ViewEntry>>& spare = SpareVectors();
   if (spare.size() == kKeptVectors || entries_.capacity() > kKeptCapacity) return;
   entries_.clear();
   spare.push_back(std::move(entries_));
 }
 
-DirView::DirView(const struct stat& dirStat, uint32_t time,
-                 std::vector<ViewEntry> entries)
+DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
     : dev_(dirStat.st_dev),
       ino_(dirStat.st_ino),
       mtime_(dirStat.st_mtim),
-      time_(time),
+      time_(DosTimePacker().Pack(dirStat.st_mtim.tv_sec)),
       entries_(std::move(entries)),
       sortedCount_(entries_.size()) {}
 

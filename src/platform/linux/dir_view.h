@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +20,7 @@ class DirView {
  public:
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  // time is the directory's own time as DOS shows it.
-  DirView(const struct stat& dirStat, uint32_t time, std::vector<ViewEntry> entries);
+  DirView(const struct stat& dirStat, std::vector<ViewEntry> entries);
   ~DirView();
   DirView(const DirView&) = delete;
   DirView& operator=(const DirView&) = delete;
@@ -84,10 +82,5 @@ class DirView {
 // An empty vector for a new view's entries: one that a view gone on this
 // thread held, so that most views cost no allocation for their entries.
 std::vector<ViewEntry> TakeEntryVector();
-
-// An empty string with room for a host name of size bytes, too long to be
-// held in the string itself: the room of a name of a view gone on this
-// thread when there is one, so that most long names cost no allocation.
-std::string TakeNameRoom(size_t size);
 
 }  // namespace dos

@@ -209,11 +209,9 @@ void FollowTheZone() {
   t_zone = hasZone ? zone : "";
   std::lock_guard<std::mutex> lock(g_zoneMutex);
   if (g_zoneKnown && g_hasZone == hasZone && g_zone == t_zone) return;
-  const bool learnt = g_zoneKnown;
   g_zoneKnown = true;
   g_hasZone = hasZone;
   g_zone = t_zone;
-  if (!learnt) return;  // the tables start empty: nothing to forget
   for (auto& cell : g_days) cell.store(0, std::memory_order_relaxed);
   for (auto& cell : g_starts) cell.store(0, std::memory_order_relaxed);
   std::lock_guard<std::mutex> offsets(g_offsetMutex);

@@ -206,30 +206,6 @@ TEST_F(ReadDirViewTest, NamesAreTheSameWhicheverWayTheyAreGiven) {
   }
 }
 
-// The room of long host names of a gone view is taken by the next views:
-// each name is whole, whether the room was larger or smaller than it.
-TEST_F(ReadDirViewTest, LongHostNamesAreWholeInTheRoomOfGoneViews) {
-  const std::vector<std::vector<std::string>> dirs = {
-      {std::string(200, 'a'), std::string(40, 'b') + ".txt", std::string(16, 'c')},
-      {std::string(17, 'd'), std::string(230, 'e'), "short", std::string(100, 'f')},
-      {std::string(250, 'g'), std::string(20, 'h') + ".bak"},
-  };
-  for (size_t round = 0; round < 2; ++round) {
-    for (size_t d = 0; d < dirs.size(); ++d) {
-      const std::string dir = "dir" + std::to_string(d);
-      if (round == 0) {
-        tree.MakeDir(dir);
-        for (const std::string& file : dirs[d]) tree.WriteFile(dir + "/" + file, "x");
-      }
-      auto view = ReadDir(tree.Path(dir));
-      ASSERT_TRUE(view) << dir;
-      std::set<std::string> got;
-      for (size_t i = 0; i < view->Size(); ++i) got.insert(view->At(i).hostName);
-      EXPECT_EQ(got, std::set<std::string>(dirs[d].begin(), dirs[d].end())) << dir;
-    }
-  }
-}
-
 TEST_F(ReadDirViewTest, ARefreshKeepsEveryNameItHandedOut) {
   tree.WriteFile("FOO.BAK", "1");
   tree.WriteFile("foo.bak", "2");

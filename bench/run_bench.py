@@ -10,7 +10,8 @@ It generates its trees in a temporary folder (prefix velmor-bench-), runs
 each pair of commands alternately (one warm-up each, then --runs counted
 runs, in the order A B, B A, A B, ...), checks on the warm-up that both
 commands did the work they are compared for, and prints a table of medians
-and ratios from that one run. Nothing outside the temporary folder is
+and ratios from that one run, and the median of the paired ratios of each
+ratio pair with a 90% bootstrap interval. Nothing outside the temporary folder is
 touched: every velmor run has VELMOR_DRIVES pointing at a tree inside it,
 starts in that tree, and answers the question at its end (whether to save
 the settings to VELMOR.CFG) with a piped "n". The folder is removed at the
@@ -376,6 +377,19 @@ def measure(pair, runs):
     print("  %-46s done" % pair.name, flush=True)
 
 
+def paired_ratio(ra, rb, resamples=2000):
+    """The median of the ratios of the runs made side by side (A and B of
+    one round, next to each other in time) and a 90% bootstrap interval of
+    it: the ratio of medians moves with the machine's drift over a run,
+    this one much less."""
+    ratios = [a.wall / b.wall for a, b in zip(ra, rb)]
+    rng = random.Random(1)
+    medians = sorted(statistics.median(rng.choice(ratios) for _ in ratios)
+                     for _ in range(resamples))
+    return (statistics.median(ratios), medians[int(0.05 * resamples)],
+            medians[int(0.95 * resamples) - 1])
+
+
 def fail(what):
     sys.exit("bench: " + what)
 
@@ -642,6 +656,14 @@ def main():
             print("| peak RSS of `velmor /S` (largest of 3) | %s files | %.1f MiB (%.2f s) | "
                   "%s files | %.1f MiB | %+.1f MiB | <= 16 MiB and within 2 MiB: %s |" %
                   ("{:,}".format(mtree.files), m, wall_m, "{:,}".format(tree.files), d, m - d, "met" if ok else "NOT met"))
+        ratio_pairs = [p for p in pairs if p.goal[0] == "ratio" and len(p.ra) > 1]
+        if ratio_pairs:
+            print()
+            print("| pair | median of the paired ratios | 90% interval |")
+            print("|---|---|---|")
+            for p in ratio_pairs:
+                mid, low, high = paired_ratio(p.ra, p.rb)
+                print("| %s | %.3f | %.3f to %.3f |" % (p.name, mid, low, high))
         print()
         print("counted runs per command: %d after one warm-up; %.0f s in all" %
               (args.runs, time.perf_counter() - started))

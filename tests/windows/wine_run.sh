@@ -19,8 +19,34 @@ if [ "$build" = / ]; then
 fi
 wine_settings "$build"
 make_prefix "$build"
-wine "$prog" "$@"
-status=$?
+
+# A test program of the build: now and then Wine (as Debian ships it, with
+# no preloader to reserve its fixed addresses) cannot map its shared user
+# data at start and exits with 1 before the program has run. A test program
+# always prints something, so status 1 with nothing printed is that, and the
+# program is started again, at most twice more. Its output is held until it
+# ends; an interactive program (velmor.exe) runs as it is.
+run_test_program() {
+  out=$(mktemp "${TMPDIR:-/tmp}/velmor-wine-out.XXXXXX")
+  err=$(mktemp "${TMPDIR:-/tmp}/velmor-wine-err.XXXXXX")
+  tries=1
+  while :; do
+    wine "$prog" "$@" >"$out" 2>"$err"
+    status=$?
+    [ "$status" -eq 1 ] && [ ! -s "$out" ] && [ ! -s "$err" ] && [ "$tries" -lt 3 ] || break
+    tries=$((tries + 1))
+  done
+  cat "$out"
+  cat "$err" >&2
+  [ "$tries" -eq 1 ] ||
+    echo "wine_run: Wine ended before $prog started; run $tries was the one shown" >&2
+  rm -f "$out" "$err"
+}
+
+case ${prog##*/} in
+  *_tests.exe) run_test_program "$@" ;;
+  *) wine "$prog" "$@"; status=$? ;;
+esac
 [ -z "$own" ] || { wineserver -k >/dev/null 2>&1; rm -rf "$own"; }
 # Wine gives a Windows exit code modulo 256, as a POSIX status.
 exit $status

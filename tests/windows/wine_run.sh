@@ -24,23 +24,23 @@ make_prefix "$build"
 # no preloader to reserve its fixed addresses) cannot map its shared user
 # data at start and exits with 1 before the program has run. A test program
 # always prints something, so status 1 with nothing printed is that, and the
-# program is started again, at most twice more. Its output is held until it
-# ends; an interactive program (velmor.exe) runs as it is.
+# program is started again, at most twice more. Both streams pass through as
+# they come (a start that failed printed nothing); a copy of each only tells
+# whether anything was printed. An interactive program (velmor.exe) runs as
+# it is.
 run_test_program() {
-  out=$(mktemp "${TMPDIR:-/tmp}/velmor-wine-out.XXXXXX")
-  err=$(mktemp "${TMPDIR:-/tmp}/velmor-wine-err.XXXXXX")
+  seen=$(mktemp "${TMPDIR:-/tmp}/velmor-wine.XXXXXX")
   tries=1
   while :; do
-    wine "$prog" "$@" >"$out" 2>"$err"
-    status=$?
-    [ "$status" -eq 1 ] && [ ! -s "$out" ] && [ ! -s "$err" ] && [ "$tries" -lt 3 ] || break
+    { { wine "$prog" "$@" 2>&1 1>&3 3>&-; echo $? >"$seen.status"; } |
+      tee -a "$seen" >&2; } 3>&1 | tee -a "$seen"
+    status=$(cat "$seen.status")
+    [ "$status" -eq 1 ] && [ ! -s "$seen" ] && [ "$tries" -lt 3 ] || break
     tries=$((tries + 1))
   done
-  cat "$out"
-  cat "$err" >&2
   [ "$tries" -eq 1 ] ||
     echo "wine_run: Wine ended before $prog started; run $tries was the one shown" >&2
-  rm -f "$out" "$err"
+  rm -f "$seen" "$seen.status"
 }
 
 case ${prog##*/} in

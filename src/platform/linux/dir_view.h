@@ -31,6 +31,10 @@ class DirView {
   // Takes the directory's new time after the program's own change.
   void Touch(const struct stat& dirStat);
   uint32_t Time() const { return time_; }
+  // The count of key reads (KeyEpoch) when the entries were read from the
+  // host: what they show is no older than that. 0 unless it is set.
+  uint64_t ReadEpoch() const { return readEpoch_; }
+  void SetReadEpoch(uint64_t epoch) { readEpoch_ = epoch; }
 
   size_t Size() const { return entries_.size(); }
   // Room for entries held (a vector a gone view held may be larger).
@@ -72,6 +76,7 @@ class DirView {
   uint64_t ino_;
   struct timespec mtime_;
   uint32_t time_;
+  uint64_t readEpoch_ = 0;
   std::vector<ViewEntry> entries_;
   size_t sortedCount_;          // entries_[0, sortedCount_) by host name
   mutable bool indexed_ = false;

@@ -375,7 +375,12 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     if (fd < 0) return OpenDirCode(errno);
     auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
                                             JoinHost(dir->hostPath, host));
-    if (ahead >= 0) opened->shared = ref.ahead.handle;
+    if (ahead >= 0) {
+      opened->shared = ref.ahead.handle;
+    } else {
+      opened->listedAs = at.view->At(index).shown;
+      opened->listedEpoch = at.view->ReadEpoch();
+    }
     dir = std::move(opened);
     dir->order = std::move(order);
     openDirs_.insert_or_assign(std::string(keyOf(i + 1)), dir);
@@ -393,9 +398,39 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
   return kOk;
 }
 
+bool LinuxDos::StatusFromListing(const OpenDir& dir, struct stat& st) const {
+  const EntryIdentity& listed = dir.listedAs;
+  if (dir.read || listed.ino == 0 || readAhead_) return false;
+  if (keyReads_ && keyReads_->Now() != dir.listedEpoch) return false;
+  if (std::find(unconfirmedDevs_.begin(), unconfirmedDevs_.end(), listed.dev) !=
+      unconfirmedDevs_.end()) {
+    return false;
+  }
+  const auto known = views_.find({listed.dev, listed.ino});
+  if (known != views_.end() && !known->second.expired()) return false;
+  st = {};
+  st.st_dev = static_cast<dev_t>(listed.dev);
+  st.st_ino = static_cast<ino_t>(listed.ino);
+  st.st_mode = S_IFDIR;
+  constexpr int64_t kBillion = 1000000000;
+  int64_t seconds = listed.mtimeNs / kBillion;
+  int64_t nanos = listed.mtimeNs % kBillion;
+  if (nanos < 0) {
+    nanos += kBillion;
+    --seconds;
+  }
+  st.st_mtim.tv_sec = static_cast<time_t>(seconds);
+  st.st_mtim.tv_nsec = static_cast<long>(nanos);
+  return true;
+}
+
 int LinuxDos::ViewOf(DirRef& ref) {
   struct stat st;
-  if (::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
+  // A directory just opened by its name in the listing of its parent has
+  // the status that listing gave it, as its own "." record confirms: the
+  // fstat of each directory of a walk is saved.
+  const bool fromListing = StatusFromListing(*ref.dir, st);
+  if (!fromListing && ::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
   // Checked at every look, as a file system may be mounted here at any time.
   if (!mounts_->MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
                        ref.drive->stayOnRootFs)) {
@@ -430,10 +465,26 @@ int LinuxDos::ViewOf(DirRef& ref) {
     return kOk;
   }
   std::shared_ptr<DirView> view;
-  const int code =
-      ReadDirView(ref.dir->fd, st, codePage_, *mounts_, view, !ref.dir->read);
+  const uint64_t epoch = keyReads_ ? keyReads_->Now() : 0;
+  const int code = ReadDirView(ref.dir->fd, st, codePage_, *mounts_, view,
+                               !ref.dir->read, fromListing ? st.st_ino : 0);
   ref.dir->read = true;
-  if (code != kOk) return code;
+  if (code == kStatusUnconfirmed) {
+    // Another directory than the one listed, or a file system whose "."
+    // does not give the inode that its status does: looked at as always.
+    if (std::find(unconfirmedDevs_.begin(), unconfirmedDevs_.end(),
+                  ref.dir->listedAs.dev) == unconfirmedDevs_.end()) {
+      unconfirmedDevs_.push_back(ref.dir->listedAs.dev);
+    }
+    ref.dir->listedAs = EntryIdentity();
+    return ViewOf(ref);
+  }
+  if (code != kOk) {
+    // Not confirmed: a change through the handle asks the host for it.
+    if (fromListing) ref.dir->ino = 0;
+    return code;
+  }
+  view->SetReadEpoch(epoch);
   views_[key] = view;
   ref.view = view;
   ref.reused = false;

@@ -127,6 +127,11 @@ class LinuxDos : public Dos {
     std::weak_ptr<DirView> listed;
     WalkOrder order;            // where it comes in a walk of its drive
     bool queuedAhead = false;   // its subdirectories were given to the readers
+    // When the handle was opened by the name of an entry of its parent's
+    // view: that entry's status and the view's ReadEpoch, which the first
+    // look may take instead of an fstat (listedAs.ino 0: none).
+    EntryIdentity listedAs;
+    uint64_t listedEpoch = 0;
     // Set when the handle is shared with the readers: then it owns fd.
     std::shared_ptr<DirHandle> shared;
     OpenDir(int fd, std::string dosPath, std::string hostPath);
@@ -192,6 +197,11 @@ class LinuxDos : public Dos {
                     size_t count, DirRef& ref, bool listing = false);
   // The view of ref.dir: kept when it is known and unchanged, else read.
   int ViewOf(DirRef& ref);
+  // The status of a directory not yet read, from its parent's listing:
+  // only on the walk's own path (no readers), with no key read since that
+  // listing, for a directory of no view known, on a file system whose "."
+  // records have not failed to confirm such a status. The read confirms it.
+  bool StatusFromListing(const OpenDir& dir, struct stat& st) const;
   // The view of ref.dir read ahead, when it is still what the directory
   // (whose fstat is st) holds and was read after the last key read.
   bool TakeReadAhead(DirRef& ref, const struct stat& st);
@@ -286,6 +296,9 @@ class LinuxDos : public Dos {
   std::string keyScratch_;
   std::vector<size_t> keyEnds_;
   std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
+  // Devices where a "." record did not confirm a status from the listing:
+  // their directories are looked at with fstat.
+  std::vector<uint64_t> unconfirmedDevs_;
   std::shared_ptr<DirView> recentView_;
   size_t purgeAt_ = 64;
   Console* console_ = nullptr;

@@ -588,6 +588,51 @@ TEST_F(LinuxDosTest, AKeptDirectoryStillInPlaceIsTrusted) {
   EXPECT_EQ(tree.Names("c/sub"), Lines{});
 }
 
+
+// A subdirectory opened by its name in its parent's listing takes the
+// status that listing gave it only when the directory's own "." confirms
+// it: one put in the listed one's place in between is the directory
+// listed and changed, under its own identity.
+TEST_F(LinuxDosTest, ASubdirectoryIsListedAsTheDirectoryItsHandleOpened) {
+  const struct {
+    const char* name;
+    bool replace;
+  } cases[] = {{"the listed directory", false},
+               {"another one put in its place after the parent's listing", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTree t;
+    t.MakeDir("c/sub");
+    t.WriteFile("c/sub/old.bak", "o");
+    StartOn(t, 1);
+    std::unique_ptr<dos::DirSearch> outer, inner;
+    DirEntry entry;
+    ASSERT_EQ(layer->FindFirst("C:\\*.*", dos::kAllEntries, outer, entry), dos::kOk);
+    std::string kept = "c/sub/old.bak";
+    if (c.replace) {
+      ASSERT_EQ(::rename(t.Path("c/sub").c_str(), t.Path("away").c_str()), 0);
+      t.MakeDir("c/sub");
+      t.WriteFile("c/sub/new.bak", "n");
+      kept = "c/sub/new.bak";
+    }
+    const std::string dosName = c.replace ? "NEW.BAK" : "OLD.BAK";
+    ASSERT_EQ(layer->FindFirst("C:\\SUB\\*.*", dos::kAllEntries, inner, entry), dos::kOk);
+    std::vector<std::string> listed;
+    for (int code = dos::kOk; code == dos::kOk; code = inner->Next(entry)) {
+      listed.push_back(entry.name);
+    }
+    EXPECT_EQ(listed, (Lines{".", "..", dosName}));
+    // A change through the open search is held to that same directory.
+    EXPECT_EQ(layer->DeleteFileWiped("C:\\SUB\\" + dosName), dos::kOk);
+    EXPECT_FALSE(t.Exists(kept));
+    if (c.replace) {
+      EXPECT_EQ(t.Names("away"), Lines{"old.bak"});
+    }
+    inner.reset();
+    outer.reset();
+    layer.reset();
+  }
+}
 // The batch file gets a host path only when it still leads, through no
 // link, to the entry that was listed.
 TEST_F(LinuxDosTest, ExecHandsOverOnlyAPathThatLeadsToTheListedEntry) {

@@ -408,19 +408,7 @@ bool LinuxDos::StatusFromListing(const OpenDir& dir, struct stat& st) const {
   }
   const auto known = views_.find({listed.dev, listed.ino});
   if (known != views_.end() && !known->second.expired()) return false;
-  st = {};
-  st.st_dev = static_cast<dev_t>(listed.dev);
-  st.st_ino = static_cast<ino_t>(listed.ino);
-  st.st_mode = S_IFDIR;
-  constexpr int64_t kBillion = 1000000000;
-  int64_t seconds = listed.mtimeNs / kBillion;
-  int64_t nanos = listed.mtimeNs % kBillion;
-  if (nanos < 0) {
-    nanos += kBillion;
-    --seconds;
-  }
-  st.st_mtim.tv_sec = static_cast<time_t>(seconds);
-  st.st_mtim.tv_nsec = static_cast<long>(nanos);
+  st = StatusOf(listed);
   return true;
 }
 
@@ -440,8 +428,10 @@ int LinuxDos::ViewOf(DirRef& ref) {
   ref.dir->ino = static_cast<uint64_t>(st.st_ino);
   const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
   std::shared_ptr<DirView> known;
-  auto found = views_.find(key);
-  if (found != views_.end()) known = found->second.lock();
+  if (!fromListing) {  // else StatusFromListing found no view of it
+    auto found = views_.find(key);
+    if (found != views_.end()) known = found->second.lock();
+  }
   if (known && known->Matches(st)) {
     ref.view = known;
     ref.reused = true;
@@ -471,11 +461,10 @@ int LinuxDos::ViewOf(DirRef& ref) {
   ref.dir->read = true;
   if (code == kStatusUnconfirmed) {
     // Another directory than the one listed, or a file system whose "."
-    // does not give the inode that its status does: looked at as always.
-    if (std::find(unconfirmedDevs_.begin(), unconfirmedDevs_.end(),
-                  ref.dir->listedAs.dev) == unconfirmedDevs_.end()) {
-      unconfirmedDevs_.push_back(ref.dir->listedAs.dev);
-    }
+    // does not give the inode that its status does: looked at as always,
+    // and so is the rest of that device (not in the list yet, as
+    // StatusFromListing made sure).
+    unconfirmedDevs_.push_back(ref.dir->listedAs.dev);
     ref.dir->listedAs = EntryIdentity();
     return ViewOf(ref);
   }

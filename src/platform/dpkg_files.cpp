@@ -2,6 +2,7 @@
 #include "platform/dpkg_files.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -117,6 +118,23 @@ bool IsAtOrBelow(std::string_view path, std::string_view dir) {
          (path.size() == dir.size() || path[dir.size()] == '/');
 }
 
+// Whether a record file names a path at or below dir ("" for the root):
+// a line that is "/" + dir, or begins with "/" + dir + "/". A searcher
+// skips through the text rather than taking it line by line.
+bool RecordsUnder(std::string_view text, const std::string& line) {
+  if (line.size() == 1) return EachRecordedPath(text, [](std::string_view) { return true; });
+  const std::boyer_moore_horspool_searcher searcher(line.begin(), line.end());
+  for (auto at = text.begin();;) {
+    const auto found = std::search(at, text.end(), searcher);
+    if (found == text.end()) return false;
+    const auto after = found + static_cast<std::ptrdiff_t>(line.size());
+    const bool lineStart = found == text.begin() || found[-1] == '\n';
+    const bool pathEnd = after == text.end() || *after == '/' || *after == '\n';
+    if (lineStart && pathEnd) return true;
+    at = found + 1;
+  }
+}
+
 // Each directory as the records may spell it: itself and, below a top
 // link's target, through the link ("usr/bin/x" also as "bin/x").
 std::vector<std::string> RecordedSpellings(
@@ -172,16 +190,16 @@ bool InstalledPathsMayLieUnder(FileSource& files, const fs::path& root,
   if (!RecordFiles(files, root, records, database)) return true;
   if (!database || directories.empty()) return false;
   records.push_back(Diversions(root));
-  const std::vector<std::string> spellings =
-      RecordedSpellings(directories, TopLinks(files, root));
+  std::vector<std::string> lines;  // "/" + each spelling
+  for (const std::string& dir : RecordedSpellings(directories, TopLinks(files, root))) {
+    lines.push_back("/" + dir);
+  }
   std::string text;
   for (const fs::path& record : records) {
     if (ReadRecord(files, root, record, text) != FileRead::kRead) return true;
-    const bool found = EachRecordedPath(text, [&](std::string_view path) {
-      return std::any_of(spellings.begin(), spellings.end(),
-                         [&](const std::string& dir) { return IsAtOrBelow(path, dir); });
-    });
-    if (found) return true;
+    for (const std::string& line : lines) {
+      if (RecordsUnder(text, line)) return true;
+    }
   }
   return false;
 }

@@ -1,6 +1,8 @@
 // Reading the host's files through the standard library.
 #include "platform/file_source.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <utility>
@@ -21,26 +23,73 @@ EntryKind KindOfStatus(const fs::file_status& status) {
   }
 }
 
+class FileStream : public ByteStream {
+ public:
+  FileStream(std::ifstream in, uint64_t size) : in_(std::move(in)), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  bool Read(char* buffer, size_t size, size_t& got) override {
+    in_.read(buffer, static_cast<std::streamsize>(size));
+    got = static_cast<size_t>(in_.gcount());
+    return !in_.bad();
+  }
+  bool Rewind() override {
+    in_.clear();
+    in_.seekg(0);
+    return static_cast<bool>(in_);
+  }
+
+ private:
+  std::ifstream in_;
+  uint64_t size_;
+};
+
 }  // namespace
 
-FileRead StdFileSource::ReadWhole(const fs::path& path, size_t limit,
-                                  std::string& bytes) {
+bool MemoryStream::Read(char* buffer, size_t size, size_t& got) {
+  got = std::min(size, bytes_.size() - pos_);
+  std::memcpy(buffer, bytes_.data() + pos_, got);
+  pos_ += got;
+  return true;
+}
+
+FileRead StdFileSource::Open(const fs::path& path, std::unique_ptr<ByteStream>& stream) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) return FileRead::kMissing;
   if (error || status.type() != fs::file_type::regular) return FileRead::kFailed;
   std::ifstream in(path, std::ios::binary);
   if (!in) return FileRead::kFailed;
-  bytes.clear();
-  // The size is read from the stream itself, not from an earlier stat: a
-  // file that grows in between is cut at the limit and refused.
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    const size_t got = static_cast<size_t>(in.gcount());
-    if (got > limit - bytes.size()) return FileRead::kFailed;
-    bytes.append(chunk, got);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (!in || size < 0) return FileRead::kFailed;
+  stream = std::make_unique<FileStream>(std::move(in), static_cast<uint64_t>(size));
+  return FileRead::kRead;
+}
+
+FileRead StdFileSource::ReadWhole(const fs::path& path, size_t limit,
+                                  std::string& bytes) {
+  std::unique_ptr<ByteStream> stream;
+  const FileRead opened = Open(path, stream);
+  if (opened != FileRead::kRead) return opened;
+  if (stream->Size() > limit) return FileRead::kFailed;
+  // Room for the size the file had, read to its real end: a file that
+  // grows in between is read on, and refused past the limit.
+  bytes.resize(static_cast<size_t>(stream->Size()) + 1);
+  size_t have = 0;
+  while (true) {
+    if (have == bytes.size()) {
+      if (have > limit) return FileRead::kFailed;
+      bytes.resize(std::min(limit + 1, have * 2));
+    }
+    size_t got = 0;
+    if (!stream->Read(bytes.data() + have, bytes.size() - have, got)) return FileRead::kFailed;
+    if (got == 0) break;
+    have += got;
   }
-  return in.bad() ? FileRead::kFailed : FileRead::kRead;
+  if (have > limit) return FileRead::kFailed;
+  bytes.resize(have);
+  return FileRead::kRead;
 }
 
 EntryKind StdFileSource::KindOf(const fs::path& path, bool followLinks) {

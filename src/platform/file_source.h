@@ -1,13 +1,16 @@
 // The host's files as the readers of a work tree's index and of dpkg's
-// records see them: whole small files, the kind of an entry, a directory's
-// names and a link's target. A host that must open files without following
+// records see them: a file read front to back in pieces, whole small
+// files, the kind of an entry, a directory's names and a link's target. A host that must open files without following
 // links or without blocking on a FIFO gives its own; StdFileSource reads
 // through the standard library.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -20,9 +23,40 @@ enum class FileRead {
 
 enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
 
+// An open file, read front to back.
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+  // The file's size when it was opened (it may change while it is read).
+  virtual uint64_t Size() const = 0;
+  // Up to size bytes into buffer; got is 0 at the end. False on an error.
+  virtual bool Read(char* buffer, size_t size, size_t& got) = 0;
+  // Back to the first byte.
+  virtual bool Rewind() = 0;
+};
+
+// Bytes in memory as a stream (they must outlive it).
+class MemoryStream : public ByteStream {
+ public:
+  explicit MemoryStream(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool Read(char* buffer, size_t size, size_t& got) override;
+  bool Rewind() override {
+    pos_ = 0;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
 class FileSource {
  public:
   virtual ~FileSource() = default;
+  // The regular file at path (links followed), opened for reading.
+  virtual FileRead Open(const std::filesystem::path& path,
+                        std::unique_ptr<ByteStream>& stream) = 0;
   // The whole content of the regular file at path (links followed), if it
   // holds at most limit bytes.
   virtual FileRead ReadWhole(const std::filesystem::path& path, size_t limit,
@@ -44,6 +78,8 @@ class FileSource {
 // one replaces the file in between.
 class StdFileSource : public FileSource {
  public:
+  FileRead Open(const std::filesystem::path& path,
+                std::unique_ptr<ByteStream>& stream) override;
   FileRead ReadWhole(const std::filesystem::path& path, size_t limit,
                      std::string& bytes) override;
   EntryKind KindOf(const std::filesystem::path& path, bool followLinks) override;

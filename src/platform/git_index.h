@@ -14,6 +14,10 @@
 // count against the bytes, each entry's name length, NUL and padding, its
 // mode, the names' order, the extensions' sizes adding up to the checksum,
 // and a shared index's checksum against the hash that names it.
+//
+// The file is read front to back through a window of 64 KiB (more only for
+// an entry that needs more), so reading costs the set and no copy of the
+// file, however many entries it lists.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_source.h"
 #include "platform/path_set.h"
 
 namespace dos {
@@ -40,7 +45,7 @@ class GitIndexVisitor {
  public:
   virtual ~GitIndexVisitor() = default;
   // The entry count, once the header has been read (at most one entry for
-  // every 64 bytes of the file).
+  // every SmallestIndexEntry bytes of the file).
   virtual void OnCount(uint32_t /*entries*/) {}
   virtual void OnEntry(const GitIndexEntry& entry) = 0;
 };
@@ -56,10 +61,17 @@ struct GitIndexFile {
   std::string linkBitmaps;   // the link's delete and replace bitmaps, raw
 };
 
+// The least bytes an entry takes: the fixed part, a name field of one byte
+// and its NUL (version 4), or the fixed part padded (versions 2 and 3).
+constexpr size_t SmallestIndexEntry(size_t hashSize) { return 40 + hashSize + 4; }
+
 // Parses an index whose object names and checksum are hashSize bytes,
-// handing every entry to visitor in order. Answers false and says why in
-// problem when the bytes are not one whole, well-formed index; the visitor
-// may then have seen entries before the fault was found.
+// from the stream's current position, handing every entry to visitor in
+// order. Answers false and says why in problem when the bytes are not one
+// whole, well-formed index; the visitor may then have seen entries before
+// the fault was found.
+bool ParseGitIndex(ByteStream& stream, size_t hashSize, GitIndexFile& file,
+                   GitIndexVisitor& visitor, std::string& problem);
 bool ParseGitIndex(std::string_view bytes, size_t hashSize, GitIndexFile& file,
                    GitIndexVisitor& visitor, std::string& problem);
 
@@ -68,16 +80,18 @@ bool ParseGitIndex(std::string_view bytes, size_t hashSize, GitIndexFile& file,
 class SharedIndexSource {
  public:
   virtual ~SharedIndexSource() = default;
-  // The shared index's bytes; false when it is missing or cannot be read.
-  virtual bool ReadShared(std::string_view hexHash, std::string& bytes) = 0;
+  // The shared index, opened; false when it is missing or cannot be read.
+  virtual bool OpenShared(std::string_view hexHash,
+                          std::unique_ptr<ByteStream>& stream) = 0;
 };
 
 // Adds to paths every path that an index lists, reading its shared index
 // through shared when it is split. A repository's hash (SHA-1 or SHA-256)
-// is told by the layout that reads. False, with why in problem, when the
-// index or its shared index cannot be read whole; paths is then to be
-// thrown away (it may hold part of what was read).
-bool ReadGitIndexPaths(std::string_view bytes, SharedIndexSource& shared,
+// is told by the layout that reads (the stream is rewound to try the
+// second). False, with why in problem, when the index or its shared index
+// cannot be read whole; paths is then to be thrown away (it may hold part
+// of what was read).
+bool ReadGitIndexPaths(ByteStream& index, SharedIndexSource& shared,
                        PathSet& paths, std::string& problem);
 
 }  // namespace dos

@@ -42,9 +42,9 @@ class SharedIndexFiles : public SharedIndexSource {
  public:
   SharedIndexFiles(FileSource& files, const fs::path& gitDir)
       : files_(files), gitDir_(gitDir) {}
-  bool ReadShared(std::string_view hexHash, std::string& bytes) override {
+  bool OpenShared(std::string_view hexHash, std::unique_ptr<ByteStream>& stream) override {
     const fs::path name = gitDir_ / ("sharedindex." + std::string(hexHash));
-    return files_.ReadWhole(name, kLargestIndex, bytes) == FileRead::kRead;
+    return files_.Open(name, stream) == FileRead::kRead;
   }
 
  private:
@@ -93,8 +93,8 @@ TrackedPaths LoadTrackedPaths(FileSource& files, const GitLocation& where,
     EveryFile(tracked, where.kind == GitLocation::kNone ? "no .git" : where.problem);
     return tracked;
   }
-  std::string bytes;
-  switch (files.ReadWhole(where.indexFile, kLargestIndex, bytes)) {
+  std::unique_ptr<ByteStream> index;
+  switch (files.Open(where.indexFile, index)) {
     case FileRead::kRead:
       break;
     case FileRead::kMissing:
@@ -106,7 +106,7 @@ TrackedPaths LoadTrackedPaths(FileSource& files, const GitLocation& where,
   }
   SharedIndexFiles shared(files, where.gitDir);
   std::string problem;
-  if (!ReadGitIndexPaths(bytes, shared, tracked.paths, problem)) {
+  if (!ReadGitIndexPaths(*index, shared, tracked.paths, problem)) {
     EveryFile(tracked, problem);
     return tracked;
   }

@@ -54,9 +54,6 @@ struct TrackedPaths {
 TrackedPaths LoadTrackedPaths(FileSource& files, const GitLocation& where,
                               bool foldCase);
 
-// The largest index read; a larger one counts as unreadable.
-constexpr size_t kLargestIndex = size_t{1} << 30;
-
 // Tells, from a directory's entries taken one by one, whether the
 // directory is a git directory: a HEAD file (or link) with objects and
 // refs directories (or links), as a bare repository and a git directory

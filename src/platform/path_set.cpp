@@ -1,6 +1,7 @@
 // The hashed path set: component hashes, the open-addressed table.
 #include "platform/path_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -49,22 +50,32 @@ uint64_t NonZero(uint64_t key) { return key == 0 ? 1 : key; }
 
 PathSet::PathSet(bool foldCase) : seed_(RandomSeed()), foldCase_(foldCase) {}
 
+// Eight bytes at a time; the last word is the name's last eight bytes
+// (overlapping the word before), and a name of less than eight is read as
+// two overlapping halves or, below four, as its first, middle and last
+// bytes. With the length in the seed these words tell every name apart,
+// and no byte past the name is read.
 uint64_t PathSet::NameHash(std::string_view name) const {
   const char* at = name.data();
-  size_t left = name.size();
-  uint64_t h = seed_ ^ (left * kMulA);
-  while (true) {
-    uint64_t word = 0;
-    if (left >= 8) {
-      word = LoadWord(at);
-    } else {
-      std::memcpy(&word, at, left);
-    }
+  const size_t size = name.size();
+  uint64_t h = seed_ ^ (size * kMulA);
+  auto take = [&](uint64_t word) {
     if (foldCase_) word = FoldWord(word);
     h = RotateLeft(h ^ (word * kMulB), 29) * kMulA;
-    if (left <= 8) break;
-    at += 8;
-    left -= 8;
+  };
+  if (size >= 8) {
+    for (size_t i = 0; i + 8 < size; i += 8) take(LoadWord(at + i));
+    take(LoadWord(at + size - 8));
+  } else if (size >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + size - 4, 4);
+    take((uint64_t{high} << 32) | low);
+  } else if (size > 0) {
+    const auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(at[i])}; };
+    take(byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16));
+  } else {
+    take(0);
   }
   return h;
 }
@@ -73,8 +84,10 @@ uint64_t PathSet::ChildKey(uint64_t parent, std::string_view name) const {
   return NonZero(Mix(parent * kMulB + NameHash(name)));
 }
 
+uint64_t PathSet::RootKey() const { return NonZero(Mix(seed_)); }
+
 uint64_t PathSet::KeyOf(std::string_view path) const {
-  uint64_t key = Root().key;
+  uint64_t key = RootKey();
   if (path.empty()) return key;
   size_t start = 0;
   while (true) {
@@ -86,7 +99,7 @@ uint64_t PathSet::KeyOf(std::string_view path) const {
 }
 
 PathScope PathSet::Root() const {
-  PathScope root{NonZero(Mix(seed_)), false};
+  PathScope root{RootKey(), false};
   root.covered = hasSubtrees_ && Holds(NonZero(root.key ^ kSubtreeMark));
   return root;
 }
@@ -118,7 +131,42 @@ bool PathSet::Contains(std::string_view path) const {
   return Contains(ScopeOf(path.substr(0, slash)), path.substr(slash + 1));
 }
 
-void PathSet::Add(std::string_view path) { Insert(KeyOf(path)); }
+// Paths mostly come in order (an index, a list), each in the directory of
+// the one before: the keys of the last path's directories are kept, and
+// only what differs is hashed again.
+void PathSet::Add(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  Insert(ChildKey(DirectoryKey(dir), name));
+}
+
+uint64_t PathSet::DirectoryKey(std::string_view dir) {
+  if (dir.empty()) {
+    lastKeys_.clear();
+    lastDir_.clear();
+    return RootKey();
+  }
+  // A kept directory serves when dir begins with it, up to a "/" of dir's.
+  size_t common = 0;
+  const size_t most = std::min(dir.size(), lastDir_.size());
+  while (common < most && dir[common] == lastDir_[common]) ++common;
+  while (!lastKeys_.empty()) {
+    const size_t end = lastKeys_.back().end;
+    if (end <= common && (end == dir.size() || dir[end] == '/')) break;
+    lastKeys_.pop_back();
+  }
+  size_t start = lastKeys_.empty() ? 0 : lastKeys_.back().end + 1;
+  uint64_t key = lastKeys_.empty() ? RootKey() : lastKeys_.back().key;
+  while (start <= dir.size()) {
+    const size_t end = std::min(dir.find('/', start), dir.size());
+    key = ChildKey(key, dir.substr(start, end - start));
+    lastKeys_.push_back({end, key});
+    start = end + 1;
+  }
+  lastDir_.assign(dir);
+  return key;
+}
 
 void PathSet::AddSubtree(std::string_view path) {
   const uint64_t key = KeyOf(path);
@@ -129,6 +177,8 @@ void PathSet::AddSubtree(std::string_view path) {
 
 void PathSet::Clear() {
   std::vector<uint64_t>().swap(slots_);
+  lastKeys_.clear();
+  lastDir_.clear();
   count_ = 0;
   hasSubtrees_ = false;
 }

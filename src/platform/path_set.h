@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,10 +62,21 @@ class PathSet {
  private:
   uint64_t NameHash(std::string_view name) const;
   uint64_t ChildKey(uint64_t parent, std::string_view name) const;
+  uint64_t RootKey() const;
   uint64_t KeyOf(std::string_view path) const;
+  uint64_t DirectoryKey(std::string_view dir);
   bool Holds(uint64_t key) const;
   void Insert(uint64_t key);
   void Grow(size_t capacity);
+
+  // The directories of the last path added, each with where it ends in
+  // lastDir_ and its key.
+  struct KeptDirectory {
+    size_t end;
+    uint64_t key;
+  };
+  std::vector<KeptDirectory> lastKeys_;
+  std::string lastDir_;
 
   std::vector<uint64_t> slots_;  // 0 is a free slot; keys are never 0
   size_t count_ = 0;

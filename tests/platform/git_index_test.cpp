@@ -5,7 +5,9 @@
 // read as unreadable, never as an index that lists less.
 #include "platform/git_index.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,10 @@ using index_test::IndexSpec;
 class SharedFiles : public dos::SharedIndexSource {
  public:
   std::map<std::string, std::string> files;  // by hexadecimal hash
-  bool ReadShared(std::string_view hexHash, std::string& bytes) override {
+  bool OpenShared(std::string_view hexHash, std::unique_ptr<dos::ByteStream>& stream) override {
     const auto it = files.find(std::string(hexHash));
     if (it == files.end()) return false;
-    bytes = it->second;
+    stream = std::make_unique<dos::MemoryStream>(it->second);
     return true;
   }
 };
@@ -37,8 +39,9 @@ bool Read(const std::string& bytes, PathSet& paths, std::string* why = nullptr,
           SharedFiles* shared = nullptr) {
   SharedFiles none;
   std::string problem;
+  dos::MemoryStream stream(bytes);
   const bool read =
-      dos::ReadGitIndexPaths(bytes, shared ? *shared : none, paths, problem);
+      dos::ReadGitIndexPaths(stream, shared ? *shared : none, paths, problem);
   if (why) *why = problem;
   return read;
 }
@@ -64,6 +67,39 @@ TEST(ReadGitIndexPaths, ListsTheSamePathsInEveryVersion) {
       EXPECT_FALSE(paths.Contains(other)) << other;
     }
     EXPECT_EQ(paths.Size(), kEntries.size());
+  }
+}
+
+// A stream that hands out a few bytes at a time, so that every entry,
+// name and extension is read across the window's refills.
+class TrickleStream : public dos::MemoryStream {
+ public:
+  using MemoryStream::MemoryStream;
+  bool Read(char* buffer, size_t size, size_t& got) override {
+    return MemoryStream::Read(buffer, std::min<size_t>(size, 1 + calls_++ % 5), got);
+  }
+
+ private:
+  size_t calls_ = 0;
+};
+
+TEST(ReadGitIndexPaths, ReadsTheSameWhateverPiecesTheFileComesIn) {
+  std::vector<Entry> many;
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back({"dir" + std::to_string(i / 100) + "/file" + std::to_string(100000 + i)});
+  }
+  many.push_back({"zz/" + std::string(70000, 'n')});  // longer than the window
+  std::sort(many.begin(), many.end(),
+            [](const Entry& a, const Entry& b) { return a.path < b.path; });
+  for (const uint32_t version : {2u, 4u}) {
+    const std::string bytes = IndexBytes({version, many, {{"TREE", std::string(100000, 't')}}});
+    TrickleStream stream(bytes);
+    SharedFiles none;
+    PathSet paths;
+    std::string problem;
+    ASSERT_TRUE(dos::ReadGitIndexPaths(stream, none, paths, problem)) << problem;
+    for (const Entry& entry : many) ASSERT_TRUE(paths.Contains(entry.path)) << entry.path.substr(0, 20);
+    EXPECT_EQ(paths.Size(), many.size());
   }
 }
 
@@ -292,42 +328,58 @@ TEST(ReadGitIndexPaths, RefusesEveryCutThroughTheEntries) {
   }
 }
 
-TEST(ReadEwahBitmap, GivesTheSetBitsOfRunsAndLiterals) {
-  const std::vector<std::vector<uint32_t>> cases = {
-      {},
-      {0},
-      {63, 64, 65},
-      {5, 700, 701, 100000},
-  };
-  for (const auto& bits : cases) {
-    std::vector<uint32_t> positions;
-    const std::string bytes = index_test::EwahBytes(bits);
-    EXPECT_EQ(dos::ReadEwahBitmap(bytes + "tail", 200000, positions), bytes.size());
-    EXPECT_EQ(positions, bits);
+// Every set bit of a bitmap, asked one position after another.
+std::vector<uint32_t> SetBitsOf(const dos::EwahBitmap& bitmap, uint32_t below) {
+  dos::EwahBitmap::Cursor cursor(bitmap);
+  std::vector<uint32_t> bits;
+  for (uint32_t bit = 0; bit < below; ++bit) {
+    if (cursor.IsSet(bit)) bits.push_back(bit);
   }
-  // Two whole set words in a run, then a literal.
-  std::vector<uint32_t> run;
-  for (uint32_t bit = 64; bit < 192; ++bit) run.push_back(bit);
-  run.push_back(200);
-  std::vector<uint32_t> positions;
-  ASSERT_GT(dos::ReadEwahBitmap(index_test::EwahBytes(run), 1000, positions), 0u);
-  EXPECT_EQ(positions, run);
+  return bits;
 }
 
-TEST(ReadEwahBitmap, RefusesBitmapsThatRunPastTheirBytesOrTheLimit) {
+TEST(EwahBitmap, GivesTheSetBitsOfRunsAndLiterals) {
+  std::vector<uint32_t> run;  // two whole set words in a run, then a literal
+  for (uint32_t bit = 64; bit < 192; ++bit) run.push_back(bit);
+  run.push_back(200);
+  const std::vector<std::vector<uint32_t>> cases = {
+      {}, {0}, {63, 64, 65}, {5, 700, 701, 100000}, run,
+  };
+  for (const auto& bits : cases) {
+    dos::EwahBitmap bitmap;
+    const std::string bytes = index_test::EwahBytes(bits);
+    const std::string input = bytes + "tail";  // the bitmap views it
+    ASSERT_EQ(bitmap.Read(input), bytes.size());
+    EXPECT_EQ(SetBitsOf(bitmap, 100100), bits);
+    EXPECT_EQ(bitmap.SetBits(), bits.size());
+    const uint32_t limit = bits.empty() ? 0 : bits.back() + 1;
+    EXPECT_TRUE(bitmap.AllBelow(limit));
+    if (limit > 0) {
+      EXPECT_FALSE(bitmap.AllBelow(limit - 1));
+    }
+  }
+}
+
+TEST(EwahBitmap, RefusesBitmapsThatRunPastTheirBytes) {
   const std::string good = index_test::EwahBytes({3, 70});
-  std::vector<uint32_t> positions;
-  EXPECT_EQ(dos::ReadEwahBitmap(good, 70, positions), 0u);  // bit 70 at the limit
-  EXPECT_EQ(dos::ReadEwahBitmap(good.substr(0, good.size() - 1), 71, positions), 0u);
+  dos::EwahBitmap bitmap;
+  EXPECT_EQ(bitmap.Read(good.substr(0, good.size() - 1)), 0u);
+  EXPECT_EQ(bitmap.Read(good.substr(0, 11)), 0u);
   std::string tooManyLiterals = good;
   tooManyLiterals[8] = '\x7f';  // the marker's literal count, high bits
-  EXPECT_EQ(dos::ReadEwahBitmap(tooManyLiterals, 1000, positions), 0u);
+  EXPECT_EQ(bitmap.Read(tooManyLiterals), 0u);
+  // A run of 2^30 set words is read, counted and bounded without being
+  // spelled out.
   std::string hugeRun(12 + 8, '\0');
-  hugeRun[7] = 1;                       // one word
-  hugeRun[8 + 3] = '\x7f';              // a run of ~2^30 set words
-  hugeRun[8 + 7] = 1;
-  EXPECT_EQ(dos::ReadEwahBitmap(hugeRun, 1000, positions), 0u);
-  EXPECT_TRUE(positions.empty());
+  hugeRun[7] = 1;            // one word: a marker,
+  hugeRun[8 + 4] = '\x80';  // its run length 2^30 (bits 1 to 32)
+  hugeRun[8 + 7] = 1;        // and its run bit
+  ASSERT_EQ(bitmap.Read(hugeRun), hugeRun.size());
+  EXPECT_EQ(bitmap.SetBits(), uint64_t{1} << 36);
+  EXPECT_FALSE(bitmap.AllBelow(uint64_t{1} << 32));
+  dos::EwahBitmap::Cursor cursor(bitmap);
+  EXPECT_TRUE(cursor.IsSet(5));
+  EXPECT_TRUE(cursor.IsSet(uint64_t{1} << 31));
 }
 
 }  // namespace

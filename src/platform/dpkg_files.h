@@ -21,14 +21,17 @@ struct InstalledPaths {
   enum State {
     kNoDatabase,  // no var/lib/dpkg/info: nothing is recorded
     kListed,      // paths holds every recorded path
-    kUnreadable,  // some record could not be read: paths holds the rest
+    kUnreadable,  // some record could not be read: paths holds the rest,
+                  // and what it lacks may be installed all the same
   };
   State state = kNoDatabase;
   PathSet paths;
   std::string problem;  // kUnreadable: which record
 };
 
-// Reads every record under root.
+// Reads every record under root. The walk looks a directory's entries up
+// in the scope of its path from root (paths.ScopeOf("var/cache"), then
+// Enter for each directory below), its real path: the drive root resolved.
 InstalledPaths LoadInstalledPaths(FileSource& files, const std::filesystem::path& root);
 
 // The cheap test before that: whether any record names a path at or below

@@ -66,6 +66,11 @@ GitLocation LocateGitDir(FileSource& files, const fs::path& workTree) {
   const fs::path dotGit = workTree / ".git";
   switch (files.KindOf(dotGit, true)) {
     case EntryKind::kMissing:
+      // A link that leads nowhere is still a ".git": a broken repository.
+      if (files.KindOf(dotGit, false) == EntryKind::kLink) {
+        where.kind = GitLocation::kUnreadable;
+        where.problem = "the .git link leads nowhere";
+      }
       return where;
     case EntryKind::kDirectory:
       where.gitDir = dotGit;

@@ -31,7 +31,8 @@ struct GitLocation {
 // Looks at workTree/.git: a directory (links followed) is the git
 // directory; a file "gitdir: <path>" names it, relative to workTree or
 // absolute (a linked worktree's .git/worktrees/NAME, whose own index is
-// there, or a submodule's .git/modules/NAME).
+// there, or a submodule's .git/modules/NAME). A ".git" of any other kind,
+// a link that leads nowhere included, is kUnreadable.
 GitLocation LocateGitDir(FileSource& files, const std::filesystem::path& workTree);
 
 // What a work tree's index says about the paths below its top.

@@ -46,6 +46,19 @@ uint64_t RandomSeed() {
 
 uint64_t NonZero(uint64_t key) { return key == 0 ? 1 : key; }
 
+// Calls take(component) for each component of a path, from the top; none
+// for the empty path.
+template <typename Take>
+void EachComponent(std::string_view path, Take&& take) {
+  if (path.empty()) return;
+  for (size_t start = 0;;) {
+    const size_t slash = path.find('/', start);
+    take(path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return;
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 PathSet::PathSet(bool foldCase) : seed_(RandomSeed()), foldCase_(foldCase) {}
@@ -88,14 +101,8 @@ uint64_t PathSet::RootKey() const { return NonZero(Mix(seed_)); }
 
 uint64_t PathSet::KeyOf(std::string_view path) const {
   uint64_t key = RootKey();
-  if (path.empty()) return key;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    key = ChildKey(key, path.substr(start, slash - start));
-    if (slash == std::string_view::npos) return key;
-    start = slash + 1;
-  }
+  EachComponent(path, [&](std::string_view name) { key = ChildKey(key, name); });
+  return key;
 }
 
 PathScope PathSet::Root() const {
@@ -114,14 +121,8 @@ PathScope PathSet::Enter(const PathScope& dir, std::string_view name) const {
 
 PathScope PathSet::ScopeOf(std::string_view path) const {
   PathScope scope = Root();
-  if (path.empty()) return scope;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    scope = Enter(scope, path.substr(start, slash - start));
-    if (slash == std::string_view::npos) return scope;
-    start = slash + 1;
-  }
+  EachComponent(path, [&](std::string_view name) { scope = Enter(scope, name); });
+  return scope;
 }
 
 bool PathSet::Contains(std::string_view path) const {

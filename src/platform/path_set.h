@@ -9,6 +9,8 @@
 // its users protect such a path, which is the safe side; nothing is ever
 // missed. A subtree holds every path below its directory. The hashes are
 // seeded for each set, so no file can be named to collide on purpose.
+// Lookups change nothing and may run on several threads at once; adding
+// may not.
 #pragma once
 
 #include <cstddef>

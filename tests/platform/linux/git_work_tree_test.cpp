@@ -72,6 +72,15 @@ uint32_t IndexVersion(const GitRepos& repos, const std::string& gitDir) {
   return bytes.size() < 8 ? 0 : static_cast<unsigned char>(bytes[7]);
 }
 
+// Has git write the index of the work tree rel (its git directory .git) in
+// another version, and compares again.
+void ExpectSameAsGitInVersion(const GitRepos& repos, const std::string& rel, char version) {
+  SCOPED_TRACE(version);
+  repos.Git(rel, {"update-index", "--index-version", std::string(1, version)});
+  ASSERT_EQ(IndexVersion(repos, rel + "/.git"), static_cast<uint32_t>(version - '0'));
+  ExpectSameAsGit(repos, rel);
+}
+
 const std::vector<std::pair<std::string, std::string>> kUserFiles = {
     {"README.md", "hello\n"},
     {".gitignore", "*.o\nbuild/\n"},
@@ -116,11 +125,8 @@ TEST(TrackedPaths, ListWhatGitListsInEveryIndexVersion) {
                   "100644," + blob.substr(0, 40) + "," + longPath + "x.bak"});
   AddUntracked(repos, "r");
   // (Version 3 is written only for entries with extended flags: below.)
-  for (const char* version : {"2", "4"}) {
-    SCOPED_TRACE(version);
-    repos.Git("r", {"update-index", "--index-version", version});
-    ASSERT_EQ(IndexVersion(repos, "r/.git"), static_cast<uint32_t>(version[0] - '0'));
-    ExpectSameAsGit(repos, "r");
+  for (const char version : {'2', '4'}) {
+    ExpectSameAsGitInVersion(repos, "r", version);
     EXPECT_TRUE(Load(repos, "r").paths.Contains(longPath + "x.bak"));
   }
 }
@@ -133,11 +139,8 @@ TEST(TrackedPaths, ListIntentToAddAndSkipWorktreeEntries) {
   repos.Git("r", {"update-index", "--skip-worktree", "src/main.c", "pkg/__init__.py"});
   ASSERT_EQ(::unlink(repos.Path("r/pkg/__init__.py").c_str()), 0);
   AddUntracked(repos, "r");
-  for (const char* version : {"3", "4"}) {
-    SCOPED_TRACE(version);
-    repos.Git("r", {"update-index", "--index-version", version});
-    ASSERT_EQ(IndexVersion(repos, "r/.git"), static_cast<uint32_t>(version[0] - '0'));
-    ExpectSameAsGit(repos, "r");
+  for (const char version : {'3', '4'}) {
+    ExpectSameAsGitInVersion(repos, "r", version);
     const TrackedPaths tracked = Load(repos, "r");
     for (const char* path : {"pkg/planned.py", "src/main.c", "pkg/__init__.py"}) {
       EXPECT_TRUE(tracked.paths.Contains(path)) << path;
@@ -195,9 +198,7 @@ TEST(TrackedPaths, CombineASplitIndexWithItsSharedIndex) {
   EXPECT_EQ(PathsOfOneFile(repos.Tree().Read("r/.git/index")).count("d1/f1"), 0u);
   ExpectSameAsGit(repos, "r");
   EXPECT_FALSE(Load(repos, "r").paths.Contains("d1/f1"));
-  repos.Git("r", {"update-index", "--index-version", "4"});
-  ASSERT_EQ(IndexVersion(repos, "r/.git"), 4u);
-  ExpectSameAsGit(repos, "r");
+  ExpectSameAsGitInVersion(repos, "r", '4');
 }
 
 TEST(TrackedPaths, FindTheIndexOfALinkedWorktreeAndItsSharedIndex) {
@@ -268,8 +269,7 @@ TEST(TrackedPaths, ListWhatGitListsInARepositoryOfSha256Names) {
   repos.MakeRepo("r", kUserFiles, {"--object-format=sha256"});
   AddUntracked(repos, "r");
   ExpectSameAsGit(repos, "r");
-  repos.Git("r", {"update-index", "--index-version", "4"});
-  ExpectSameAsGit(repos, "r");
+  ExpectSameAsGitInVersion(repos, "r", '4');
 }
 
 // What a case does to a committed repository "r" before it is read.
@@ -318,6 +318,11 @@ TEST(TrackedPaths, CountEveryFileWhenTheIndexCannotBeRead) {
        [](const GitRepos& r) {
          fs::rename(r.Path("r/.git"), r.Path("moved"));
          r.Tree().WriteFile("r/.git", "ref: refs/heads/master\n");
+       }},
+      {".git link leading nowhere",
+       [](const GitRepos& r) {
+         fs::rename(r.Path("r/.git"), r.Path("moved"));
+         fs::create_symlink("../nowhere", r.Path("r/.git"));
        }},
       {".git is a FIFO",
        [](const GitRepos& r) {

@@ -2,6 +2,7 @@
 #include "platform/path_set.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
 
@@ -45,6 +46,24 @@ uint64_t RandomSeed() {
 }
 
 uint64_t NonZero(uint64_t key) { return key == 0 ? 1 : key; }
+
+// How many bytes two texts share from their start, eight at a time.
+size_t CommonPrefix(std::string_view a, std::string_view b) {
+  const size_t most = std::min(a.size(), b.size());
+  size_t common = 0;
+  while (common + 8 <= most) {
+    const uint64_t differ = LoadWord(a.data() + common) ^ LoadWord(b.data() + common);
+    if (differ != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return common + static_cast<size_t>(std::countr_zero(differ)) / 8;
+      }
+      break;
+    }
+    common += 8;
+  }
+  while (common < most && a[common] == b[common]) ++common;
+  return common;
+}
 
 // Calls take(component) for each component of a path, from the top; none
 // for the empty path.
@@ -139,7 +158,17 @@ void PathSet::Add(std::string_view path) {
   const size_t slash = path.rfind('/');
   const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  Insert(ChildKey(DirectoryKey(dir), name));
+  AddKey(ChildKey(DirectoryKey(dir), name));
+}
+
+// The key waits in waiting_ while the next path is read, and its slot is
+// fetched meanwhile: filling the table costs no wait on memory.
+void PathSet::AddKey(uint64_t key) {
+  if (waiting_ != 0) Insert(waiting_);
+  waiting_ = key;
+#if defined(__GNUC__)
+  if (!slots_.empty()) __builtin_prefetch(&slots_[key & (slots_.size() - 1)], 1);
+#endif
 }
 
 uint64_t PathSet::DirectoryKey(std::string_view dir) {
@@ -148,10 +177,9 @@ uint64_t PathSet::DirectoryKey(std::string_view dir) {
     lastDir_.clear();
     return RootKey();
   }
+  if (dir == lastDir_) return lastKeys_.back().key;  // most often so
   // A kept directory serves when dir begins with it, up to a "/" of dir's.
-  size_t common = 0;
-  const size_t most = std::min(dir.size(), lastDir_.size());
-  while (common < most && dir[common] == lastDir_[common]) ++common;
+  const size_t common = CommonPrefix(dir, lastDir_);
   while (!lastKeys_.empty()) {
     const size_t end = lastKeys_.back().end;
     if (end <= common && (end == dir.size() || dir[end] == '/')) break;
@@ -178,6 +206,7 @@ void PathSet::AddSubtree(std::string_view path) {
 
 void PathSet::Clear() {
   std::vector<uint64_t>().swap(slots_);
+  waiting_ = 0;
   lastKeys_.clear();
   lastDir_.clear();
   count_ = 0;
@@ -197,6 +226,11 @@ void PathSet::Reserve(size_t paths) {
 }
 
 bool PathSet::Holds(uint64_t key) const {
+  if (key == waiting_) return true;
+  return InTable(key);
+}
+
+bool PathSet::InTable(uint64_t key) const {
   if (slots_.empty()) return false;
   const size_t mask = slots_.size() - 1;
   for (size_t i = key & mask;; i = (i + 1) & mask) {

@@ -58,7 +58,7 @@ class PathSet {
   bool Contains(std::string_view path) const;
 
   // The keys held: the paths added, and one more for each subtree.
-  size_t Size() const { return count_; }
+  size_t Size() const { return count_ + (waiting_ != 0 && !InTable(waiting_)); }
   size_t MemoryBytes() const { return slots_.capacity() * sizeof(uint64_t); }
 
  private:
@@ -68,6 +68,8 @@ class PathSet {
   uint64_t KeyOf(std::string_view path) const;
   uint64_t DirectoryKey(std::string_view dir);
   bool Holds(uint64_t key) const;
+  bool InTable(uint64_t key) const;
+  void AddKey(uint64_t key);
   void Insert(uint64_t key);
   void Grow(size_t capacity);
 
@@ -81,7 +83,8 @@ class PathSet {
   std::string lastDir_;
 
   std::vector<uint64_t> slots_;  // 0 is a free slot; keys are never 0
-  size_t count_ = 0;
+  size_t count_ = 0;             // keys in slots_
+  uint64_t waiting_ = 0;         // the last key added, not yet in slots_
   uint64_t seed_;
   bool foldCase_;
   bool hasSubtrees_ = false;

@@ -242,6 +242,13 @@ TEST(TrackedPaths, FindTheIndexOfASubmodule) {
   const TrackedPaths outer = Load(repos, "main");
   EXPECT_TRUE(outer.paths.Contains("vendor/lib"));  // the gitlink
   EXPECT_FALSE(outer.paths.Contains("vendor/lib/lib.c"));
+  // A clone that leaves its submodule out has an empty directory there,
+  // which the index lists all the same: removing it would change what git
+  // sees (" D vendor/lib").
+  repos.Git("", {"clone", "-q", repos.Path("main"), "clone"});
+  ASSERT_TRUE(fs::is_empty(repos.Path("clone/vendor/lib")));
+  const TrackedPaths clone = Load(repos, "clone");
+  EXPECT_TRUE(clone.paths.Contains(clone.paths.ScopeOf("vendor"), "lib"));
 }
 
 TEST(TrackedPaths, HoldEverythingBelowASparseDirectoryEntry) {

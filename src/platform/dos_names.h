@@ -17,9 +17,11 @@ namespace dos {
 // in the same order. The result depends only on the set of names: exact
 // names are given first, in the byte order of the host names; then each
 // other name gets the alias of its own name part, extension and stem hash
-// (four characters, "~", three base-36 digits), and where such aliases
-// collide, or one is an exact name, the later host name in byte order takes
-// the next free hash value. Host names are UTF-8.
+// (four characters, "~", three base-36 digits; an extension longer than
+// three keeps two and ends in "_", and a name whose extension was cut or
+// cleaned is hashed whole), and where such aliases collide, or one is an
+// exact name, the later host name in byte order takes the next free hash
+// value. Host names are UTF-8.
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
 // The same for entries joining a directory whose names are taken already:

@@ -188,8 +188,10 @@ void RemovalFailed(Run& run, const FoundItem& item, const std::string& itemText,
   if (warn) WriteLineEnd(run.console);
 }
 
+// A No that the end of the input gave protects nothing.
 void AddDeclined(Run& run, const FoundItem& item) {
   if (!run.settings.addNewElements || !run.settings.useDontRemoveLists) return;
+  if (run.console.InputEnded()) return;
   if (item.isDir)
     AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
   else

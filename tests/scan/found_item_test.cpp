@@ -467,6 +467,19 @@ TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
   }
 }
 
+// The No that the end of the input gives is nobody's decision.
+TEST_F(FoundItemTest, ANoOfTheEndOfTheInputAddsNothing) {
+  fs().AddFile("C:\\FOO.BAK", "hello");
+  fs().AddDir("C:\\OLD");
+  screen().EndInput();
+  EXPECT_FALSE(Handle("C:\\FOO.BAK"));
+  EXPECT_FALSE(Handle("C:\\OLD\\"));
+  EXPECT_TRUE(fs().Exists("C:\\FOO.BAK"));
+  EXPECT_TRUE(fs().Exists("C:\\OLD"));
+  EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
+  EXPECT_EQ(run().lists.DontRemoveDirs.first, nullptr);
+}
+
 TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {
   fs().AddFile("C:\\X.$$$", "hello");
   fs().AddFile("C:\\FOO.BAK", "hello", kArc, kNew);

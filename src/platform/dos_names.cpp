@@ -118,6 +118,43 @@ bool IsValidDosName(std::string_view name) {
   return !(scan.flags & kSmall) && ValidOnceUpperCased(name.size(), scan);
 }
 
+bool IsHostNameUpperCased(std::string_view hostName, std::string_view dosName) {
+  if (hostName.size() != dosName.size()) return false;
+  for (size_t i = 0; i < hostName.size(); ++i) {
+    const NameByte& b = kNameBytes[static_cast<uint8_t>(hostName[i])];
+    if ((b.flags & kHigh) || b.upper != dosName[i]) return false;
+  }
+  return true;
+}
+
+bool UpperCaseAlike(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (kNameBytes[static_cast<uint8_t>(a[i])].upper !=
+        kNameBytes[static_cast<uint8_t>(b[i])].upper)
+      return false;
+  }
+  return true;
+}
+
+std::string HostPathText(std::string_view hostPath, CodePage cp) {
+  std::string text;
+  text.reserve(hostPath.size());
+  size_t pos = 0;
+  while (pos < hostPath.size()) {
+    char32_t ch = 0;
+    uint8_t byte = 0;
+    const bool known = DecodeUtf8(hostPath, pos, ch);
+    if (known && ch < 0x80) {
+      byte = static_cast<uint8_t>(ch);
+    } else if (!known || !UnicodeToCodePage(cp, ch, byte)) {
+      byte = '?';
+    }
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
 bool IsVersionControlDir(std::string_view hostName) {
   static constexpr std::string_view kNames[] = {".git", ".hg", ".svn", ".bzr",
                                                 "_darcs"};

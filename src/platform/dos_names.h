@@ -39,6 +39,16 @@ std::string HostNameToDos(std::string_view hostName, CodePage cp);
 // characters that DOS names allow (upper case; no wildcards, no blanks)?
 bool IsValidDosName(std::string_view name);
 
+// Does a DOS name show its host name as it is: the host name plain ASCII
+// and the DOS name that name upper-cased (nothing converted, no alias)?
+bool IsHostNameUpperCased(std::string_view hostName, std::string_view dosName);
+// Do two host names upper-case alike (ASCII letters folded)?
+bool UpperCaseAlike(std::string_view a, std::string_view b);
+// A host path as code-page text, for the user to see which host file a DOS
+// name is: a character that the page lacks, and a byte of invalid UTF-8,
+// becomes "?".
+std::string HostPathText(std::string_view hostPath, CodePage cp);
+
 // Is a directory of this host name the metadata of a version-control
 // system (.git, .hg, .svn, .bzr, _darcs)? Such a directory is shown, as a
 // hidden one, but never listed nor entered: nothing in it is ever changed.

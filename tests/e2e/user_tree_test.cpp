@@ -125,7 +125,8 @@ TEST(UserTree, AliasesNeitherMoveNorPassForOtherFiles) {
 
 // The README's masks for editors' backups: ?~ and ??~ take the backups of
 // sources with one- or two-character extensions; the backup of a longer
-// extension is cut to "_" and taken by neither, nor by the source's mask.
+// extension is cut to "_", taken by neither nor by the source's mask, and
+// named by its alias instead.
 TEST(UserTree, TheEditorsBackupMasksTakeWhatTheReadmeSays) {
   TempTree tree;
   MakeHome(tree);
@@ -145,9 +146,13 @@ TEST(UserTree, TheEditorsBackupMasksTakeWhatTheReadmeSays) {
                             "MYNO~JS4.BA_"}) {
     EXPECT_EQ(r.transcript.find(alias), std::string::npos) << alias << "\n" << r.transcript;
   }
-  // A cut extension is a mask of its own: CP_ takes main.cpp~.
-  const RunResult cut = RunVelmor(OnDriveC(tree, {"/S", "CP_"}));
-  EXPECT_TRUE(HasLine(cut, "Found file \"C:\\SRC\\MAIN~U7Z.CP_\" (14 bytes).")) << cut.transcript;
+  // What the README says instead: such a backup is named by its alias,
+  // which is its own in every directory; ??_ would take a photo too.
+  const RunResult named = RunVelmor(OnDriveC(tree, {"/S", "MAIN~U7Z.CP_"}));
+  EXPECT_TRUE(HasLine(named, "Found file \"C:\\SRC\\MAIN~U7Z.CP_\" (14 bytes).")) << named.transcript;
+  EXPECT_EQ(Count(named.transcript, "Found file"), 1u) << named.transcript;
+  const RunResult cut = RunVelmor(OnDriveC(tree, {"/S", "??_"}));
+  EXPECT_TRUE(HasLine(cut, "Found file \"C:\\PICTURES\\PHOT~VN9.JP_\" (4 bytes).")) << cut.transcript;
 }
 
 // At a question the user sees which file is meant: the host path under

@@ -322,9 +322,9 @@ std::string PathTooLongReport(std::string_view dirPath) {
 }
 
 std::string HostPathLine(std::string_view hostPath) {
-  const std::string head("  Путь в системе: \""_cp866);
-  return Join({head, ShortenStart(Join({hostPath, "\""}),
-                                  kWarningLineWidth - head.size())});
+  constexpr Text kHead = "  Путь в системе: \""_cp866;
+  return Join({kHead, ShortenStart(Join({hostPath, "\""}),
+                                   kWarningLineWidth - kHead.size())});
 }
 
 // Found-item handler and complementary check. The words agree with the

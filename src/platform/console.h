@@ -29,6 +29,10 @@ class Console {
   virtual bool KeyPending() = 0;
   virtual uint8_t ReadKey() = 0;
   virtual void DiscardKeys() = 0;
+  // Whether a key read has met the end of the input (piped input that
+  // ended, where every read answers No): the answers of such a run are
+  // nobody's decision.
+  virtual bool InputEnded() const { return false; }
 
   // Hands the terminal back in its normal mode (around a child program and
   // at the end of the program) and takes it again.

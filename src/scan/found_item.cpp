@@ -188,8 +188,22 @@ void RemovalFailed(Run& run, const FoundItem& item, const std::string& itemText,
   if (warn) WriteLineEnd(run.console);
 }
 
+// Before a question: the item's host path, when its DOS path hides it, on
+// a line of its own, so that the user can tell which file is asked about.
+// Control bytes of a host name are shown as "?": a name never moves the
+// cursor nor talks to the terminal.
+void ShowHostPath(Run& run, const FoundItem& item) {
+  std::string hostPath = run.dos.HostPathToShow(item.fullPath);
+  if (hostPath.empty()) return;
+  for (char& c : hostPath)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  StatusLine(run.console, msg::HostPathLine(hostPath), true);
+}
+
+// A No that the end of the input gave protects nothing.
 void AddDeclined(Run& run, const FoundItem& item) {
   if (!run.settings.addNewElements || !run.settings.useDontRemoveLists) return;
+  if (run.console.InputEnded()) return;
   if (item.isDir)
     AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
@@ -258,6 +272,7 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
   bool asked = false;
   if (query) {
     if (!warn) WriteLineEnd(run.console);
+    ShowHostPath(run, item);
     if (!AskYesNo(run.console, msg::kErase, false)) {
       if (warn || item.complementary) {
         WriteText(run.console, "\n");

@@ -1,7 +1,8 @@
 // Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
-// VELMOR_HOME, VELMOR_HEAP and VELMOR_THREADS checked, the Linux Dos built on the host's
-// current directory, the console (with the break signals and the terminal
-// restore) created, and both handed to the caller with the heap budget.
+// VELMOR_HOME, VELMOR_HEAP, VELMOR_THREADS and VELMOR_HOSTNAMES checked,
+// the Linux Dos built on the host's current directory, the console (with
+// the break signals and the terminal restore) created, and both handed to
+// the caller with the heap budget.
 #include "platform/host.h"
 
 #include <cstdio>
@@ -70,6 +71,11 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
   options.threads = DefaultThreadCount();
   const char* threadsValue = std::getenv("VELMOR_THREADS");
   if (threadsValue && !ParseThreadCount(threadsValue, options.threads, error)) {
+    return false;
+  }
+  const char* hostNames = std::getenv("VELMOR_HOSTNAMES");
+  if (hostNames && !ParseSwitchSetting("VELMOR_HOSTNAMES", hostNames,
+                                       options.showHostNames, error)) {
     return false;
   }
   // The console counts its key reads for the layer: what was read ahead

@@ -137,6 +137,7 @@ class HostKeyboard {
   virtual bool KeyPending() = 0;
   virtual uint8_t ReadKey() = 0;
   virtual void DiscardKeys() = 0;
+  virtual bool InputEnded() const { return false; }
   virtual void Suspend() {}
   virtual void Resume() {}
   virtual void Finish() {}
@@ -182,11 +183,13 @@ class ByteStreamKeyboard : public HostKeyboard {
   bool KeyPending() override;
   uint8_t ReadKey() override;
   void DiscardKeys() override {}  // typed ahead on purpose
+  bool InputEnded() const override { return endRead_; }
 
  private:
   int fd_;
   int lookahead_ = -1;  // a byte that KeyPending has read already
   bool ended_ = false;  // the input has ended or cannot be read
+  bool endRead_ = false;  // a read has given kEndOfInputKey
 };
 
 class HostConsole : public Console {
@@ -205,6 +208,7 @@ class HostConsole : public Console {
   bool KeyPending() override { return keyboard_->KeyPending(); }
   uint8_t ReadKey() override;
   void DiscardKeys() override { keyboard_->DiscardKeys(); }
+  bool InputEnded() const override { return keyboard_->InputEnded(); }
   void Suspend() override;
   void Resume() override;
   void Finish() override;

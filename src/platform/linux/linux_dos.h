@@ -62,6 +62,9 @@ class LinuxDos : public Dos {
     // The console's count of key reads: what was read ahead before the last
     // one is read again. May be null (then only a directory's change counts).
     const KeyEpoch* keyReads = nullptr;
+    // VELMOR_HOSTNAMES: the host path is shown at a question when the DOS
+    // path hides it.
+    bool showHostNames = true;
   };
 
   // Builds the layer with the host's current directory as the current
@@ -85,6 +88,11 @@ class LinuxDos : public Dos {
   // The host path of the entry that a DOS path names (a directory without
   // a trailing "/").
   int HostPathOf(const std::string& dosPath, std::string& hostPath);
+  // With Options::showHostNames: the host path below the drive's root of a
+  // DOS path any of whose components is no host name upper-cased (an
+  // alias, a converted character, a name that another entry of its
+  // directory upper-cases to as well).
+  std::string HostPathToShow(const std::string& dosPath) override;
 
   int DriveMap(char letter) override;
   char CurrentDrive() override;
@@ -270,6 +278,7 @@ class LinuxDos : public Dos {
   void MakeHomeFor(const std::string& path);
 
   CodePage codePage_;
+  bool showHostNames_;
   DriveTable drives_;
   std::vector<std::string> args_;
   std::string programFile_;

@@ -251,10 +251,11 @@ uint8_t WindowsConsole::WaitForKey() {
     return key;
   }
   if (keysFromConsole_) return static_cast<uint8_t>(NextConsoleKey(true));
-  if (ended_) return kEndOfInputKey;
-  const int byte = ReadByte();
+  const int byte = ended_ ? -1 : ReadByte();
   CheckBreak();
-  return byte < 0 ? kEndOfInputKey : static_cast<uint8_t>(byte);
+  if (byte >= 0) return static_cast<uint8_t>(byte);
+  endRead_ = true;
+  return kEndOfInputKey;
 }
 
 void WindowsConsole::DiscardKeys() {

@@ -25,6 +25,7 @@ class WindowsConsole : public Console {
   bool KeyPending() override;
   uint8_t ReadKey() override;
   void DiscardKeys() override;
+  bool InputEnded() const override { return endRead_; }
   void Suspend() override;
   void Resume() override;
   void Finish() override;
@@ -51,6 +52,7 @@ class WindowsConsole : public Console {
   int lookahead_ = -1;
   int extended_ = -1;
   bool ended_ = false;
+  bool endRead_ = false;  // a read has given kEndOfInputKey
   bool finished_ = false;
 };
 

@@ -218,7 +218,8 @@ TEST(TerminalScreenTest, DeleteLineAndColumnMovesUseTheTerminalSequences) {
 }
 
 // After the end of the input every key read gives "N", which both editions
-// take as No and a pause as any key; the run goes on to its normal end.
+// take as No and a pause as any key; the run goes on to its normal end, and
+// the console tells that its answers came from the end.
 TEST_F(ConsoleTest, ByteStreamKeysAndTheEndOfInput) {
   Pipe out;
   Pipe in;
@@ -235,7 +236,10 @@ TEST_F(ConsoleTest, ByteStreamKeysAndTheEndOfInput) {
   EXPECT_EQ(console.ReadKey(), ';');
   EXPECT_EQ(console.ReadKey(), 'n');
   EXPECT_FALSE(console.KeyPending());
+  // Seeing the end is not reading it: only a read that gives its No counts.
+  EXPECT_FALSE(console.InputEnded());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(console.ReadKey(), 'N');
+  EXPECT_TRUE(console.InputEnded());
   EXPECT_FALSE(console.KeyPending());
   EXPECT_FALSE(dos::BreakRaised());
   console.Write("No\r\n");

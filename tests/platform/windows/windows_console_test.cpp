@@ -61,4 +61,34 @@ TEST(WindowsConsoleTest, AFinalLineIsWrittenOnceHeldATenthOfASecond) {
   EXPECT_EQ(out.Written(), "Found file \"C:\\X.BAK\".\nCurrent directory: C:\\A\\\n");
 }
 
+// A redirected input: its bytes are the keys, and once a read has met its
+// end every read gives "N" and the console says the input has ended.
+TEST(WindowsConsoleTest, TheEndOfARedirectedInputAnswersNoAndIsTold) {
+  win_test::WinTree tree;
+  const std::wstring keys = tree.Wide("keys.txt");
+  HANDLE file = ::CreateFileW(keys.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ::WriteFile(file, "y", 1, &wrote, nullptr);
+  ::CloseHandle(file);
+  HANDLE in = ::CreateFileW(keys.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, in);
+  RedirectedOutput out(tree.Wide("transcript.txt"));
+  {
+    dos::WindowsConsole console(dos::CodePage::k437);
+    EXPECT_EQ(console.ReadKey(), 'y');
+    EXPECT_FALSE(console.InputEnded());
+    EXPECT_EQ(console.ReadKey(), 'N');
+    EXPECT_EQ(console.ReadKey(), 'N');
+    EXPECT_TRUE(console.InputEnded());
+    console.Finish();
+  }
+  ::SetStdHandle(STD_INPUT_HANDLE, saved);
+  ::CloseHandle(in);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
+#include "platform/linux/unseen_file.h"
 #include "platform/text_lines.h"
 
 namespace dos {

@@ -5,9 +5,7 @@
 #include "platform/linux/linux_dos.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +13,11 @@
 #include <climits>
 
 #include "platform/dos_path.h"
+#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
 
 namespace dos {
 namespace {
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Normal files are always found; hidden, system and directory entries only
 // when their bits are in the search mask.
@@ -35,60 +32,6 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   if (dir.back() != '/') joined += '/';
   joined += name;
   return joined;
-}
-
-bool SameInode(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens path below dirFd with every component a real directory and the
-// last one not followed either: one openat2 where the kernel has it, else
-// one openat per component.
-int OpenBeneath(int dirFd, const std::string& path, int flags) {
-#ifdef SYS_openat2
-  struct open_how how {};
-  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const long fd = ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how);
-  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
-#endif
-  int at = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  size_t start = 0;
-  while (at >= 0) {
-    const size_t slash = path.find('/', start);
-    const bool last = slash == std::string::npos;
-    const std::string part = path.substr(start, last ? std::string::npos : slash - start);
-    const int next = ::openat(at, part.c_str(),
-                              last ? flags | O_NOFOLLOW | O_CLOEXEC
-                                   : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(at);
-    errno = err;
-    at = next;
-    if (last) break;
-    start = slash + 1;
-  }
-  return at;
-}
-
-// The code of a path that no longer leads where it did.
-int MovedCode(int err) {
-  switch (err) {
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    default:
-      return kPathNotFound;
-  }
-}
-
-// The code of a directory that cannot be opened on the way down a path:
-// as for a path that no longer leads where it did (gone, or a link or a
-// file in its place), unless it may not be entered.
-int OpenDirCode(int err) {
-  return err == EACCES || err == EPERM ? kAccessDenied : MovedCode(err);
 }
 
 // The literal name part of a search pattern ("FOO" of "FOO.*"), so that the
@@ -196,13 +139,6 @@ class LinuxDos::Search : public DirSearch {
 };
 
 // ---- Construction ----
-
-LinuxDos::OpenDir::OpenDir(int fd, std::string dosPath, std::string hostPath)
-    : fd(fd), dosPath(std::move(dosPath)), hostPath(std::move(hostPath)) {}
-
-LinuxDos::OpenDir::~OpenDir() {
-  if (fd >= 0 && !shared) ::close(fd);
-}
 
 LinuxDos::LinuxDos(const Options& options)
     : codePage_(options.codePage),
@@ -539,53 +475,6 @@ int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
   const int code = ResolveParent(path, ref, index, leaf, byListing);
   if (code != kOk) return code;
   if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
-  return kOk;
-}
-
-int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
-                              bool pathOnly) {
-  size_t start = drive.root.size();
-  while (start < hostPath.size() && hostPath[start] == '/') ++start;
-  const int flags = pathOnly ? O_PATH | O_CLOEXEC : kDirFlags;
-  const int rootFlags = start >= hostPath.size() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
-  if (hostPath.compare(0, drive.root.size(), drive.root) != 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int root = ::open(drive.root.c_str(), rootFlags);
-  if (root < 0 || start >= hostPath.size()) return root;
-  const int fd = OpenBeneath(root, hostPath.substr(start), flags);
-  const int err = errno;
-  ::close(root);
-  errno = err;
-  return fd;
-}
-
-int LinuxDos::KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino) {
-  if (dir.ino != 0) {
-    dev = dir.dev;
-    ino = dir.ino;
-    return kOk;
-  }
-  struct stat kept;
-  if (::fstat(dir.fd, &kept) != 0) return kPathNotFound;
-  dev = static_cast<uint64_t>(kept.st_dev);
-  ino = static_cast<uint64_t>(kept.st_ino);
-  return kOk;
-}
-
-int LinuxDos::ReopenSame(const Drive& drive, const std::string& hostPath,
-                         uint64_t dev, uint64_t ino, bool pathOnly, int& fd) {
-  fd = ReopenBelowRoot(drive, hostPath, pathOnly);
-  if (fd < 0) return MovedCode(errno);
-  struct stat now;
-  if (::fstat(fd, &now) != 0 || ino == 0 || !S_ISDIR(now.st_mode) ||
-      static_cast<uint64_t>(now.st_dev) != dev ||
-      static_cast<uint64_t>(now.st_ino) != ino) {
-    ::close(fd);
-    fd = -1;
-    return kPathNotFound;
-  }
   return kOk;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/open_dir.h"
 #include "platform/linux/read_ahead.h"
 
 namespace dos {
@@ -99,44 +100,6 @@ class LinuxDos : public Dos {
   [[noreturn]] void Terminate(int exitCode) override;
 
  private:
-  // A directory open on the host (O_RDONLY | O_DIRECTORY), with the DOS
-  // path it was resolved by and its host path.
-  struct OpenDir {
-    int fd = -1;
-    std::string dosPath;   // "C:" for a root, "C:\A\B" below it
-    std::string hostPath;  // the drive's root + "/a/b"
-    bool read = false;     // its entries have been read (not at the start)
-    uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
-    // The view it was last listed with, while a search holds it: a path
-    // through this directory resolves by it without asking the host again.
-    std::weak_ptr<DirView> listed;
-    WalkOrder order;            // where it comes in a walk of its drive
-    bool queuedAhead = false;   // its subdirectories were given to the readers
-    // When the handle was opened by the name of an entry of its parent's
-    // view: that entry's status and the view's ReadEpoch, which the first
-    // look may take instead of an fstat (listedAs.ino 0: none).
-    EntryIdentity listedAs;
-    uint64_t listedEpoch = 0;
-    // Set when the handle is shared with the readers: then it owns fd.
-    std::shared_ptr<DirHandle> shared;
-    OpenDir(int fd, std::string dosPath, std::string hostPath);
-    ~OpenDir();
-    OpenDir(const OpenDir&) = delete;
-    OpenDir& operator=(const OpenDir&) = delete;
-  };
-  // A resolved directory and its current DOS view.
-  struct DirRef {
-    Drive* drive = nullptr;
-    std::shared_ptr<OpenDir> dir;
-    std::shared_ptr<DirView> view;
-    bool reused = false;  // the view was kept from an earlier listing
-    // dir was kept from an earlier resolution (an open search): the host
-    // may have moved it since.
-    bool kept = false;
-    // What the readers had for dir when it was opened through their handle
-    // (for a listing); ViewOf takes its view when it is still current.
-    ReadAhead::Taken ahead;
-  };
   // One file's removal, made in three steps so that the host calls of
   // several can be made side by side: PrepareWipe finds the entry (on the
   // walk's thread), MakeWipe makes the host calls on what Prepare copied
@@ -158,12 +121,6 @@ class LinuxDos : public Dos {
   };
   struct HeldWipe : HeldDeletion {
     Wipe wipe;
-  };
-  // A DOS path taken apart: its drive and its components.
-  struct DosPath {
-    Drive* drive = nullptr;
-    std::vector<std::string> parts;
-    bool trailing = false;  // it ended in "\"
   };
   class Search;
   class Reader;
@@ -210,18 +167,6 @@ class LinuxDos : public Dos {
   // for *at calls only, unless the change needs to sync the directory).
   // 3 when the directory has moved out from under its DOS path.
   int CheckForChange(DirRef& ref, bool syncable = false);
-  // Opens the host path below the drive's root again, without following
-  // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
-  // failure.
-  static int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
-                             bool pathOnly);
-  // The device and inode that a change through dir is held to.
-  static int KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino);
-  // CheckForChange's test on its own, for any thread: the host path opened
-  // again below the drive's root leads to the directory dev, ino; fd is
-  // that new handle (kOk) or -1.
-  static int ReopenSame(const Drive& drive, const std::string& hostPath,
-                        uint64_t dev, uint64_t ino, bool pathOnly, int& fd);
   // Does the host path of the entry (index in ref's view; kNone for the
   // directory itself) still lead, from the drive's root and through no
   // link, to the entry that the listing gave? kOk or 3.

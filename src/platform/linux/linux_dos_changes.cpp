@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/break_flag.h"
+#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
 #include "platform/linux/unseen_file.h"

@@ -54,6 +54,19 @@ bool IsPlainFullPath(std::string_view path) {
          path.find("\\.") == std::string_view::npos;
 }
 
+// The pool of readers beside the walk's own thread; null for one thread.
+std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
+                                         const std::shared_ptr<MountTable>& mounts,
+                                         const KeyEpoch* keyReads) {
+  if (threads <= 1) return nullptr;
+  const unsigned workers = threads - 1;
+  ReadAhead::Limits limits;
+  // Room for each reader to be several directories ahead; the bytes of
+  // the views are bounded apart from this.
+  limits.dirs = std::min<size_t>(16 + 8 * size_t{workers}, 192);
+  return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads, limits);
+}
+
 }  // namespace
 
 // ---- The search position ----
@@ -146,17 +159,9 @@ LinuxDos::LinuxDos(const Options& options)
       args_(options.args),
       programFile_(options.programFile),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
-      keyReads_(options.keyReads) {
-  if (options.threads > 1) {
-    const unsigned workers = options.threads - 1;
-    ReadAhead::Limits limits;
-    // Room for each reader to be several directories ahead; the bytes of
-    // the views are bounded apart from this.
-    limits.dirs = std::min<size_t>(16 + 8 * size_t{workers}, 192);
-    readAhead_ = std::make_unique<ReadAhead>(workers, codePage_, mounts_,
-                                             keyReads_, limits);
-  }
-}
+      keyReads_(options.keyReads),
+      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
+      views_(codePage_, *mounts_, keyReads_, readAhead_.get()) {}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -193,7 +198,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   made->drives_.SetCurrent(drive->letter);
   made->startupDir_ = dosPath;
   made->ChooseHome(options.home);
-  made->recentView_.reset();
+  made->views_.ForgetRecent();
   dos = std::move(made);
   return true;
 }
@@ -288,7 +293,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     // link, and a change below it is checked from the root all the same.
     if (i == done && kept) at.view = dir->listed.lock();
     if (!at.view) {
-      const int code = ViewOf(at);
+      const int code = views_.ViewOf(at);
       if (code != kOk) return code;
     }
     const size_t index = at.view->FindDos(parts[i]);
@@ -305,7 +310,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     // The readers opened it below this same parent, without following a
     // link, as this open would; a listing takes their handle.
     const int ahead =
-        listing && i + 1 == count ? TakeAheadHandle(order, ref) : -1;
+        listing && i + 1 == count ? views_.TakeAheadHandle(order, ref) : -1;
     const int fd =
         ahead >= 0 ? ahead : ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
@@ -314,8 +319,7 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
     if (ahead >= 0) {
       opened->shared = ref.ahead.handle;
     } else {
-      opened->listedAs = at.view->At(index).shown;
-      opened->listedEpoch = at.view->ReadEpoch();
+      views_.NoteOpenedByName(*opened, *at.view, index);
     }
     dir = std::move(opened);
     dir->order = std::move(order);
@@ -328,124 +332,10 @@ int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
 
   if (openDirs_.size() > purgeAt_) {
     std::erase_if(openDirs_, [](const auto& open) { return open.second.expired(); });
-    std::erase_if(views_, [](const auto& view) { return view.second.expired(); });
-    purgeAt_ = 2 * (openDirs_.size() + views_.size()) + 64;
+    const size_t views = views_.PurgeExpired();
+    purgeAt_ = 2 * (openDirs_.size() + views) + 64;
   }
   return kOk;
-}
-
-bool LinuxDos::StatusFromListing(const OpenDir& dir, struct stat& st) const {
-  const EntryIdentity& listed = dir.listedAs;
-  if (dir.read || listed.ino == 0 || readAhead_) return false;
-  if (keyReads_ && keyReads_->Now() != dir.listedEpoch) return false;
-  if (std::find(unconfirmedDevs_.begin(), unconfirmedDevs_.end(), listed.dev) !=
-      unconfirmedDevs_.end()) {
-    return false;
-  }
-  const auto known = views_.find({listed.dev, listed.ino});
-  if (known != views_.end() && !known->second.expired()) return false;
-  st = StatusOf(listed);
-  return true;
-}
-
-int LinuxDos::ViewOf(DirRef& ref) {
-  struct stat st;
-  // A directory just opened by its name in the listing of its parent has
-  // the status that listing gave it, as its own "." record confirms: the
-  // fstat of each directory of a walk is saved.
-  const bool fromListing = StatusFromListing(*ref.dir, st);
-  if (!fromListing && ::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
-  // Checked at every look, as a file system may be mounted here at any time.
-  if (!mounts_->MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
-                       ref.drive->stayOnRootFs)) {
-    return kAccessDenied;
-  }
-  ref.dir->dev = static_cast<uint64_t>(st.st_dev);
-  ref.dir->ino = static_cast<uint64_t>(st.st_ino);
-  const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
-  std::shared_ptr<DirView> known;
-  if (!fromListing) {  // else StatusFromListing found no view of it
-    auto found = views_.find(key);
-    if (found != views_.end()) known = found->second.lock();
-  }
-  if (known && known->Matches(st)) {
-    ref.view = known;
-    ref.reused = true;
-    return kOk;
-  }
-  if (!known && TakeReadAhead(ref, st)) {
-    views_[key] = ref.view;
-    return kOk;
-  }
-  if (known) {
-    // Changed from outside while the program holds its names: updated in
-    // place, so that a name handed out never passes to another entry.
-    const int code =
-        RefreshDirView(ref.dir->fd, st, codePage_, *mounts_, *known);
-    ref.dir->read = true;
-    if (code != kOk) return code;
-    ref.view = known;
-    // A listing looks at its entries again, so that what it hands out is
-    // what a change is held to.
-    ref.reused = true;
-    return kOk;
-  }
-  std::shared_ptr<DirView> view;
-  const uint64_t epoch = keyReads_ ? keyReads_->Now() : 0;
-  const int code = ReadDirView(ref.dir->fd, st, codePage_, *mounts_, view,
-                               !ref.dir->read, fromListing ? st.st_ino : 0);
-  ref.dir->read = true;
-  if (code == kStatusUnconfirmed) {
-    // Another directory than the one listed, or a file system whose "."
-    // does not give the inode that its status does: looked at as always,
-    // and so is the rest of that device (not in the list yet, as
-    // StatusFromListing made sure).
-    unconfirmedDevs_.push_back(ref.dir->listedAs.dev);
-    ref.dir->listedAs = EntryIdentity();
-    return ViewOf(ref);
-  }
-  if (code != kOk) {
-    // Not confirmed: a change through the handle asks the host for it.
-    if (fromListing) ref.dir->ino = 0;
-    return code;
-  }
-  view->SetReadEpoch(epoch);
-  views_[key] = view;
-  ref.view = view;
-  ref.reused = false;
-  return kOk;
-}
-
-int LinuxDos::TakeAheadHandle(const WalkOrder& order, DirRef& ref) {
-  ref.ahead = ReadAhead::Taken();
-  if (!readAhead_) return -1;
-  ref.ahead = readAhead_->Take(order, true);
-  // A handle opened before the last key read may name what stood there
-  // before the user's pause (a directory since moved or mounted over): the
-  // directory is opened again, as its view would be read again.
-  if (!ref.ahead.handle ||
-      (keyReads_ && keyReads_->Now() != ref.ahead.keyEpoch)) {
-    ref.ahead = ReadAhead::Taken();
-    return -1;
-  }
-  return ref.ahead.handle->fd;
-}
-
-bool LinuxDos::TakeReadAhead(DirRef& ref, const struct stat& st) {
-  if (!readAhead_ || ref.dir->order.empty()) return false;
-  ReadAhead::Taken taken = ref.ahead.handle && ref.ahead.handle == ref.dir->shared
-                               ? std::move(ref.ahead)
-                               : readAhead_->Take(ref.dir->order);
-  ref.ahead = ReadAhead::Taken();
-  // Only a view of this very directory, unchanged since it was read, and
-  // read after the last key read: else it is read again, as now.
-  if (!taken.view || !taken.view->Matches(st)) return false;
-  if (keyReads_ && keyReads_->Now() != taken.keyEpoch) return false;
-  ref.view = std::move(taken.view);
-  ref.reused = false;
-  // The readers queued its subdirectories when they read it.
-  ref.dir->queuedAhead = true;
-  return true;
 }
 
 int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
@@ -461,10 +351,10 @@ int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
   // search showed; the change itself checks the path and the entry.
   if (byListing && ref.kept) ref.view = ref.dir->listed.lock();
   if (!ref.view) {
-    code = ViewOf(ref);
+    code = views_.ViewOf(ref);
     if (code != kOk) return code;
   }
-  recentView_ = ref.view;
+  views_.KeepRecent(ref.view);
   index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
   return kOk;
 }
@@ -519,24 +409,6 @@ int LinuxDos::CheckLeadsToEntry(DirRef& ref, size_t index) {
   return same ? kOk : kPathNotFound;
 }
 
-bool LinuxDos::Restat(DirRef& ref, size_t index, struct stat& st) {
-  ViewEntry& entry = ref.view->At(index);
-  if (::fstatat(ref.dir->fd, entry.hostName.c_str(), &st,
-                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-    if (errno == ENOENT) entry.removed = true;
-    return false;
-  }
-  DescribeEntry(st, entry.hostName, entry);
-  return true;
-}
-
-void LinuxDos::TouchView(DirRef& ref) {
-  struct stat st;
-  if (::fstat(ref.dir->fd, &st) == 0 && ref.view->SameDirectory(st)) {
-    ref.view->Touch(st);
-  }
-}
-
 void LinuxDos::ForgetOpenDirs(const std::string& dosPath) {
   std::erase_if(openDirs_, [&dosPath](const auto& open) {
     const std::string& key = open.first;
@@ -555,7 +427,7 @@ int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {
   if (code != kOk) return code;
   std::vector<std::string> parts;
   for (const std::string& host : rest) {
-    code = ViewOf(ref);
+    code = views_.ViewOf(ref);
     if (code != kOk) return code;
     const size_t index = ref.view->FindHost(host);
     if (index == DirView::kNone ||
@@ -644,19 +516,9 @@ int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref,
                        true);
   if (code != kOk) return code;
-  code = ViewOf(ref);
+  code = views_.ViewOf(ref);
   if (code != kOk) return code;
-  recentView_ = ref.view;
-  ref.dir->listed = ref.view;
-  if (readAhead_) {
-    const bool queue = !ref.dir->queuedAhead;
-    ref.dir->queuedAhead = true;
-    if (queue && !ref.dir->shared) {
-      ref.dir->shared = std::make_shared<DirHandle>(ref.dir->fd);
-    }
-    readAhead_->Listed(ref.dir->shared, ref.dir->dev, ref.dir->order,
-                       queue ? ref.view.get() : nullptr);
-  }
+  views_.NoteListing(ref);
   auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
                                           name, attrMask);
   code = started->Next(entry);

@@ -28,6 +28,7 @@
 #include "platform/linux/drive_map.h"
 #include "platform/linux/open_dir.h"
 #include "platform/linux/read_ahead.h"
+#include "platform/linux/view_cache.h"
 
 namespace dos {
 
@@ -137,19 +138,6 @@ class LinuxDos : public Dos {
   // the readers opened for it is taken instead of opening it again.
   int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
                     size_t count, DirRef& ref, bool listing = false);
-  // The view of ref.dir: kept when it is known and unchanged, else read.
-  int ViewOf(DirRef& ref);
-  // The status of a directory not yet read, from its parent's listing:
-  // only on the walk's own path (no readers), with no key read since that
-  // listing, for a directory of no view known, on a file system whose "."
-  // records have not failed to confirm such a status. The read confirms it.
-  bool StatusFromListing(const OpenDir& dir, struct stat& st) const;
-  // The view of ref.dir read ahead, when it is still what the directory
-  // (whose fstat is st) holds and was read after the last key read.
-  bool TakeReadAhead(DirRef& ref, const struct stat& st);
-  // The handle the readers opened for the directory at order, and what they
-  // read through it, into ref.ahead; -1 when they have none.
-  int TakeAheadHandle(const WalkOrder& order, DirRef& ref);
   // The directory holding the last component of a path, its view, and the
   // index of that entry (DirView::kNone for a drive's root).
   // byListing: in a directory of an open search, by the view it lists,
@@ -172,14 +160,10 @@ class LinuxDos : public Dos {
   // link, to the entry that the listing gave? kOk or 3.
   int CheckLeadsToEntry(DirRef& ref, size_t index);
   std::string UpCase(const std::string& name) const;
-  // The entry as the host has it now; false (errno set) when it is gone.
-  bool Restat(DirRef& ref, size_t index, struct stat& st);
   // later: the host calls come later (held), not at once.
   void PrepareWipe(const std::string& path, Wipe& wipe, bool later);
   static void MakeWipe(Wipe& wipe);
   void SettleWipe(Wipe& wipe);
-  // Takes the directory's time after the program's own change.
-  void TouchView(DirRef& ref);
   void ForgetOpenDirs(const std::string& dosPath);
   // Removes the hidden files of a rewrite (stem) that an ended process
   // left in ref's directory.
@@ -206,6 +190,7 @@ class LinuxDos : public Dos {
   std::shared_ptr<MountTable> mounts_;
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
+  ViewCache views_;
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet
@@ -225,11 +210,6 @@ class LinuxDos : public Dos {
       openDirs_;
   std::string keyScratch_;
   std::vector<size_t> keyEnds_;
-  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
-  // Devices where a "." record did not confirm a status from the listing:
-  // their directories are looked at with fstat.
-  std::vector<uint64_t> unconfirmedDevs_;
-  std::shared_ptr<DirView> recentView_;
   size_t purgeAt_ = 64;
   Console* console_ = nullptr;
 };

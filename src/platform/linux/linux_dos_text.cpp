@@ -119,9 +119,9 @@ class LinuxDos::Appender : public TextWriter {
 // temporary goes and the old file stays exactly as it was.
 class LinuxDos::Replacer : public TextWriter {
  public:
-  Replacer(LinuxDos& dos, DirRef ref, std::string target, std::string dosName,
+  Replacer(DirRef ref, std::string target, std::string dosName,
            std::string temporary, int fd, bool existed, const struct stat& old)
-      : dos_(dos), ref_(std::move(ref)), target_(std::move(target)),
+      : ref_(std::move(ref)), target_(std::move(target)),
         dosName_(std::move(dosName)), stem_("." + target_ + "."),
         temporary_(std::move(temporary)), fd_(fd), existed_(existed), old_(old) {}
   ~Replacer() override {
@@ -150,7 +150,7 @@ class LinuxDos::Replacer : public TextWriter {
     fd_ = -1;
     if (code != kOk) {
       if (!temporary_.empty()) ::unlinkat(dirFd, temporary_.c_str(), 0);
-      dos_.TouchView(ref_);
+      TouchView(ref_);
       return code;
     }
     code = SyncCode(dirFd);
@@ -194,19 +194,18 @@ class LinuxDos::Replacer : public TextWriter {
         view.Add(std::move(entry));
       }
     } else {
-      dos_.Restat(ref_, index, st);
+      Restat(ref_, index, st);
     }
-    dos_.TouchView(ref_);
+    TouchView(ref_);
   }
 
   void Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlinkat(ref_.dir->fd, temporary_.c_str(), 0);
-    dos_.TouchView(ref_);
+    TouchView(ref_);
   }
 
-  LinuxDos& dos_;
   DirRef ref_;
   std::string target_;
   std::string dosName_;
@@ -318,7 +317,7 @@ int LinuxDos::OpenTextReplace(const std::string& path,
   int fd = -1;
   code = MakeUnseenFile(ref.dir->fd, stem, mode, temporary, fd);
   if (code != kOk) return code;
-  writer = std::make_unique<Replacer>(*this, std::move(ref), target, leaf,
+  writer = std::make_unique<Replacer>(std::move(ref), target, leaf,
                                       temporary, fd, existed, old);
   return kOk;
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/linux/view_cache.h"
 
 namespace dos {
 namespace {
@@ -44,6 +45,15 @@ int OpenBeneath(int dirFd, const std::string& path, int flags) {
 }
 
 }  // namespace
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  std::string joined;
+  joined.reserve(dir.size() + 1 + name.size());
+  joined += dir;
+  if (dir.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
 
 int MovedCode(int err) {
   switch (err) {
@@ -105,6 +115,47 @@ int ReopenSame(const Drive& drive, const std::string& hostPath, uint64_t dev,
     return kPathNotFound;
   }
   return kOk;
+}
+
+int CheckForChange(DirRef& ref, bool syncable) {
+  if (!ref.kept) return kOk;
+  uint64_t dev = 0, ino = 0;
+  int code = KeptIdentity(*ref.dir, dev, ino);
+  if (code != kOk) return code;
+  // O_PATH is enough for the *at calls of a change, and cheaper.
+  int fd = -1;
+  code = ReopenSame(*ref.drive, ref.dir->hostPath, dev, ino, !syncable, fd);
+  if (code != kOk) return code;
+  auto fresh = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
+  fresh->read = true;  // never listed: ViewOf is not for this handle
+  fresh->dev = dev;
+  fresh->ino = ino;
+  ref.dir = std::move(fresh);
+  ref.kept = false;
+  return kOk;
+}
+
+int CheckLeadsToEntry(DirRef& ref, size_t index) {
+  struct stat expected;
+  std::string hostPath = ref.dir->hostPath;
+  if (index == DirView::kNone) {
+    if (::fstat(ref.dir->fd, &expected) != 0) return MovedCode(errno);
+  } else {
+    const ViewEntry& entry = ref.view->At(index);
+    hostPath = JoinHost(hostPath, entry.hostName);
+    if (entry.shown.ino != 0) {
+      expected.st_dev = static_cast<dev_t>(entry.shown.dev);
+      expected.st_ino = static_cast<ino_t>(entry.shown.ino);
+    } else if (!Restat(ref, index, expected)) {  // one the program made
+      return MovedCode(errno);
+    }
+  }
+  const int fd = ReopenBelowRoot(*ref.drive, hostPath, true);
+  if (fd < 0) return MovedCode(errno);
+  struct stat now;
+  const bool same = ::fstat(fd, &now) == 0 && SameInode(now, expected);
+  ::close(fd);
+  return same ? kOk : kPathNotFound;
 }
 
 }  // namespace dos

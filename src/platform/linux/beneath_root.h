@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ inline constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 inline bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// dir + "/" + name, a host path one component deeper.
+std::string JoinHost(const std::string& dir, const std::string& name);
 
 // The code of a path that no longer leads where it did.
 int MovedCode(int err);
@@ -41,5 +45,16 @@ int KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino);
 // dev, ino; fd is that new handle (kOk) or -1.
 int ReopenSame(const Drive& drive, const std::string& hostPath, uint64_t dev,
                uint64_t ino, bool pathOnly, int& fd);
+
+// Before a change through ref: a kept handle is trusted only when its
+// host path, opened again from the drive's root without following links,
+// leads to that same directory; ref.dir is then that fresh handle (one
+// for *at calls only, unless the change needs to sync the directory).
+// 3 when the directory has moved out from under its DOS path.
+int CheckForChange(DirRef& ref, bool syncable = false);
+// Does the host path of the entry (index in ref's view; kNone for the
+// directory itself) still lead, from the drive's root and through no
+// link, to the entry that the listing gave? kOk or 3.
+int CheckLeadsToEntry(DirRef& ref, size_t index);
 
 }  // namespace dos

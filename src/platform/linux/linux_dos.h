@@ -27,6 +27,7 @@
 #include "platform/linux/dir_read.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/open_dir.h"
+#include "platform/linux/path_resolver.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/view_cache.h"
 
@@ -130,41 +131,11 @@ class LinuxDos : public Dos {
 
   explicit LinuxDos(const Options& options);
 
-  int Parse(const std::string& path, DosPath& parsed);
-  // Opens the directory of parts[0, count), starting from the longest
-  // prefix that is open already (a directory whose search is open: then
-  // ref.kept, and a change must CheckForChange first).
-  // listing: the last directory is opened to be listed, so a handle that
-  // the readers opened for it is taken instead of opening it again.
-  int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
-                    size_t count, DirRef& ref, bool listing = false);
-  // The directory holding the last component of a path, its view, and the
-  // index of that entry (DirView::kNone for a drive's root).
-  // byListing: in a directory of an open search, by the view it lists,
-  // without looking at the directory again (for a change, which checks the
-  // path from the root and the entry against what was shown itself).
-  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
-                   bool byListing = false);
-  // As ResolveEntry, but a missing last component is no error: index is
-  // kNone and leaf is its name (empty for a root).
-  int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
-                    std::string& leaf, bool byListing = false);
-  // Before a change through ref: a kept handle is trusted only when its
-  // host path, opened again from the drive's root without following links,
-  // leads to that same directory; ref.dir is then that fresh handle (one
-  // for *at calls only, unless the change needs to sync the directory).
-  // 3 when the directory has moved out from under its DOS path.
-  int CheckForChange(DirRef& ref, bool syncable = false);
-  // Does the host path of the entry (index in ref's view; kNone for the
-  // directory itself) still lead, from the drive's root and through no
-  // link, to the entry that the listing gave? kOk or 3.
-  int CheckLeadsToEntry(DirRef& ref, size_t index);
   std::string UpCase(const std::string& name) const;
   // later: the host calls come later (held), not at once.
   void PrepareWipe(const std::string& path, Wipe& wipe, bool later);
   static void MakeWipe(Wipe& wipe);
   void SettleWipe(Wipe& wipe);
-  void ForgetOpenDirs(const std::string& dosPath);
   // Removes the hidden files of a rewrite (stem) that an ended process
   // left in ref's directory.
   void RemoveLeftovers(DirRef& ref, const std::string& stem);
@@ -191,26 +162,11 @@ class LinuxDos : public Dos {
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
   ViewCache views_;
+  PathResolver paths_;
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet
 
-  // Directories open for a search still in progress (and the views those
-  // searches hold), so that paths through them resolve without the host
-  // being asked again; and the view of the directory listed last.
-  // Looked up by views of one key string (OpenDirectory): no string is
-  // made for a lookup.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>
-      openDirs_;
-  std::string keyScratch_;
-  std::vector<size_t> keyEnds_;
-  size_t purgeAt_ = 64;
   Console* console_ = nullptr;
 };
 

@@ -108,7 +108,7 @@ int UnlinkAndCut(int dirFd, const ViewEntry& entry, const struct stat& st,
 int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index, true);
+  int code = paths_.ResolveEntry(path, ref, index, true);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;  // a root has no entry
   if (ref.drive->readOnly) return kWriteProtected;
@@ -146,7 +146,7 @@ int LinuxDos::CreateFile(const std::string& path) {
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
-  int code = ResolveParent(path, ref, index, leaf);
+  int code = paths_.ResolveParent(path, ref, index, leaf);
   if (code != kOk) return code;
   if (leaf.empty()) return kAccessDenied;
   code = CheckForChange(ref);
@@ -206,7 +206,7 @@ int LinuxDos::CreateFile(const std::string& path) {
 
 void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe, bool later) {
   size_t index = DirView::kNone;
-  wipe.code = ResolveEntry(path, wipe.ref, index, true);
+  wipe.code = paths_.ResolveEntry(path, wipe.ref, index, true);
   if (wipe.code != kOk) return;
   if (index == DirView::kNone) {
     wipe.code = kAccessDenied;
@@ -322,7 +322,7 @@ int LinuxDos::RemoveDirectory(const std::string& path) {
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
-  int code = ResolveParent(path, ref, index, leaf, true);
+  int code = paths_.ResolveParent(path, ref, index, leaf, true);
   if (code != kOk) return code;
   if (leaf.empty()) return kAccessDenied;  // a root cannot be removed
   if (index == DirView::kNone ||
@@ -354,7 +354,7 @@ int LinuxDos::RemoveDirectory(const std::string& path) {
   }
   ref.view->Remove(index);
   TouchView(ref);
-  ForgetOpenDirs(dosPath);
+  paths_.ForgetOpenDirs(dosPath);
   return kOk;
 }
 

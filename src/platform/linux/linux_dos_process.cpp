@@ -149,7 +149,7 @@ void LinuxDos::ChooseHome(const std::string& askedHome) {
 void LinuxDos::MakeHomeFor(const std::string& path) {
   if (homeToMake_.empty()) return;
   DosPath file, home;
-  if (Parse(path, file) != kOk || file.parts.empty() || Parse(homeDos_, home) != kOk) {
+  if (paths_.Parse(path, file) != kOk || file.parts.empty() || paths_.Parse(homeDos_, home) != kOk) {
     return;
   }
   file.parts.pop_back();
@@ -251,7 +251,7 @@ int LinuxDos::Exec(const std::string& program, const std::string& tail) {
   // file with /bin/sh, the item's host path as its argument.
   if (words.size() != 3 || UpCase(words[0]) != "/C") return kFileNotFound;
   std::string batch, item;
-  int code = HostPathOf(words[1], batch);
+  int code = paths_.HostPathOf(words[1], batch);
   if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
   // Only a regular file is run: a FIFO would hold the shell, and a link is
   // never followed.
@@ -260,7 +260,7 @@ int LinuxDos::Exec(const std::string& program, const std::string& tail) {
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
   std::string itemPath = words[2];
   if (itemPath.size() > 3 && itemPath.back() == '\\') itemPath.pop_back();
-  code = HostPathOf(itemPath, item);
+  code = paths_.HostPathOf(itemPath, item);
   if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
   return RunChild("/bin/sh", {"/bin/sh", batch, item}, false);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
 #include "platform/linux/linux_dos.h"
 #include "platform/linux/unseen_file.h"
@@ -244,7 +245,7 @@ int LinuxDos::OpenTextRead(const std::string& path,
   reader.reset();
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index);
+  int code = paths_.ResolveEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone || ref.view->At(index).kind != EntryKind::kFile) {
     return kAccessDenied;
@@ -261,7 +262,7 @@ int LinuxDos::OpenTextAppend(const std::string& path,
   MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index);
+  int code = paths_.ResolveEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;
   const ViewEntry& entry = ref.view->At(index);
@@ -282,7 +283,7 @@ int LinuxDos::OpenTextReplace(const std::string& path,
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
-  int code = ResolveParent(path, ref, index, leaf);
+  int code = paths_.ResolveParent(path, ref, index, leaf);
   if (code != kOk) return code;
   if (leaf.empty()) return kAccessDenied;
 

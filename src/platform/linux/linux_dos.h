@@ -25,6 +25,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
+#include "platform/linux/dir_listing.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/open_dir.h"
 #include "platform/linux/path_resolver.h"
@@ -124,7 +125,6 @@ class LinuxDos : public Dos {
   struct HeldWipe : HeldDeletion {
     Wipe wipe;
   };
-  class Search;
   class Reader;
   class Appender;
   class Replacer;
@@ -163,6 +163,7 @@ class LinuxDos : public Dos {
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
   ViewCache views_;
   PathResolver paths_;
+  DirListing listing_;
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet

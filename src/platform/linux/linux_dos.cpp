@@ -46,7 +46,8 @@ LinuxDos::LinuxDos(const Options& options)
       readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
       paths_(drives_, codePage_, views_),
-      listing_(paths_, views_) {}
+      listing_(paths_, views_),
+      changes_(codePage_, paths_, readAhead_.get()) {}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -105,6 +106,34 @@ int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
 
 int LinuxDos::GetAttributes(const std::string& path, uint8_t& attr) {
   return listing_.GetAttributes(path, attr);
+}
+
+// ---- Changes ----
+
+int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
+  return changes_.SetAttributes(path, attr);
+}
+
+int LinuxDos::CreateFile(const std::string& path) {
+  MakeHomeFor(path);
+  return changes_.CreateFile(path);
+}
+
+int LinuxDos::DeleteFileWiped(const std::string& path) {
+  return changes_.DeleteFileWiped(path);
+}
+
+std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
+  return changes_.HoldDeletion(path);
+}
+
+void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                          std::vector<int>& codes) {
+  changes_.DeleteHeld(held, codes);
+}
+
+int LinuxDos::RemoveDirectory(const std::string& path) {
+  return changes_.RemoveDirectory(path);
 }
 
 int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {

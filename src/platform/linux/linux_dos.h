@@ -25,6 +25,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/dir_read.h"
+#include "platform/linux/dir_changes.h"
 #include "platform/linux/dir_listing.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/open_dir.h"
@@ -103,28 +104,6 @@ class LinuxDos : public Dos {
   [[noreturn]] void Terminate(int exitCode) override;
 
  private:
-  // One file's removal, made in three steps so that the host calls of
-  // several can be made side by side: PrepareWipe finds the entry (on the
-  // walk's thread), MakeWipe makes the host calls on what Prepare copied
-  // (on any thread), SettleWipe tells the view what they found (on the
-  // walk's thread again).
-  struct Wipe {
-    int code = kOk;  // the first failure
-    DirRef ref;      // the entry's directory and the view it was found in
-    size_t index = DirView::kNone;
-    // The directory is opened again from the drive's root and compared
-    // with dirDev, dirIno first (a kept handle, or a deletion held).
-    bool reopen = false;
-    uint64_t dirDev = 0, dirIno = 0;
-    ViewEntry entry;      // the view's entry, as MakeWipe describes it
-    struct stat st {};    // the entry as MakeWipe looked at it
-    bool looked = false;  // st holds it
-    bool gone = false;    // there was no such entry
-    bool removed = false;  // its name went
-  };
-  struct HeldWipe : HeldDeletion {
-    Wipe wipe;
-  };
   class Reader;
   class Appender;
   class Replacer;
@@ -132,10 +111,6 @@ class LinuxDos : public Dos {
   explicit LinuxDos(const Options& options);
 
   std::string UpCase(const std::string& name) const;
-  // later: the host calls come later (held), not at once.
-  void PrepareWipe(const std::string& path, Wipe& wipe, bool later);
-  static void MakeWipe(Wipe& wipe);
-  void SettleWipe(Wipe& wipe);
   // Removes the hidden files of a rewrite (stem) that an ended process
   // left in ref's directory.
   void RemoveLeftovers(DirRef& ref, const std::string& stem);
@@ -164,6 +139,7 @@ class LinuxDos : public Dos {
   ViewCache views_;
   PathResolver paths_;
   DirListing listing_;
+  DirChanges changes_;
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet

@@ -1,7 +1,7 @@
-// Changes on disk through the Linux Dos: attributes, Create File, the
-// wipe-and-delete of a file and the removal of a directory, each made
-// relative to the directory handle that the path resolved to, and each
-// kept in the directory's cached DOS view.
+// The change operations: attributes, Create File, the wipe-and-delete
+// (at once and held) and Remove Directory.
+#include "platform/linux/dir_changes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,19 +10,17 @@
 #include <string>
 
 #include "platform/break_flag.h"
+#include "platform/dos_names.h"
 #include "platform/linux/beneath_root.h"
+#include "platform/linux/file_wipe.h"
 #include "platform/linux/host_errno.h"
-#include "platform/linux/linux_dos.h"
 #include "platform/linux/unseen_file.h"
+#include "platform/linux/view_cache.h"
 
 namespace dos {
 namespace {
 
 constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Root's new file takes the old one's owner, so that a user's name does not
 // become root's; when that cannot be done the change is not made. A file
@@ -55,57 +53,9 @@ int ReplaceWithEmptyFile(int dirFd, const std::string& host,
   return code;
 }
 
-// Does the entry about to change still hold what the listing showed?
-bool AsShown(const ViewEntry& entry, const struct stat& st) {
-  const EntryIdentity& shown = entry.shown;
-  return shown.ino == 0 || shown == IdentityOf(st);
-}
-
-// Cuts the unlinked file to zero; EINTR is tried again.
-int CutToZero(int fd) {
-  while (::ftruncate(fd, 0) != 0) {
-    if (errno != EINTR) return DosCodeOf(errno);
-  }
-  return kOk;
-}
-
-// Opens the file, checks that it is the entry looked at (st) and as the
-// listing showed it, removes its name and, only when no other link to it
-// remains, cuts it to zero through the handle: no data that stays reachable
-// is lost. removed tells whether the name went; the code is the first
-// failure.
-int UnlinkAndCut(int dirFd, const ViewEntry& entry, const struct stat& st,
-                 bool& removed) {
-  removed = false;
-  const char* host = entry.hostName.c_str();
-  int fd = ::openat(dirFd, host, kWriteFlags);
-  if (fd < 0 && errno == EACCES && entry.readOnlyLifted) {
-    // Read-only, with other links: only the name goes, nothing is cut.
-    fd = ::openat(dirFd, host, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  }
-  if (fd < 0) return DosCodeOf(errno);
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || !SameFile(opened, st) ||
-      !S_ISREG(opened.st_mode) || !AsShown(entry, opened) ||
-      ((opened.st_mode & S_IWUSR) == 0 && !entry.readOnlyLifted)) {
-    ::close(fd);
-    return kAccessDenied;
-  }
-  if (::unlinkat(dirFd, host, 0) != 0) {
-    const int code = DosCodeOf(errno);
-    ::close(fd);
-    return code;
-  }
-  removed = true;
-  int code = kOk;
-  if (::fstat(fd, &opened) == 0 && opened.st_nlink == 0) code = CutToZero(fd);
-  ::close(fd);
-  return code;
-}
-
 }  // namespace
 
-int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
+int DirChanges::SetAttributes(const std::string& path, uint8_t attr) {
   DirRef ref;
   size_t index = DirView::kNone;
   int code = paths_.ResolveEntry(path, ref, index, true);
@@ -141,8 +91,7 @@ int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
   return kOk;
 }
 
-int LinuxDos::CreateFile(const std::string& path) {
-  MakeHomeFor(path);
+int DirChanges::CreateFile(const std::string& path) {
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
@@ -182,8 +131,8 @@ int LinuxDos::CreateFile(const std::string& path) {
   }
 
   // A new file takes its DOS name as its host name.
-  const std::string host = CodePageToUtf8(codePage_, leaf);
-  if (!IsValidDosName(leaf) || HostNameToDos(host, codePage_) != leaf) {
+  const std::string host = CodePageToUtf8(cp_, leaf);
+  if (!IsValidDosName(leaf) || HostNameToDos(host, cp_) != leaf) {
     return kPathNotFound;
   }
   if (ref.drive->readOnly) return kWriteProtected;
@@ -204,86 +153,30 @@ int LinuxDos::CreateFile(const std::string& path) {
   return kOk;
 }
 
-void LinuxDos::PrepareWipe(const std::string& path, Wipe& wipe, bool later) {
-  size_t index = DirView::kNone;
-  wipe.code = paths_.ResolveEntry(path, wipe.ref, index, true);
-  if (wipe.code != kOk) return;
-  if (index == DirView::kNone) {
-    wipe.code = kAccessDenied;
-    return;
-  }
-  wipe.index = index;
-  // A handle kept from earlier, or one that will be by the time of the
-  // change, is trusted only after the path is opened again from the root.
-  wipe.reopen = wipe.ref.kept || later;
-  if (wipe.reopen) wipe.code = KeptIdentity(*wipe.ref.dir, wipe.dirDev, wipe.dirIno);
-  wipe.entry = wipe.ref.view->At(index);
-}
-
-void LinuxDos::MakeWipe(Wipe& wipe) {
-  if (wipe.code != kOk) return;
-  int own = -1;
-  int dirFd = wipe.ref.dir->fd;
-  if (wipe.reopen) {
-    wipe.code = ReopenSame(*wipe.ref.drive, wipe.ref.dir->hostPath, wipe.dirDev,
-                           wipe.dirIno, true, own);
-    if (wipe.code != kOk) return;
-    dirFd = own;
-  }
-  ViewEntry& entry = wipe.entry;
-  const char* host = entry.hostName.c_str();
-  if (::fstatat(dirFd, host, &wipe.st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-    wipe.gone = errno == ENOENT;
-    wipe.code = DosCodeOf(errno);
-  } else {
-    wipe.looked = true;
-    DescribeEntry(wipe.st, entry.hostName, entry);
-    if (entry.kind == EntryKind::kDirectory || (entry.attr & kReadOnly)) {
-      // DOS refuses to delete a read-only file.
-      wipe.code = kAccessDenied;
-    } else if (wipe.ref.drive->readOnly) {
-      wipe.code = kWriteProtected;
-    } else if (!AsShown(entry, wipe.st)) {
-      // Only what the listing showed goes: not a file renamed over the
-      // name, not one that has grown or been written since.
-      wipe.code = kAccessDenied;
-    } else if (entry.kind != EntryKind::kFile) {
-      // A link, FIFO, socket or device is never opened: only its name goes.
-      wipe.removed = ::unlinkat(dirFd, host, 0) == 0;
-      if (!wipe.removed) wipe.code = DosCodeOf(errno);
-    } else {
-      // A cut that fails after the name went is still this file's failure:
-      // its data was not destroyed, and the code says so.
-      wipe.code = UnlinkAndCut(dirFd, entry, wipe.st, wipe.removed);
-    }
-  }
-  if (own >= 0) ::close(own);
-}
-
-void LinuxDos::SettleWipe(Wipe& wipe) {
-  if (wipe.index == DirView::kNone) return;
-  ViewEntry& entry = wipe.ref.view->At(wipe.index);
-  if (wipe.gone) entry.removed = true;
-  if (wipe.looked) DescribeEntry(wipe.st, entry.hostName, entry);
-  if (wipe.removed) wipe.ref.view->Remove(wipe.index);
-}
-
-int LinuxDos::DeleteFileWiped(const std::string& path) {
+int DirChanges::DeleteFileWiped(const std::string& path) {
   Wipe wipe;
-  PrepareWipe(path, wipe, false);
+  PrepareWipe(paths_, path, wipe, false);
   MakeWipe(wipe);
   SettleWipe(wipe);
   if (wipe.removed) TouchView(wipe.ref);
   return wipe.code;
 }
 
-std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
+namespace {
+
+struct HeldWipe : HeldDeletion {
+  Wipe wipe;
+};
+
+}  // namespace
+
+std::unique_ptr<HeldDeletion> DirChanges::HoldDeletion(const std::string& path) {
   auto held = std::make_unique<HeldWipe>();
-  PrepareWipe(path, held->wipe, true);
+  PrepareWipe(paths_, path, held->wipe, true);
   return held;
 }
 
-void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
                           std::vector<int>& codes) {
   std::vector<Wipe*> wipes;
   wipes.reserve(held.size());
@@ -318,7 +211,7 @@ void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   }
 }
 
-int LinuxDos::RemoveDirectory(const std::string& path) {
+int DirChanges::RemoveDirectory(const std::string& path) {
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;

@@ -47,7 +47,8 @@ LinuxDos::LinuxDos(const Options& options)
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
       paths_(drives_, codePage_, views_),
       listing_(paths_, views_),
-      changes_(codePage_, paths_, readAhead_.get()) {}
+      changes_(codePage_, paths_, readAhead_.get()),
+      texts_(codePage_, paths_) {}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -134,6 +135,29 @@ void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
 
 int LinuxDos::RemoveDirectory(const std::string& path) {
   return changes_.RemoveDirectory(path);
+}
+
+// ---- Text files ----
+
+int LinuxDos::OpenTextRead(const std::string& path,
+                           std::unique_ptr<TextReader>& reader) {
+  return texts_.OpenTextRead(path, reader);
+}
+
+// A writer left in writer is closed first, then the home is made (when it
+// is still to be made and the file goes in it), then the file is opened.
+int LinuxDos::OpenTextAppend(const std::string& path,
+                             std::unique_ptr<TextWriter>& writer) {
+  writer.reset();
+  MakeHomeFor(path);
+  return texts_.OpenTextAppend(path, writer);
+}
+
+int LinuxDos::OpenTextReplace(const std::string& path,
+                              std::unique_ptr<TextWriter>& writer) {
+  writer.reset();
+  MakeHomeFor(path);
+  return texts_.OpenTextReplace(path, writer);
 }
 
 int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {

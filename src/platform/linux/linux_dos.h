@@ -31,6 +31,7 @@
 #include "platform/linux/open_dir.h"
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/read_ahead.h"
+#include "platform/linux/text_files.h"
 #include "platform/linux/view_cache.h"
 
 namespace dos {
@@ -104,16 +105,10 @@ class LinuxDos : public Dos {
   [[noreturn]] void Terminate(int exitCode) override;
 
  private:
-  class Reader;
-  class Appender;
-  class Replacer;
 
   explicit LinuxDos(const Options& options);
 
   std::string UpCase(const std::string& name) const;
-  // Removes the hidden files of a rewrite (stem) that an ended process
-  // left in ref's directory.
-  void RemoveLeftovers(DirRef& ref, const std::string& stem);
   int RunChild(const std::string& file, const std::vector<std::string>& args,
                bool searchPath);
   // The program's home: the first of the asked home, the running program's
@@ -140,6 +135,7 @@ class LinuxDos : public Dos {
   PathResolver paths_;
   DirListing listing_;
   DirChanges changes_;
+  TextFiles texts_;
   std::string startupDir_;
   std::string homeDos_;     // the program's home, as a DOS path
   std::string homeToMake_;  // its host path while it does not exist yet

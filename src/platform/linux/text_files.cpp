@@ -1,17 +1,17 @@
-// Text files of the Linux Dos: reading lines (CR LF or a bare LF, 255 bytes
-// kept, Ctrl-Z ends the file), appending to an existing file, and replacing
-// a file through a hidden temporary file that is renamed over it only when
-// all of it reached the disk.
+// The text files: the line reader, the appender and the replacer.
+#include "platform/linux/text_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/dos_names.h"
 #include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
-#include "platform/linux/linux_dos.h"
 #include "platform/linux/unseen_file.h"
+#include "platform/linux/view_cache.h"
 #include "platform/text_lines.h"
 
 namespace dos {
@@ -56,9 +56,7 @@ int OpenRegular(int dirFd, const std::string& host, int flags, int& code) {
   return fd;
 }
 
-}  // namespace
-
-class LinuxDos::Reader : public LineReader {
+class Reader : public LineReader {
  public:
   explicit Reader(int fd) : fd_(fd) {}
   ~Reader() override { ::close(fd_); }
@@ -79,7 +77,7 @@ class LinuxDos::Reader : public LineReader {
 };
 
 // Lines are gathered and written in blocks; Close writes the rest and syncs.
-class LinuxDos::Appender : public TextWriter {
+class Appender : public TextWriter {
  public:
   explicit Appender(int fd) : fd_(fd) {}
   ~Appender() override {
@@ -118,7 +116,7 @@ class LinuxDos::Appender : public TextWriter {
 // Writes a hidden temporary file beside the target; Close puts it in place
 // of the target. On any failure, or when destroyed without Close, the
 // temporary goes and the old file stays exactly as it was.
-class LinuxDos::Replacer : public TextWriter {
+class Replacer : public TextWriter {
  public:
   Replacer(DirRef ref, std::string target, std::string dosName,
            std::string temporary, int fd, bool existed, const struct stat& old)
@@ -220,7 +218,9 @@ class LinuxDos::Replacer : public TextWriter {
   bool closed_ = false;
 };
 
-void LinuxDos::RemoveLeftovers(DirRef& ref, const std::string& stem) {
+// Removes the hidden files of a rewrite (stem) that an ended process
+// left in ref's directory.
+void RemoveLeftovers(DirRef& ref, const std::string& stem) {
   DirView& view = *ref.view;
   bool removed = false;
   for (size_t i = 0; i < view.Size(); ++i) {
@@ -240,7 +240,9 @@ void LinuxDos::RemoveLeftovers(DirRef& ref, const std::string& stem) {
   if (removed) TouchView(ref);
 }
 
-int LinuxDos::OpenTextRead(const std::string& path,
+}  // namespace
+
+int TextFiles::OpenTextRead(const std::string& path,
                            std::unique_ptr<TextReader>& reader) {
   reader.reset();
   DirRef ref;
@@ -256,10 +258,9 @@ int LinuxDos::OpenTextRead(const std::string& path,
   return kOk;
 }
 
-int LinuxDos::OpenTextAppend(const std::string& path,
+int TextFiles::OpenTextAppend(const std::string& path,
                              std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
   int code = paths_.ResolveEntry(path, ref, index);
@@ -276,10 +277,9 @@ int LinuxDos::OpenTextAppend(const std::string& path,
   return kOk;
 }
 
-int LinuxDos::OpenTextReplace(const std::string& path,
+int TextFiles::OpenTextReplace(const std::string& path,
                               std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
@@ -300,8 +300,8 @@ int LinuxDos::OpenTextReplace(const std::string& path,
     }
     target = entry.hostName;
   } else {
-    target = CodePageToUtf8(codePage_, leaf);
-    if (!IsValidDosName(leaf) || HostNameToDos(target, codePage_) != leaf) {
+    target = CodePageToUtf8(cp_, leaf);
+    if (!IsValidDosName(leaf) || HostNameToDos(target, cp_) != leaf) {
       return kPathNotFound;
     }
   }

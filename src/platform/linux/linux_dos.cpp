@@ -1,10 +1,8 @@
-// The Linux Dos: start-up on the host's current directory, drives and
-// current directories, the resolution of DOS paths through the DOS views
-// (with the directories of open searches and the last view kept), and
-// Find First / Find Next.
+// The Linux Dos: its parts made and started on the host's current
+// directory, the drives and current directories, and each service handed
+// to the part that gives it.
 #include "platform/linux/linux_dos.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +10,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/dos_path.h"
-#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
 
 namespace dos {
@@ -39,8 +35,6 @@ std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
 LinuxDos::LinuxDos(const Options& options)
     : codePage_(options.codePage),
       drives_(options.drives),
-      args_(options.args),
-      programFile_(options.programFile),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
       keyReads_(options.keyReads),
       readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
@@ -48,7 +42,10 @@ LinuxDos::LinuxDos(const Options& options)
       paths_(drives_, codePage_, views_),
       listing_(paths_, views_),
       changes_(codePage_, paths_, readAhead_.get()),
-      texts_(codePage_, paths_) {}
+      texts_(codePage_, paths_),
+      home_(codePage_, *mounts_, paths_),
+      process_(codePage_, options.args, options.programFile, paths_, home_,
+               readAhead_.get()) {}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -83,82 +80,13 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   }
   drive->currentDir = dosPath;
   made->drives_.SetCurrent(drive->letter);
-  made->startupDir_ = dosPath;
-  made->ChooseHome(options.home);
+  made->home_.Choose(options.home, options.programFile, dosPath);
   made->views_.ForgetRecent();
   dos = std::move(made);
   return true;
 }
 
 // ---- Paths ----
-
-std::string LinuxDos::UpCase(const std::string& name) const {
-  std::string upper(name);
-  for (char& c : upper) {
-    c = static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)));
-  }
-  return upper;
-}
-
-int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
-                        std::unique_ptr<DirSearch>& search, DirEntry& entry) {
-  return listing_.FindFirst(pattern, attrMask, search, entry);
-}
-
-int LinuxDos::GetAttributes(const std::string& path, uint8_t& attr) {
-  return listing_.GetAttributes(path, attr);
-}
-
-// ---- Changes ----
-
-int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
-  return changes_.SetAttributes(path, attr);
-}
-
-int LinuxDos::CreateFile(const std::string& path) {
-  MakeHomeFor(path);
-  return changes_.CreateFile(path);
-}
-
-int LinuxDos::DeleteFileWiped(const std::string& path) {
-  return changes_.DeleteFileWiped(path);
-}
-
-std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
-  return changes_.HoldDeletion(path);
-}
-
-void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
-                          std::vector<int>& codes) {
-  changes_.DeleteHeld(held, codes);
-}
-
-int LinuxDos::RemoveDirectory(const std::string& path) {
-  return changes_.RemoveDirectory(path);
-}
-
-// ---- Text files ----
-
-int LinuxDos::OpenTextRead(const std::string& path,
-                           std::unique_ptr<TextReader>& reader) {
-  return texts_.OpenTextRead(path, reader);
-}
-
-// A writer left in writer is closed first, then the home is made (when it
-// is still to be made and the file goes in it), then the file is opened.
-int LinuxDos::OpenTextAppend(const std::string& path,
-                             std::unique_ptr<TextWriter>& writer) {
-  writer.reset();
-  MakeHomeFor(path);
-  return texts_.OpenTextAppend(path, writer);
-}
-
-int LinuxDos::OpenTextReplace(const std::string& path,
-                              std::unique_ptr<TextWriter>& writer) {
-  writer.reset();
-  MakeHomeFor(path);
-  return texts_.OpenTextReplace(path, writer);
-}
 
 int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {
   return paths_.DosPathOf(hostDir, dosPath);
@@ -205,5 +133,87 @@ int LinuxDos::ChangeDirectory(const std::string& path) {
   parsed.drive->currentDir = dosDir;
   return kOk;
 }
+
+// ---- Listings ----
+
+int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
+                        std::unique_ptr<DirSearch>& search, DirEntry& entry) {
+  return listing_.FindFirst(pattern, attrMask, search, entry);
+}
+
+int LinuxDos::GetAttributes(const std::string& path, uint8_t& attr) {
+  return listing_.GetAttributes(path, attr);
+}
+
+// ---- Changes ----
+
+int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
+  return changes_.SetAttributes(path, attr);
+}
+
+int LinuxDos::CreateFile(const std::string& path) {
+  home_.MakeFor(path);
+  return changes_.CreateFile(path);
+}
+
+int LinuxDos::DeleteFileWiped(const std::string& path) {
+  return changes_.DeleteFileWiped(path);
+}
+
+std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
+  return changes_.HoldDeletion(path);
+}
+
+void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                          std::vector<int>& codes) {
+  changes_.DeleteHeld(held, codes);
+}
+
+int LinuxDos::RemoveDirectory(const std::string& path) {
+  return changes_.RemoveDirectory(path);
+}
+
+// ---- Text files ----
+
+int LinuxDos::OpenTextRead(const std::string& path,
+                           std::unique_ptr<TextReader>& reader) {
+  return texts_.OpenTextRead(path, reader);
+}
+
+// A writer left in writer is closed first, then the home is made (when it
+// is still to be made and the file goes in it), then the file is opened.
+int LinuxDos::OpenTextAppend(const std::string& path,
+                             std::unique_ptr<TextWriter>& writer) {
+  writer.reset();
+  home_.MakeFor(path);
+  return texts_.OpenTextAppend(path, writer);
+}
+
+int LinuxDos::OpenTextReplace(const std::string& path,
+                              std::unique_ptr<TextWriter>& writer) {
+  writer.reset();
+  home_.MakeFor(path);
+  return texts_.OpenTextReplace(path, writer);
+}
+
+// ---- The process ----
+
+std::string LinuxDos::GetEnv(const std::string& name) { return process_.GetEnv(name); }
+
+std::string LinuxDos::CommandTail() { return process_.CommandTail(); }
+
+// The program's home stands for the directory of VELMOR.EXE; the image
+// that the integrity check reads is still the running program's file.
+std::string LinuxDos::ExecutablePath() { return home_.ExecutablePath(); }
+
+int LinuxDos::ReadExecutableImage(std::string& image) {
+  return process_.ReadExecutableImage(image);
+}
+
+int LinuxDos::Exec(const std::string& program, const std::string& tail) {
+  return process_.Exec(program, tail);
+}
+
+void LinuxDos::Terminate(int exitCode) { process_.Terminate(exitCode); }
 
 }  // namespace dos

@@ -6,30 +6,34 @@
 // search is trusted for a change only once its path has been opened again
 // from the root and found to lead to the same directory; a change acts only
 // on an entry still as the listing showed it.
+//
+// LinuxDos itself only owns the parts and calls them:
+// - path_resolver (with beneath_root): a DOS path to a verified handle;
+// - view_cache, dir_listing: the DOS views, their cache, Find First / Next
+//   and attributes (over dir_view and dir_read);
+// - read_ahead: the pool that reads directories ahead of the walk;
+// - dir_changes (with file_wipe, unseen_file): the changes on disk;
+// - text_files: text files read, appended to and replaced;
+// - host_process, program_home: the environment, the command tail, the
+//   executable, Exec, the end of the program, and the program's home.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/dos_names.h"
-#include "platform/linux/dir_read.h"
+#include "platform/key_epoch.h"
 #include "platform/linux/dir_changes.h"
 #include "platform/linux/dir_listing.h"
 #include "platform/linux/drive_map.h"
-#include "platform/linux/open_dir.h"
+#include "platform/linux/host_process.h"
+#include "platform/linux/mount_table.h"
 #include "platform/linux/path_resolver.h"
+#include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/text_files.h"
 #include "platform/linux/view_cache.h"
@@ -67,7 +71,7 @@ class LinuxDos : public Dos {
   // The console that a child program shares the terminal with (suspended
   // while it runs) and that Terminate finishes; not owned. Without one a
   // child runs beside no screen and Terminate finishes none.
-  void UseConsole(Console* console) { console_ = console; }
+  void UseConsole(Console* console) { process_.UseConsole(console); }
 
   // The DOS path ("C:\" or "C:\A\B") of a host directory, given with its
   // links resolved; kPathNotFound when it lies on no drive or cannot be
@@ -105,29 +109,12 @@ class LinuxDos : public Dos {
   [[noreturn]] void Terminate(int exitCode) override;
 
  private:
-
   explicit LinuxDos(const Options& options);
 
-  std::string UpCase(const std::string& name) const;
-  int RunChild(const std::string& file, const std::vector<std::string>& args,
-               bool searchPath);
-  // The program's home: the first of the asked home, the running program's
-  // directory and the startup directory that has a DOS path within the
-  // limits. The asked home may be made only later (MakeHomeFor).
-  void ChooseHome(const std::string& askedHome);
-  // The DOS path that a host directory has, or will have once it is made
-  // with its missing parents; false when it cannot have one within the
-  // limits. missing: it does not exist yet.
-  bool FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
-                       bool& missing);
-  // Before a file is written: the home that does not exist yet is made
-  // (with its parents) when the path names a file in it.
-  void MakeHomeFor(const std::string& path);
-
+  // Declared in the order they are made: each part is given the ones
+  // before it that it needs.
   CodePage codePage_;
   DriveTable drives_;
-  std::vector<std::string> args_;
-  std::string programFile_;
   std::shared_ptr<MountTable> mounts_;
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
@@ -136,11 +123,8 @@ class LinuxDos : public Dos {
   DirListing listing_;
   DirChanges changes_;
   TextFiles texts_;
-  std::string startupDir_;
-  std::string homeDos_;     // the program's home, as a DOS path
-  std::string homeToMake_;  // its host path while it does not exist yet
-
-  Console* console_ = nullptr;
+  ProgramHome home_;
+  HostProcess process_;
 };
 
 }  // namespace dos

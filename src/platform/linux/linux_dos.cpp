@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -21,11 +20,8 @@ std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
                                          const KeyEpoch* keyReads) {
   if (threads <= 1) return nullptr;
   const unsigned workers = threads - 1;
-  ReadAhead::Limits limits;
-  // Room for each reader to be several directories ahead; the bytes of
-  // the views are bounded apart from this.
-  limits.dirs = std::min<size_t>(16 + 8 * size_t{workers}, 192);
-  return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads, limits);
+  return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads,
+                                     ReadAhead::LimitsFor(workers));
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ std::unique_ptr<HeldDeletion> DirChanges::HoldDeletion(const std::string& path) 
 }
 
 void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
-                          std::vector<int>& codes) {
+                            std::vector<int>& codes) {
   std::vector<Wipe*> wipes;
   wipes.reserve(held.size());
   for (auto& one : held) wipes.push_back(&static_cast<HeldWipe&>(*one).wipe);

@@ -118,7 +118,7 @@ class Search : public DirSearch {
 }  // namespace
 
 int DirListing::FindFirst(const std::string& pattern, uint8_t attrMask,
-                        std::unique_ptr<DirSearch>& search, DirEntry& entry) {
+                          std::unique_ptr<DirSearch>& search, DirEntry& entry) {
   search.reset();
   DosPath parsed;
   int code = paths_.Parse(pattern, parsed);

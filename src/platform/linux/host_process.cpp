@@ -159,7 +159,7 @@ int HostProcess::Exec(const std::string& program, const std::string& tail) {
 }
 
 int HostProcess::RunChild(const std::string& file,
-                       const std::vector<std::string>& args, bool searchPath) {
+                          const std::vector<std::string>& args, bool searchPath) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

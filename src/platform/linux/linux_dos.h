@@ -11,7 +11,8 @@
 // - path_resolver (with beneath_root): a DOS path to a verified handle;
 // - view_cache, dir_listing: the DOS views, their cache, Find First / Next
 //   and attributes (over dir_view and dir_read);
-// - read_ahead: the pool that reads directories ahead of the walk;
+// - read_ahead (with read_ahead_window, read_ahead_worker and
+//   read_ahead_graveyard): the pool that reads directories ahead of the walk;
 // - dir_changes (with file_wipe, unseen_file): the changes on disk;
 // - text_files: text files read, appended to and replaced;
 // - host_process, program_home: the environment, the command tail, the

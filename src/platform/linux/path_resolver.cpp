@@ -62,7 +62,7 @@ int PathResolver::Parse(const std::string& path, DosPath& parsed) {
 }
 
 int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
-                            size_t count, DirRef& ref, bool listing) {
+                                size_t count, DirRef& ref, bool listing) {
   // The key of each leading part of the path is a prefix of one string,
   // "C:" and then "\PART" for each component; keyEnds_[k] is its length
   // for k components. The lookups take views of it.
@@ -124,7 +124,9 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     order = dir->order;
     order.push_back(static_cast<uint32_t>(index));
     // The readers opened it below this same parent, without following a
-    // link, as this open would; a listing takes their handle.
+    // link, as this open would; a listing takes their handle, which saves
+    // the open (the view cache takes it only when it was opened after the
+    // last key read).
     const int ahead =
         listing && i + 1 == count ? views_.TakeAheadHandle(order, ref) : -1;
     const int fd =
@@ -133,8 +135,10 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
                                             JoinHost(dir->hostPath, host));
     if (ahead >= 0) {
-      opened->shared = ref.ahead.handle;
+      opened->shared = ref.ahead.handle;  // the readers' handle owns fd
     } else {
+      // Opened by its name in this view: its first look may take the
+      // status the view has for it.
       views_.NoteOpenedByName(*opened, *at.view, index);
     }
     dir = std::move(opened);
@@ -146,6 +150,8 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
   ref.reused = false;
   ref.kept = kept;
 
+  // The entries of handles and views gone are dropped now and then, so
+  // that the maps stay within about twice what is still alive.
   if (openDirs_.size() > purgeAt_) {
     std::erase_if(openDirs_, [](const auto& open) { return open.second.expired(); });
     const size_t views = views_.PurgeExpired();
@@ -155,7 +161,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
 }
 
 int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
-                            size_t& index, std::string& leaf, bool byListing) {
+                                size_t& index, std::string& leaf, bool byListing) {
   DosPath parsed;
   int code = Parse(path, parsed);
   if (code != kOk) return code;
@@ -176,7 +182,7 @@ int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
 }
 
 int PathResolver::ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
-                           bool byListing) {
+                               bool byListing) {
   std::string leaf;
   const int code = ResolveParent(path, ref, index, leaf, byListing);
   if (code != kOk) return code;

@@ -243,7 +243,7 @@ void RemoveLeftovers(DirRef& ref, const std::string& stem) {
 }  // namespace
 
 int TextFiles::OpenTextRead(const std::string& path,
-                           std::unique_ptr<TextReader>& reader) {
+                            std::unique_ptr<TextReader>& reader) {
   reader.reset();
   DirRef ref;
   size_t index = DirView::kNone;
@@ -259,7 +259,7 @@ int TextFiles::OpenTextRead(const std::string& path,
 }
 
 int TextFiles::OpenTextAppend(const std::string& path,
-                             std::unique_ptr<TextWriter>& writer) {
+                              std::unique_ptr<TextWriter>& writer) {
   writer.reset();
   DirRef ref;
   size_t index = DirView::kNone;
@@ -278,7 +278,7 @@ int TextFiles::OpenTextAppend(const std::string& path,
 }
 
 int TextFiles::OpenTextReplace(const std::string& path,
-                              std::unique_ptr<TextWriter>& writer) {
+                               std::unique_ptr<TextWriter>& writer) {
   writer.reset();
   DirRef ref;
   size_t index = DirView::kNone;

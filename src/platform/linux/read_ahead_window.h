@@ -95,7 +95,8 @@ using Batch = Nodes;
 using Removed = Nodes;
 
 // Work the walk shares out: the indices are taken in turn by whoever runs
-// it; helpers counts the workers inside it, whom the walk waits for.
+// it, so each runs once; helpers counts the workers inside it, whom the
+// walk waits for before Share returns.
 struct SharedWork {
   const std::function<void(size_t)>* work = nullptr;
   size_t count = 0;
@@ -118,7 +119,7 @@ struct ReadAhead::State {
   std::condition_variable_any work;  // a slot queued, room made, or stop
   std::condition_variable_any done;  // a read finished
   std::condition_variable_any helped;  // a worker left the shared work
-  ahead::SharedWork* shared = nullptr;        // the walk's, while it shares work out
+  ahead::SharedWork* shared = nullptr;  // the walk's, while it shares work out
   ahead::Slots slots;
   ahead::Orders queued;
   size_t held = 0;  // slots being read or ready

@@ -1,8 +1,8 @@
 // The records that the parts of the Linux Dos hand each other: a DOS path
 // taken apart (DosPath), a directory open on the host with the DOS path it
 // was resolved by (OpenDir), and a resolved directory with its current DOS
-// view (DirRef). Plain records: each part says which of their fields it
-// sets and reads.
+// view (DirRef). Plain records: the resolver and the view cache fill them,
+// and the listings and the changes act on what they hold.
 #pragma once
 
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // a host path opened again below the root with no component followed
 // through a link, and the handle so found compared, by device and inode,
 // with the directory that a kept handle or a listing gave. Free functions
-// on plain records, for any thread; and the DOS codes of a path that no
-// longer leads where it did.
+// on plain records, for any thread; the open flags that never follow a
+// link; and the DOS codes of a path that no longer leads where it did.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +20,10 @@ namespace dos {
 
 // How every directory of a path is opened to be read.
 inline constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// How a file is opened to be written or cut: never through a link, never
+// waiting on a FIFO, never taking a terminal.
+inline constexpr int kWriteFlags =
+    O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 inline bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

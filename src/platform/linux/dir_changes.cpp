@@ -20,8 +20,6 @@
 namespace dos {
 namespace {
 
-constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
 // Root's new file takes the old one's owner, so that a user's name does not
 // become root's; when that cannot be done the change is not made. A file
 // system that keeps one owner for all (vfat) has given it already.

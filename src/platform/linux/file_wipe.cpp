@@ -13,8 +13,6 @@
 namespace dos {
 namespace {
 
-constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
 // Does the entry about to change still hold what the listing showed?
 bool AsShown(const ViewEntry& entry, const struct stat& st) {
   const EntryIdentity& shown = entry.shown;

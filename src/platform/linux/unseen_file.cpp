@@ -10,14 +10,10 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
 
 namespace dos {
-namespace {
-
-constexpr int kWriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-}  // namespace
 
 std::string HiddenName(const std::string& stem, unsigned attempt) {
   return stem + std::to_string(::getpid()) + "." + std::to_string(attempt) + ".tmp";

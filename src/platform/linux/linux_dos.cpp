@@ -94,29 +94,7 @@ int LinuxDos::HostPathOf(const std::string& dosPath, std::string& hostPath) {
 }
 
 std::string LinuxDos::HostPathToShow(const std::string& dosPath) {
-  DosPath parsed;
-  if (!showHostNames_ || Parse(dosPath, parsed) != kOk) return {};
-  std::string hostPath;
-  bool hidden = false;
-  DirRef ref;
-  for (size_t i = 0; i < parsed.parts.size(); ++i) {
-    if (OpenDirectory(*parsed.drive, parsed.parts, i, ref) != kOk ||
-        ViewOf(ref) != kOk) {
-      return {};
-    }
-    const DirView& view = *ref.view;
-    const size_t index = view.FindDos(parsed.parts[i]);
-    if (index == DirView::kNone) return {};
-    const std::string& host = view.At(index).hostName;
-    hidden = hidden || !IsHostNameUpperCased(host, parsed.parts[i]);
-    for (size_t k = 0; k < view.Size() && !hidden; ++k) {
-      hidden = k != index && !view.At(k).removed &&
-               UpperCaseAlike(view.At(k).hostName, host);
-    }
-    if (i > 0) hostPath += '/';
-    hostPath += host;
-  }
-  return hidden ? HostPathText(hostPath, codePage_) : std::string();
+  return showHostNames_ ? paths_.HostPathToShow(dosPath) : std::string();
 }
 
 // ---- Drives and current directories ----

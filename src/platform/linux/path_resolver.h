@@ -64,6 +64,11 @@ class PathResolver {
   // The host path of the entry that a DOS path names (a directory without
   // a trailing "/"), checked from the root to lead to what was listed.
   int HostPathOf(const std::string& dosPath, std::string& hostPath);
+  // The host path below the drive's root of the entry that a DOS path
+  // names, as code-page text, when a component of that DOS path hides its
+  // host name (an alias, a converted character, a name that another entry
+  // of its directory shares upper-cased); empty otherwise.
+  std::string HostPathToShow(const std::string& dosPath);
 
  private:
   struct KeyHash {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,14 +316,32 @@ bool Session::Pump(int timeoutMs) {
   return outOpen_ || errOpen_;
 }
 
-// The state letter of /proc/<pid>/stat: 'S' while it waits in a read.
+// Whether the program waits for a key: its main thread blocked in the
+// keyboard's wait, a ppoll of one descriptor without a time limit. Sleeping
+// alone is not enough: at its start the program also sleeps while its
+// threads start, before its break handlers are in place, and a break sent
+// then kills it. A program run through a shell script (the Windows build
+// under Wine) is judged by the state of its process alone.
 bool Session::Sleeping() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream in(proc + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)),
                    std::istreambuf_iterator<char>());
   const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() &&
-         stat[close + 2] == 'S';
+  if (close == std::string::npos || close + 2 >= stat.size() ||
+      stat[close + 2] != 'S') {
+    return false;
+  }
+  std::error_code error;
+  const std::string exe =
+      std::filesystem::read_symlink(proc + "/exe", error).filename().string();
+  if (exe == "sh" || exe == "dash" || exe == "bash") return true;
+  // "<number> <arg1> ... <arg6> <sp> <pc>": ppoll(fds, 1, NULL, ...).
+  std::ifstream calls(proc + "/syscall");
+  long number = -1;
+  std::string fds, count, limit;
+  calls >> number >> fds >> count >> limit;
+  return calls && number == SYS_ppoll && count == "0x1" && limit == "0x0";
 }
 
 int Session::PendingKeys() const {

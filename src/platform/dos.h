@@ -78,6 +78,39 @@ class TextWriter {
   [[nodiscard]] virtual int Close() = 0;
 };
 
+// The totals of a run as its journal's end record gives them.
+struct JournalTotals {
+  uint64_t filesFound = 0;
+  uint64_t emptyDirsFound = 0;
+  uint64_t filesRemoved = 0;
+  uint64_t emptyDirsRemoved = 0;
+  int64_t bytesFound = 0;
+  int64_t bytesRemoved = 0;
+};
+
+// What the program tells the host's journal of the run (the host keeps one
+// where its settings ask for it): the run's start and end, and what became
+// of each found item that no removal of the host's own shows (the removals,
+// moves to the trash and their failures the host records itself). The host
+// adds the time, the item's host path and what the listing gave for it.
+struct JournalEvent {
+  enum class Type : uint8_t { kStart, kFound, kAsked, kKept, kFailed, kEnd };
+  // Why an item stays: a No typed, a No that the end of the input gave, a
+  // protected list, a read-only or system attribute without /A.
+  enum class By : uint8_t { kNone, kUser, kEndOfInput, kProtection, kAttribute };
+  Type type = Type::kFound;
+  // The item: its DOS path (a directory's without the trailing ""),
+  // whether it is an empty directory, and its size.
+  std::string_view path;
+  bool isDir = false;
+  int64_t size = 0;
+  By by = By::kNone;
+  int code = kOk;                // kFailed: the DOS code
+  std::string_view version;      // kStart: the program's version
+  int exitCode = 0;              // kEnd
+  JournalTotals totals;          // kEnd
+};
+
 // A deletion held back by HoldDeletion: what the host needs to make it.
 class HeldDeletion {
  public:
@@ -129,6 +162,10 @@ class Dos {
   // empty when there is nothing to show: the DOS path is simply its host
   // path upper-cased, or the host's setting leaves the screen to DOS.
   [[nodiscard]] virtual std::string HostPathToShow(const std::string& dosPath);
+
+  // Records an event of the run in the host's journal; a host without one
+  // (or whose settings ask for none) ignores it.
+  virtual void Journal(const JournalEvent& event);
 
   [[nodiscard]] virtual int OpenTextRead(const std::string& path,
                            std::unique_ptr<TextReader>& reader) = 0;

@@ -1,6 +1,8 @@
 // Starting the host layer: the settings of the environment
-// (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP), the drive map and current directory, the
-// console backends, the break signals and the terminal restore.
+// (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP, VELMOR_TRASH, VELMOR_LOG, ...),
+// the drive map and current directory, the console backends, the break
+// signals and the terminal restore; and the undo of a run (--undo), which
+// is answered before any of that.
 //
 // Each host implements these in its own folder (src/platform/linux/).
 #pragma once
@@ -50,5 +52,13 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
 // the program (false).
 bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
                      std::string_view helpText, std::string_view versionLine);
+
+// `--undo LOG`, before the DOS program starts: puts back what the last run
+// recorded in the journal LOG moved to the trash, one line for each item
+// on standard output (in English, as the GNU options are, with the host's
+// paths), and answers true with the exit code (0 only when every item was
+// restored). Nothing is appended to LOG. Any other command line is left to
+// the program (false).
+bool AnswerUndo(int argc, char** argv, int& exitCode);
 
 }  // namespace dos

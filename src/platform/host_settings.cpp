@@ -1,6 +1,6 @@
 // The host settings that read the same on every host: VELMOR_HEAP,
-// VELMOR_THREADS and the on/off switches, and the form of their one-line
-// errors.
+// VELMOR_THREADS, VELMOR_LOG and the on/off switches, and the form of
+// their one-line errors.
 #include "platform/host_settings.h"
 
 #include <algorithm>
@@ -74,6 +74,30 @@ bool ParseSwitchSetting(std::string_view variable, std::string_view value,
   }
   on = value == "1";
   return true;
+}
+
+bool ParseJournalPath(std::string_view value, bool windowsPaths, std::string& path,
+                      std::string& error) {
+  path.clear();
+  if (value.empty()) return true;
+  const bool absolute =
+      windowsPaths
+          ? (value.size() >= 3 && value[1] == ':' && (value[2] == '\\' || value[2] == '/')) ||
+                (value.size() >= 3 && (value[0] == '\\' || value[0] == '/') && value[0] == value[1])
+          : value[0] == '/';
+  if (!absolute) {
+    error = "VELMOR_LOG: not an absolute path: " + QuotedSetting(value);
+    return false;
+  }
+  path.assign(value);
+  return true;
+}
+
+UndoRequest UndoOption(int argc, char** argv, std::string_view& log) {
+  if (argc < 2 || std::string_view(argv[1]) != "--undo") return UndoRequest::kNotUndo;
+  if (argc != 3 || *argv[2] == '\0') return UndoRequest::kUndoMalformed;
+  log = argv[2];
+  return UndoRequest::kUndo;
 }
 
 bool GnuOptionText(int argc, char** argv, std::string_view helpText,

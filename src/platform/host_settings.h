@@ -27,6 +27,18 @@ bool ParseThreadCount(std::string_view value, unsigned& threads,
 bool ParseSwitchSetting(std::string_view variable, std::string_view value,
                         bool& on, std::string& error);
 
+// Parses a VELMOR_LOG value: an absolute path of the journal file ("" is
+// no journal). windowsPaths: a drive letter's "C:\" or "\\server\" path
+// is absolute too, and "/" alone is not.
+bool ParseJournalPath(std::string_view value, bool windowsPaths, std::string& path,
+                      std::string& error);
+
+// Is the command line "--undo LOG" (argv as main receives it)? kUndo with
+// log set; kUndoMalformed for "--undo" without one file after it;
+// kNotUndo for any other command line, which is the program's.
+enum class UndoRequest { kNotUndo, kUndo, kUndoMalformed };
+UndoRequest UndoOption(int argc, char** argv, std::string_view& log);
+
 // The text that "--help" or "--version", given alone, asks for; false for
 // any other command line (argv as main receives it).
 bool GnuOptionText(int argc, char** argv, std::string_view helpText,

@@ -35,11 +35,23 @@ void ShowFailure(dos::Console& console, const ExitState& state) {
   WriteLineEnd(console);
 }
 
+// The journal's last record of the run: how it ended and what it counted.
+void JournalEnd(Run& run, int exitCode) {
+  dos::JournalEvent event;
+  event.type = dos::JournalEvent::Type::kEnd;
+  event.exitCode = exitCode;
+  const ScanTotals& counted = run.scanTotals;
+  event.totals = {counted.filesFound,   counted.emptyDirsFound, counted.filesRemoved,
+                  counted.emptyDirsRemoved, counted.bytesFound, counted.bytesRemoved};
+  run.dos.Journal(event);
+}
+
 }  // namespace
 
 void ProgramExit::End(int exitCode) {
   if (!run_.exitState.handlerStarted) ExitHandler(run_, exitCode);
   run_.console.Finish();
+  JournalEnd(run_, exitCode);
   run_.dos.Terminate(exitCode);
   std::abort();  // Terminate does not return
 }

@@ -15,12 +15,18 @@ int main(int argc, char** argv) {
   if (dos::AnswerGnuOption(argc, argv, msg::kCodePage, msg::kGnuHelp, versionLine)) {
     return 0;
   }
+  int undone = 0;
+  if (dos::AnswerUndo(argc, argv, undone)) return undone;
   std::string error;
   dos::HostServices host;
   if (!dos::StartHost(argc, argv, msg::kCodePage, host, error)) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());
     return 2;
   }
+  dos::JournalEvent start;
+  start.type = dos::JournalEvent::Type::kStart;
+  start.version = VELMOR_VERSION;
+  host.dos->Journal(start);
   Run run(*host.dos, *host.console, *host.heap);
   ProgramExit exitPath(run);
   RegisterExitPath(&exitPath);

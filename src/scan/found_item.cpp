@@ -17,6 +17,7 @@
 #include "platform/break_flag.h"
 #include "platform/dos_path.h"
 #include "scan/complementary_check.h"
+#include "scan/item_journal.h"
 #include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
@@ -59,6 +60,7 @@ const std::string& ItemLine(Run& run, std::string_view itemText,
 // Scan-only mode: list the item and, with /E, hand it to the batch file.
 bool ListOnly(Run& run, const FoundItem& item, const std::string& itemText) {
   StatusLine(run.console, ItemLine(run, itemText, item.fullPath, item), true);
+  JournalItemEvent(run, dos::JournalEvent::Type::kFound, item);
   if (!run.settings.runBatch) return false;
   if (item.Protected() && !run.settings.ignoreAttributes) return false;
   int code = RunBatch(run, run.runState.batchPath, item.fullPath);
@@ -114,8 +116,11 @@ int RemoveEmptyDir(Run& run, const std::string& path) {
 // only with /A. A file whose attributes had to be cleared gets them back
 // when it cannot be deleted, so that a failure leaves it as it was.
 int Remove(Run& run, const FoundItem& item) {
-  if (item.Protected() && !run.settings.ignoreAttributes)
+  if (item.Protected() && !run.settings.ignoreAttributes) {
+    JournalItemEvent(run, dos::JournalEvent::Type::kKept, item,
+                     dos::JournalEvent::By::kAttribute);
     return dos::kAccessDenied;
+  }
   if (item.isDir)
     return RemoveEmptyDir(run,
                           item.fullPath.substr(0, item.fullPath.size() - 1));
@@ -123,7 +128,12 @@ int Remove(Run& run, const FoundItem& item) {
   const bool clearAttributes = item.hidden || item.Protected();
   if (clearAttributes) {
     const int code = dos.SetAttributes(item.fullPath, dos::kArchive);
-    if (code != dos::kOk) return code;
+    if (code != dos::kOk) {
+      // Failed before the host was asked to remove it.
+      JournalItemEvent(run, dos::JournalEvent::Type::kFailed, item,
+                       dos::JournalEvent::By::kNone, code);
+      return code;
+    }
   }
   const int code = dos.DeleteFileWiped(item.fullPath);
   // The attributes go back as well as they can; the deletion's code is the
@@ -261,6 +271,8 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
                  msg::AttributeWarning(item.isDir, AttributeNames(item)),
                  false);
       if (item.Protected() && !run.settings.ignoreAttributes) {
+        JournalItemEvent(run, dos::JournalEvent::Type::kKept, item,
+                         dos::JournalEvent::By::kAttribute);
         WriteText(run.console, msg::kSkipped);
         WriteLineEnd(run.console);
         return false;
@@ -273,7 +285,11 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
   if (query) {
     if (!warn) WriteLineEnd(run.console);
     ShowHostPath(run, item);
+    JournalItemEvent(run, dos::JournalEvent::Type::kAsked, item);
     if (!AskYesNo(run.console, msg::kErase, false)) {
+      JournalItemEvent(run, dos::JournalEvent::Type::kKept, item,
+                       run.console.InputEnded() ? dos::JournalEvent::By::kEndOfInput
+                                                : dos::JournalEvent::By::kUser);
       if (warn || item.complementary) {
         WriteText(run.console, "\n");
         WriteLineEnd(run.console);
@@ -379,8 +395,10 @@ bool HandleFoundItem(Run& run, const std::string& directory,
   item.empty = item.size == 0;
   item.fullPath = directory + entry.name;
   if (run.settings.useDontRemoveLists &&
-      IsListed(run.lists.DontRemoveFilesCopy, directory, entry.name))
+      IsListed(run.lists.DontRemoveFilesCopy, directory, entry.name)) {
+    JournalKeptByList(run, item.fullPath, false, item.size);
     return false;
+  }
   item.kind = match.kind;
   item.complementary = match.checkSiblings;
   if (match.checkSiblings && run.settings.warnings) {

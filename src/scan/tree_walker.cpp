@@ -14,6 +14,7 @@
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "scan/found_item.h"
+#include "scan/item_journal.h"
 #include "scan/run.h"
 #include "settings/settings.h"
 
@@ -115,8 +116,10 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
         ShowDirectory(run, sub);
         bool empty = WalkDirectory(run, walk, sub, subPattern);
         if (run.settings.useDontRemoveLists &&
-            IsListed(run.lists.DontRemoveDirsCopy, sub, ""))
+            IsListed(run.lists.DontRemoveDirsCopy, sub, "")) {
+          if (empty && walk.reportEmptyDirs) JournalKeptByList(run, sub, true, 0);
           empty = false;
+        }
         if (empty && walk.reportEmptyDirs && walk.handler(sub, entry, true))
           --liveEntries;
       }

@@ -14,6 +14,7 @@
 #include "platform/linux/beneath_root.h"
 #include "platform/linux/file_wipe.h"
 #include "platform/linux/host_errno.h"
+#include "platform/linux/trash_move.h"
 #include "platform/linux/unseen_file.h"
 #include "platform/linux/view_cache.h"
 
@@ -49,6 +50,11 @@ int ReplaceWithEmptyFile(int dirFd, const std::string& host,
   if (::close(fd) != 0 && code == kOk) code = DosCodeOf(errno);
   if (code != kOk && !temporary.empty()) ::unlinkat(dirFd, temporary.c_str(), 0);
   return code;
+}
+
+// A directory that is gone, or a file in its place, is a path not found.
+int RemoveDirCode(int err) {
+  return err == ENOENT || err == ENOTDIR ? kPathNotFound : DosCodeOf(err);
 }
 
 }  // namespace
@@ -151,12 +157,57 @@ int DirChanges::CreateFile(const std::string& path) {
   return kOk;
 }
 
+void DirChanges::Ready(Wipe& wipe) {
+  wipe.trash = trash_;
+  if ((trash_ || journal_) && wipe.index != DirView::kNone) {
+    wipe.move.hostPath = AbsoluteHostPath(
+        *wipe.ref.drive, JoinHost(wipe.ref.dir->hostPath, wipe.entry.hostName));
+  }
+}
+
+namespace {
+
+// The journal's record of a change: removed, moved to the trash (with what
+// lies there now) or failed (with what the change looked at, else what the
+// listing gave).
+JournalItem ChangeRecord(int code, std::string_view kind, const TrashMove& move,
+                         const EntryIdentity& looked) {
+  JournalItem item;
+  const bool trashed = code == kOk && !move.trashPath.empty();
+  item.event = code == kOk ? (trashed ? "trashed" : "removed") : "failed";
+  item.kind = kind;
+  item.hostPath = move.hostPath;
+  const EntryIdentity seen = trashed ? IdentityOf(move.inTrash) : looked;
+  item.known = seen.ino != 0;
+  item.size = seen.size;
+  item.mtimeNs = seen.mtimeNs;
+  item.dev = seen.dev;
+  item.ino = seen.ino;
+  if (trashed) item.trashPath = move.trashPath;
+  item.code = code;
+  return item;
+}
+
+}  // namespace
+
+void DirChanges::Record(const Wipe& wipe, const std::string& dosPath) {
+  if (!journal_ || wipe.code == kNotStarted) return;
+  const EntryIdentity& shown = wipe.entry.shown;
+  const std::string_view kind =
+      JournalKindName(false, shown.ino != 0 ? shown.size : wipe.entry.size);
+  journal_->Item(
+      ChangeRecord(wipe.code, kind, wipe.move, wipe.looked ? IdentityOf(wipe.st) : shown),
+      dosPath);
+}
+
 int DirChanges::DeleteFileWiped(const std::string& path) {
   Wipe wipe;
   PrepareWipe(paths_, path, wipe, false);
+  Ready(wipe);
   MakeWipe(wipe);
   SettleWipe(wipe);
   if (wipe.removed) TouchView(wipe.ref);
+  Record(wipe, path);
   return wipe.code;
 }
 
@@ -164,6 +215,7 @@ namespace {
 
 struct HeldWipe : HeldDeletion {
   Wipe wipe;
+  std::string path;  // for the journal
 };
 
 }  // namespace
@@ -171,6 +223,8 @@ struct HeldWipe : HeldDeletion {
 std::unique_ptr<HeldDeletion> DirChanges::HoldDeletion(const std::string& path) {
   auto held = std::make_unique<HeldWipe>();
   PrepareWipe(paths_, path, held->wipe, true);
+  Ready(held->wipe);
+  if (journal_) held->path = path;
   return held;
 }
 
@@ -179,6 +233,9 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   std::vector<Wipe*> wipes;
   wipes.reserve(held.size());
   for (auto& one : held) wipes.push_back(&static_cast<HeldWipe&>(*one).wipe);
+  const auto pathOf = [&held](size_t i) -> const std::string& {
+    return static_cast<const HeldWipe&>(*held[i]).path;
+  };
   // The host calls of all of them side by side, as many as the readers can
   // take: each waits mostly on the disk.
   const auto make = [&wipes](size_t i) {
@@ -198,6 +255,7 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   for (size_t i = 0; i < wipes.size(); ++i) {
     SettleWipe(*wipes[i]);
     codes[i] = wipes[i]->code;
+    Record(*wipes[i], pathOf(i));
   }
   // One look at each directory's new time after its removals.
   const DirView* touched = nullptr;
@@ -230,19 +288,33 @@ int DirChanges::RemoveDirectory(const std::string& path) {
   if (current.size() > 3 && dosPath == current) return kAccessDenied;
   code = CheckForChange(ref);
   if (code != kOk) return code;
+  TrashMove move;
+  if (trash_ || journal_) {
+    move.hostPath = AbsoluteHostPath(*ref.drive, JoinHost(ref.dir->hostPath, entry.hostName));
+  }
   // Only the directory that was listed: not one made in its place since.
   struct stat st;
-  if (entry.shown.ino != 0 &&
-      ::fstatat(ref.dir->fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(st.st_mode) &&
+  const bool looked =
+      ::fstatat(ref.dir->fd, entry.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const int lookErr = looked ? 0 : errno;
+  if (entry.shown.ino != 0 && looked && S_ISDIR(st.st_mode) &&
       (static_cast<uint64_t>(st.st_ino) != entry.shown.ino ||
        static_cast<uint64_t>(st.st_dev) != entry.shown.dev)) {
-    return kAccessDenied;
+    code = kAccessDenied;
+  } else if (trash_ != nullptr) {
+    code = !looked ? RemoveDirCode(lookErr)
+           : S_ISDIR(st.st_mode)
+               ? MoveEmptyDirToTrash(*trash_, ref.dir->fd, entry.hostName, st, move)
+               : kPathNotFound;
+  } else if (::unlinkat(ref.dir->fd, entry.hostName.c_str(), AT_REMOVEDIR) != 0) {
+    code = RemoveDirCode(errno);
   }
-  if (::unlinkat(ref.dir->fd, entry.hostName.c_str(), AT_REMOVEDIR) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
-    return DosCodeOf(errno);
+  if (journal_) {
+    journal_->Item(ChangeRecord(code, JournalKindName(true, 0), move,
+                                looked ? IdentityOf(st) : entry.shown),
+                   path);
   }
+  if (code != kOk) return code;
   ref.view->Remove(index);
   TouchView(ref);
   paths_.ForgetOpenDirs(dosPath);

@@ -8,6 +8,11 @@
 // is made relative to that handle on an entry still as the listing showed
 // it, and the directory's DOS view is told what changed. A further change
 // operation is one more method here in that same pattern.
+//
+// With a trash (VELMOR_TRASH=1), the wipe-and-delete and Remove Directory
+// move the entry into it instead (trash_move.h), after the same checks.
+// With a journal, each removal, move to the trash and failure of one is
+// recorded with what the change found.
 #pragma once
 
 #include <cstdint>
@@ -17,17 +22,23 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/linux/file_wipe.h"
+#include "platform/linux/host_journal.h"
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/read_ahead.h"
+#include "platform/linux/trash.h"
 
 namespace dos {
 
 class DirChanges {
  public:
   // paths outlives the changes; readAhead may be null (held removals are
-  // then made on the walk's thread alone).
-  DirChanges(CodePage cp, PathResolver& paths, ReadAhead* readAhead)
-      : cp_(cp), paths_(paths), readAhead_(readAhead) {}
+  // then made on the walk's thread alone); trash, when not null, takes
+  // what is removed; journal, when not null, records it. Each outlives the
+  // changes.
+  DirChanges(CodePage cp, PathResolver& paths, ReadAhead* readAhead,
+             Trash* trash = nullptr, HostJournal* journal = nullptr)
+      : cp_(cp), paths_(paths), readAhead_(readAhead), trash_(trash), journal_(journal) {}
 
   int SetAttributes(const std::string& path, uint8_t attr);
   int CreateFile(const std::string& path);
@@ -38,9 +49,17 @@ class DirChanges {
   int RemoveDirectory(const std::string& path);
 
  private:
+  // A wipe prepared: given the trash, and its entry's host path where the
+  // trash or the journal needs it.
+  void Ready(Wipe& wipe);
+  // The journal's record of a wipe made (not of one never started).
+  void Record(const Wipe& wipe, const std::string& dosPath);
+
   CodePage cp_;
   PathResolver& paths_;
   ReadAhead* readAhead_;
+  Trash* trash_;
+  HostJournal* journal_;
 };
 
 }  // namespace dos

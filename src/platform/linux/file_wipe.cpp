@@ -107,6 +107,11 @@ void MakeWipe(Wipe& wipe) {
       // Only what the listing showed goes: not a file renamed over the
       // name, not one that has grown or been written since.
       wipe.code = kAccessDenied;
+    } else if (wipe.trash != nullptr) {
+      // The whole file goes to the trash: nothing is cut.
+      wipe.code = MoveFileToTrash(*wipe.trash, dirFd, entry.hostName, wipe.st, wipe.move);
+      wipe.removed = wipe.code == kOk;
+      wipe.gone = wipe.code == kFileNotFound;
     } else if (entry.kind != EntryKind::kFile) {
       // A link, FIFO, socket or device is never opened: only its name goes.
       wipe.removed = ::unlinkat(dirFd, host, 0) == 0;

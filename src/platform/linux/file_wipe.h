@@ -5,7 +5,8 @@
 // thread again). A file goes only when it is still the entry the listing
 // showed, through a directory handle checked from the drive's root when it
 // was kept or the removal was held; its data is cut only when no other
-// name leads to it.
+// name leads to it. With a trash, the file goes there whole instead
+// (trash_move.h): nothing is cut.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include "platform/linux/host_entry.h"
 #include "platform/linux/open_dir.h"
 #include "platform/linux/path_resolver.h"
+#include "platform/linux/trash.h"
+#include "platform/linux/trash_move.h"
 
 namespace dos {
 
@@ -35,6 +38,10 @@ struct Wipe {
   bool looked = false;  // st holds it
   bool gone = false;    // there was no such entry
   bool removed = false;  // its name went
+  // Set before MakeWipe: the file is moved to this trash instead, with
+  // move.hostPath its absolute host path; move says where it went.
+  Trash* trash = nullptr;
+  TrashMove move;
 };
 
 // later: the host calls come later (held), not at once.

@@ -1,8 +1,9 @@
-// Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
-// VELMOR_HOME, VELMOR_HEAP, VELMOR_THREADS and VELMOR_HOSTNAMES checked,
-// the Linux Dos built on the host's current directory, the console (with
-// the break signals and the terminal restore) created, and both handed to
-// the caller with the heap budget.
+// Starting the Linux host: the GNU options and --undo answered;
+// VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP, VELMOR_THREADS,
+// VELMOR_HOSTNAMES, VELMOR_TRASH and VELMOR_LOG checked, the Linux Dos
+// built on the host's current directory, the console (with the break
+// signals and the terminal restore) created, and both handed to the caller
+// with the heap budget.
 #include "platform/host.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/host_settings.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
+#include "platform/linux/trash_undo.h"
 
 namespace dos {
 namespace {
@@ -42,7 +44,34 @@ bool AskedHome(std::string& home, std::string& error) {
   return true;
 }
 
+// The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash
+// (relative values ignored, as the XDG directories say). Empty: none.
+std::string HomeTrash() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* user = std::getenv("HOME");
+  if (data != nullptr && *data == '/') return std::string(data) + "/Trash";
+  if (user != nullptr && *user == '/') return std::string(user) + "/.local/share/Trash";
+  return "";
+}
+
 }  // namespace
+
+bool AnswerUndo(int argc, char** argv, int& exitCode) {
+  std::string_view log;
+  const UndoRequest request = UndoOption(argc, argv, log);
+  if (request == UndoRequest::kNotUndo) return false;
+  if (request == UndoRequest::kUndoMalformed) {
+    std::fputs("velmor: --undo takes one argument, the journal file (VELMOR_LOG)\n", stderr);
+    exitCode = 2;
+    return true;
+  }
+  exitCode = UndoLastRun(std::string(log), [](const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+  });
+  std::fflush(stdout);
+  return true;
+}
 
 bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
                      std::string_view helpText, std::string_view versionLine) {
@@ -78,6 +107,13 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
                                        options.showHostNames, error)) {
     return false;
   }
+  const char* trash = std::getenv("VELMOR_TRASH");
+  if (trash && !ParseSwitchSetting("VELMOR_TRASH", trash, options.useTrash, error)) {
+    return false;
+  }
+  options.homeTrash = HomeTrash();
+  const char* log = std::getenv("VELMOR_LOG");
+  if (log && !ParseJournalPath(log, false, options.journalFile, error)) return false;
   // The console counts its key reads for the layer: what was read ahead
   // before a question is read again.
   auto keyReads = std::make_unique<KeyEpoch>();

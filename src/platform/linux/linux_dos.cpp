@@ -28,27 +28,38 @@ std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
 
 // ---- Construction ----
 
-LinuxDos::LinuxDos(const Options& options)
+LinuxDos::LinuxDos(const Options& options, std::unique_ptr<HostJournal> journal)
     : codePage_(options.codePage),
       showHostNames_(options.showHostNames),
       drives_(options.drives),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
       keyReads_(options.keyReads),
       readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
+      trash_(options.homeTrash),
+      useTrash_(options.useTrash),
+      journal_(std::move(journal)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
-      paths_(drives_, codePage_, views_),
+      paths_(drives_, codePage_, views_, &trash_),
       listing_(paths_, views_),
-      changes_(codePage_, paths_, readAhead_.get()),
+      changes_(codePage_, paths_, readAhead_.get(), useTrash_ ? &trash_ : nullptr,
+               journal_.get()),
       texts_(codePage_, paths_),
       home_(codePage_, *mounts_, paths_),
       process_(codePage_, options.args, options.programFile, paths_, home_,
-               readAhead_.get()) {}
+               readAhead_.get()) {
+  if (journal_) journal_->Describe(options.args, drives_, codePage_, paths_);
+}
 
 LinuxDos::~LinuxDos() = default;
 
 bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
                       std::string& error) {
-  std::unique_ptr<LinuxDos> made(new LinuxDos(options));
+  std::unique_ptr<HostJournal> journal;
+  if (!options.journalFile.empty() &&
+      !HostJournal::Open(options.journalFile, journal, error)) {
+    return false;
+  }
+  std::unique_ptr<LinuxDos> made(new LinuxDos(options, std::move(journal)));
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd) == nullptr) {
     error = "VELMOR_DRIVES: the current directory cannot be read";
@@ -95,6 +106,10 @@ int LinuxDos::HostPathOf(const std::string& dosPath, std::string& hostPath) {
 
 std::string LinuxDos::HostPathToShow(const std::string& dosPath) {
   return showHostNames_ ? paths_.HostPathToShow(dosPath) : std::string();
+}
+
+void LinuxDos::Journal(const JournalEvent& event) {
+  if (journal_) journal_->Program(event);
 }
 
 // ---- Drives and current directories ----

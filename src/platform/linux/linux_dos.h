@@ -13,7 +13,10 @@
 //   and attributes (over dir_view and dir_read);
 // - read_ahead (with read_ahead_window, read_ahead_worker and
 //   read_ahead_graveyard): the pool that reads directories ahead of the walk;
-// - dir_changes (with file_wipe, unseen_file): the changes on disk;
+// - dir_changes (with file_wipe, unseen_file, trash_move): the changes on
+//   disk, and with trash the trash directories (never listed) and the
+//   moves into them;
+// - host_journal: the journal of the run (VELMOR_LOG);
 // - text_files: text files read, appended to and replaced;
 // - host_process, program_home: the environment, the command tail, the
 //   executable, Exec, the end of the program, and the program's home.
@@ -31,12 +34,14 @@
 #include "platform/linux/dir_changes.h"
 #include "platform/linux/dir_listing.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/host_journal.h"
 #include "platform/linux/host_process.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/text_files.h"
+#include "platform/linux/trash.h"
 #include "platform/linux/view_cache.h"
 
 namespace dos {
@@ -61,11 +66,19 @@ class LinuxDos : public Dos {
     // VELMOR_HOSTNAMES: the host path is shown at a question when the DOS
     // path hides it.
     bool showHostNames = true;
+    // The home trash ($XDG_DATA_HOME/Trash or ~/.local/share/Trash), empty
+    // when there is none; trash directories are never listed either way.
+    std::string homeTrash;
+    // VELMOR_TRASH: removals move the entry to the trash instead.
+    bool useTrash = false;
+    // VELMOR_LOG: the journal file (absolute), empty for none.
+    std::string journalFile;
   };
 
   // Builds the layer with the host's current directory as the current
   // drive and directory. False, with a one-line error, when that directory
-  // lies on no mapped drive or has no DOS path within 67 characters.
+  // lies on no mapped drive or has no DOS path within 67 characters, or the
+  // journal cannot be opened.
   static bool Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
                      std::string& error);
   ~LinuxDos() override;
@@ -89,6 +102,7 @@ class LinuxDos : public Dos {
   // alias, a converted character, a name that another entry of its
   // directory upper-cases to as well).
   std::string HostPathToShow(const std::string& dosPath) override;
+  void Journal(const JournalEvent& event) override;
 
   int DriveMap(char letter) override;
   char CurrentDrive() override;
@@ -118,7 +132,7 @@ class LinuxDos : public Dos {
   [[noreturn]] void Terminate(int exitCode) override;
 
  private:
-  explicit LinuxDos(const Options& options);
+  LinuxDos(const Options& options, std::unique_ptr<HostJournal> journal);
 
   // Declared in the order they are made: each part is given the ones
   // before it that it needs.
@@ -128,6 +142,9 @@ class LinuxDos : public Dos {
   std::shared_ptr<MountTable> mounts_;
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
+  Trash trash_;
+  bool useTrash_;
+  std::unique_ptr<HostJournal> journal_;  // null: none
   ViewCache views_;
   PathResolver paths_;
   DirListing listing_;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +27,9 @@ bool IsPlainFullPath(std::string_view path) {
 
 }  // namespace
 
-PathResolver::PathResolver(DriveTable& drives, CodePage cp, ViewCache& views)
-    : drives_(drives), cp_(cp), views_(views) {}
+PathResolver::PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
+                           const Trash* trash)
+    : drives_(drives), cp_(cp), views_(views), trash_(trash) {}
 
 int PathResolver::Parse(const std::string& path, DosPath& parsed) {
   // The walk's own paths are split as they are; any other is expanded
@@ -132,6 +134,10 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     const int fd =
         ahead >= 0 ? ahead : ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
+    if (trash_ && trash_->IsTrashDir(dir->fd, host, fd)) {
+      if (ahead < 0) ::close(fd);  // else the readers' handle owns it
+      return kAccessDenied;  // never entered: no run cleans the trash
+    }
     auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
                                             JoinHost(dir->hostPath, host));
     if (ahead >= 0) {

@@ -22,14 +22,18 @@
 #include "platform/code_page.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/open_dir.h"
+#include "platform/linux/trash.h"
 #include "platform/linux/view_cache.h"
 
 namespace dos {
 
 class PathResolver {
  public:
-  // drives and views outlive the resolver.
-  PathResolver(DriveTable& drives, CodePage cp, ViewCache& views);
+  // drives, views and trash outlive the resolver. The trash's directories
+  // (trash.h) are never entered, as version-control directories are not;
+  // trash may be null (then none is known).
+  PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
+               const Trash* trash = nullptr);
   PathResolver(const PathResolver&) = delete;
   PathResolver& operator=(const PathResolver&) = delete;
 
@@ -81,6 +85,7 @@ class PathResolver {
   DriveTable& drives_;
   CodePage cp_;
   ViewCache& views_;
+  const Trash* trash_;
   // Directories open for a search still in progress, so that paths through
   // them resolve without the host being asked again.
   std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>

@@ -1,0 +1,65 @@
+// The journal of the Linux Dos (VELMOR_LOG): the file, opened to append
+// (made 0600 when missing, never through a link, refused when someone
+// other than the user can write it), and the records written to it, each
+// with one write, so that a break, a kill or a second run appending at the
+// same time never leaves a broken or mixed line. The program's events come
+// in DOS terms and are given the item's host path and what the listing
+// gave for it; the changes record their removals and moves to the trash
+// themselves, with what they found.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/dos.h"
+#include "platform/journal_record.h"
+#include "platform/linux/drive_map.h"
+#include "platform/linux/path_resolver.h"
+
+namespace dos {
+
+class HostJournal {
+ public:
+  // Opens the journal file path (absolute). False with a one-line error
+  // (naming VELMOR_LOG) when it cannot be opened or is not the user's own.
+  static bool Open(const std::string& path, std::unique_ptr<HostJournal>& journal,
+                   std::string& error);
+  ~HostJournal();
+  HostJournal(const HostJournal&) = delete;
+  HostJournal& operator=(const HostJournal&) = delete;
+
+  // What the start record tells: the arguments and the drive map; and what
+  // the program's events are resolved with. Both outlive the journal.
+  void Describe(std::vector<std::string> args, const DriveTable& drives, CodePage cp,
+                PathResolver& paths);
+
+  // An event of the program, given the facts the layer has of its item.
+  void Program(const JournalEvent& event);
+  // A record of an item whose facts the caller has (a change); dosPath in
+  // the code page, as the program gave it.
+  void Item(JournalItem item, std::string_view dosPath);
+
+ private:
+  explicit HostJournal(int fd);
+  // The local time of now, as the records give it.
+  std::string Now() const;
+  // Writes one record whole; a journal that can no longer be written is a
+  // user break, as an output that can no longer be written is: nothing
+  // more is changed with nothing to show for it.
+  void Write(const std::string& record);
+  std::string DrivesJson() const;
+
+  int fd_;
+  std::string run_;
+  std::vector<std::string> args_;
+  const DriveTable* drives_ = nullptr;
+  CodePage cp_ = CodePage::k437;
+  PathResolver* paths_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace dos

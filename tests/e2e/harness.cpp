@@ -135,10 +135,12 @@ std::string TreeRootOf(const std::string& path) {
   return path.substr(0, path.find('/', tmp.size()));
 }
 
-// The program's home, and the user's home it is derived from, are never
-// the real ones: a test that sets one sets it inside a temporary folder.
+// The program's home, the user's home it is derived from, the user's data
+// home (with the trash in it) and the journal are never the real ones: a
+// test that sets one sets it inside a temporary folder.
 bool SafeHomes(const RunOptions& o) {
-  for (const char* name : {"VELMOR_HOME", "HOME", "XDG_CONFIG_HOME"}) {
+  for (const char* name :
+       {"VELMOR_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VELMOR_LOG"}) {
     const auto it = o.env.find(name);
     if (it != o.env.end() && !it->second.empty() && !InsideTemp(it->second)) return false;
   }

@@ -48,8 +48,9 @@ struct RunOptions {
   std::string drives;                        // VELMOR_DRIVES, required
   std::string cwd;                           // required, inside the tree
   // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME inside the
-  // test's temporary folder (outside its drives); a HOME, VELMOR_HOME or
-  // XDG_CONFIG_HOME given here must lie inside a temporary folder too.
+  // test's temporary folder (outside its drives); a HOME, VELMOR_HOME,
+  // XDG_CONFIG_HOME, XDG_DATA_HOME or VELMOR_LOG given here must lie inside
+  // a temporary folder too.
   std::map<std::string, std::string> env;
   int timeoutSeconds = 60;
   // Run as the unprivileged user 65534 when the tests run as root, so that

@@ -1,10 +1,12 @@
 // The settings that read the same on every host: VELMOR_HEAP,
-// VELMOR_THREADS and the on/off switches.
+// VELMOR_THREADS, VELMOR_LOG, the on/off switches and --undo.
 #include "platform/host_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,46 @@ TEST(ParseSwitchSetting, TakesZeroOrOneOnly) {
     EXPECT_TRUE(on);
     EXPECT_EQ(error.rfind("VELMOR_HOSTNAMES: not 0 or 1: \"", 0), 0u) << error;
   }
+}
+
+TEST(ParseJournalPath, TakesAnAbsolutePathOfTheHostOnly) {
+  const struct {
+    const char* value;
+    bool windows;
+    bool ok;
+  } cases[] = {
+      {"/home/u/velmor.jsonl", false, true}, {"", false, true},
+      {"log.jsonl", false, false},           {"./log", false, false},
+      {"~/log", false, false},               {"C:\\logs\\v.jsonl", true, true},
+      {"\\\\server\\share\\v.jsonl", true, true}, {"C:v.jsonl", true, false},
+      {"\\v.jsonl", true, false},            {"v.jsonl", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string path = "old", error;
+    EXPECT_EQ(dos::ParseJournalPath(c.value, c.windows, path, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(path, c.value);
+    } else {
+      EXPECT_EQ(error.rfind("VELMOR_LOG: not an absolute path: \"", 0), 0u) << error;
+    }
+  }
+}
+
+TEST(UndoOption, IsTheUndoWithOneJournalOnly) {
+  const auto ask = [](std::vector<std::string> words, std::string_view& log) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    return dos::UndoOption(static_cast<int>(argv.size()), argv.data(), log);
+  };
+  std::string_view log;
+  EXPECT_EQ(ask({"velmor", "--undo", "/home/u/v.jsonl"}, log), dos::UndoRequest::kUndo);
+  EXPECT_EQ(log, "/home/u/v.jsonl");
+  EXPECT_EQ(ask({"velmor", "--undo"}, log), dos::UndoRequest::kUndoMalformed);
+  EXPECT_EQ(ask({"velmor", "--undo", ""}, log), dos::UndoRequest::kUndoMalformed);
+  EXPECT_EQ(ask({"velmor", "--undo", "a", "b"}, log), dos::UndoRequest::kUndoMalformed);
+  EXPECT_EQ(ask({"velmor", "/N", "--undo"}, log), dos::UndoRequest::kNotUndo);
+  EXPECT_EQ(ask({"velmor"}, log), dos::UndoRequest::kNotUndo);
 }
 
 }  // namespace

@@ -799,3 +799,96 @@ TEST_F(BatchTest, AFailedStartShowsItsCodeAndPauses) {
 }
 
 }  // namespace
+
+// What the journal is told of each item, in DOS terms: the host adds the
+// host path and the removals of its own.
+TEST_F(FoundItemTest, TheJournalHearsWhatBecameOfEachItemThatTheHostCannotSee) {
+  using Type = dos::JournalEvent::Type;
+  using By = dos::JournalEvent::By;
+  struct Expected {
+    Type type;
+    std::string path;
+    By by = By::kNone;
+    int code = dos::kOk;
+  };
+  struct Case {
+    std::string what;
+    std::string item;
+    std::function<void()> setUp;
+    std::vector<Expected> events;
+  };
+  const std::vector<Case> cases = {
+      {"listed by /S", "C:\\A.$$$", [this] { run().settings.scanOnly = 1; },
+       {{Type::kFound, "C:\\A.$$$"}}},
+      {"an empty directory listed: its path without the \\", "C:\\OLD\\",
+       [this] {
+         fs().AddDir("C:\\OLD");
+         run().settings.scanOnly = 1;
+       },
+       {{Type::kFound, "C:\\OLD"}}},
+      {"asked and answered No", "C:\\A.$$$",
+       [this] {
+         run().settings.confirmAny = 1;
+         run().settings.noConfirm = 0;
+         screen().AddKeys("n");
+       },
+       {{Type::kAsked, "C:\\A.$$$"}, {Type::kKept, "C:\\A.$$$", By::kUser}}},
+      {"asked at the end of the input", "C:\\A.$$$",
+       [this] {
+         run().settings.confirmAny = 1;
+         run().settings.noConfirm = 0;
+         screen().EndInput();
+       },
+       {{Type::kAsked, "C:\\A.$$$"}, {Type::kKept, "C:\\A.$$$", By::kEndOfInput}}},
+      {"asked and answered Yes: the host records the removal", "C:\\A.$$$",
+       [this] {
+         run().settings.confirmAny = 1;
+         run().settings.noConfirm = 0;
+         screen().AddKeys("y");
+       },
+       {{Type::kAsked, "C:\\A.$$$"}}},
+      {"read-only without /A", "C:\\R.$$$",
+       [this] {
+         fs().AddFile("C:\\R.$$$", "hello", kRO);
+         screen().AddKeys(" ");
+       },
+       {{Type::kKept, "C:\\R.$$$", By::kAttribute}}},
+      {"read-only without /A or warnings", "C:\\R.$$$",
+       [this] {
+         fs().AddFile("C:\\R.$$$", "hello", kRO);
+         run().settings.warnings = 0;
+       },
+       {{Type::kKept, "C:\\R.$$$", By::kAttribute}}},
+      {"on the list of files not to remove", "C:\\A.$$$",
+       [this] {
+         AddEntry(run().lists.DontRemoveFilesCopy, "C:\\A.$$$", ListState::NotFound, 1);
+       },
+       {{Type::kKept, "C:\\A.$$$", By::kProtection}}},
+      {"its attributes could not be cleared: no removal was asked of the host",
+       "C:\\R.$$$",
+       [this] {
+         fs().AddFile("C:\\R.$$$", "hello", kRO);
+         run().settings.ignoreAttributes = 1;
+         run().settings.warnings = 0;
+         faults().FailAlways(dos::FaultOp::SetAttributes, dos::kAccessDenied);
+       },
+       {{Type::kFailed, "C:\\R.$$$", By::kNone, dos::kAccessDenied}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    fs().AddFile("C:\\A.$$$", "hello");
+    run().settings.noConfirm = 1;
+    c.setUp();
+    Handle(c.item);
+    const auto& got = fs().JournalRecords();
+    ASSERT_EQ(got.size(), c.events.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, c.events[i].type) << i;
+      EXPECT_EQ(got[i].path, c.events[i].path) << i;
+      EXPECT_EQ(got[i].by, c.events[i].by) << i;
+      EXPECT_EQ(got[i].code, c.events[i].code) << i;
+      EXPECT_EQ(got[i].isDir, c.item.back() == '\\') << i;
+    }
+  }
+}

@@ -110,6 +110,7 @@ class FaultDos : public Dos {
   std::string HostPathToShow(const std::string& dosPath) override {
     return inner_.HostPathToShow(dosPath);
   }
+  void Journal(const JournalEvent& event) override { inner_.Journal(event); }
   int ReadExecutableImage(std::string& image) override;
   int Exec(const std::string& program, const std::string& tail) override;
   [[noreturn]] void Terminate(int exitCode) override {

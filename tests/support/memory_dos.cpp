@@ -507,6 +507,11 @@ std::string MemoryDos::GetEnv(const std::string& name) {
   return found == env_.end() ? std::string() : found->second;
 }
 
+void MemoryDos::Journal(const JournalEvent& event) {
+  journal_.push_back({event.type, std::string(event.path), event.isDir, event.size, event.by,
+                      event.code, event.exitCode, event.totals});
+}
+
 std::string MemoryDos::HostPathToShow(const std::string& dosPath) {
   std::string path = dosPath;
   if (path.size() > 3 && path.back() == '\\') path.pop_back();

@@ -9,6 +9,7 @@
 // 5), Set File Attributes changes only a file's read-only mark (and, for a
 // file with other links, nothing: the call answers 0 and only the entry
 // shows the mark cleared), and a new file needs a valid DOS name (else 3).
+// The journal's events are kept in the order they came.
 // tests/platform/dos_contract_test.cpp holds it to the Linux DOS.
 #pragma once
 
@@ -47,6 +48,17 @@ class MemoryDos : public Dos {
     std::string program;
     std::string tail;
   };
+  // A journal event as the program told it, its strings kept.
+  struct JournalRecord {
+    JournalEvent::Type type;
+    std::string path;
+    bool isDir;
+    int64_t size;
+    JournalEvent::By by;
+    int code;
+    int exitCode;
+    JournalTotals totals;
+  };
 
   // Drive C: mapped and empty; the current directory is its root.
   MemoryDos();
@@ -83,6 +95,7 @@ class MemoryDos : public Dos {
   const Node* Find(const std::string& path) const;
   std::string Content(const std::string& path) const;  // "" when missing
   const std::vector<ExecCall>& ExecCalls() const { return execCalls_; }
+  const std::vector<JournalRecord>& JournalRecords() const { return journal_; }
   // Every path of a drive, directories with a trailing "\", in order.
   std::vector<std::string> Listing(char drive) const;
 
@@ -109,6 +122,7 @@ class MemoryDos : public Dos {
   std::string ExecutablePath() override { return exePath_; }
   int ReadExecutableImage(std::string& image) override;
   std::string HostPathToShow(const std::string& dosPath) override;
+  void Journal(const JournalEvent& event) override;
   int Exec(const std::string& program, const std::string& tail) override;
   [[noreturn]] void Terminate(int exitCode) override;
 
@@ -165,6 +179,7 @@ class MemoryDos : public Dos {
   std::string image_;
   std::vector<int> execResults_{0};
   std::vector<ExecCall> execCalls_;
+  std::vector<JournalRecord> journal_;
 };
 
 }  // namespace dos

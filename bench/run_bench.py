@@ -26,16 +26,25 @@ Pairs (see bench/README.md), A against B:
   removal      velmor /N on a fresh copy    vs  find ... -delete on a fresh copy
   siblings     velmor on 25,000 files       vs  velmor on 2,500 files
   memory       peak RSS of velmor /S on 1,000,000 files and on the deep tree
+  trash        velmor /N, VELMOR_TRASH=1    vs  velmor /N, fresh copies
+  trashput     velmor /N, VELMOR_TRASH=1    vs  trash-put of the same files (if installed)
+  giotrash     velmor /N, VELMOR_TRASH=1    vs  gio trash of the same files (if installed)
+  journal      velmor /N with VELMOR_LOG    vs  velmor /N, fresh copies
+  undo         velmor --undo of 20,000 trashed files vs trash-restore of one of them
+Every trash lies inside the temporary folder (HOME and XDG_DATA_HOME point
+there).
 
 --cpus 0,1 runs the runner, and so every command, on those CPUs only.
 """
 
 import argparse
+import json
 import os
 import platform
 import random
 import re
 import signal
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -66,7 +75,8 @@ FIND_TARGETS = ["(", "-iname", "*.bak", "-o", "-iname", "*.tmp", "-o",
                 "-iname", "*.~??", "-o", "-empty", ")"]
 FIND_DELETE = (["-mindepth", "1", "(", "-type", "f"] + FIND_TARGETS +
                ["-o", "-type", "d", "-empty", ")", "-delete"])
-ALL_PAIRS = "listing,bfs,fd,findstat,threads,removal,siblings,memory"
+ALL_PAIRS = ("listing,bfs,fd,findstat,threads,removal,siblings,memory,"
+             "trash,trashput,giotrash,journal,undo")
 FD_EXTS = ["-e", "bak", "-e", "tmp", "-e", "swp", "-e", "$$$", "-e", "~1", "-e", "~bk"]
 
 
@@ -321,22 +331,41 @@ def peak_rss_kib(cmd, work, env, keys, cwd):
     return proc.returncode, peak
 
 
-def velmor_env(drive_root, work, threads=None):
-    """The caller's environment with the drive map, VELMOR_HOME and HOME
-    inside the work folder; VELMOR_THREADS only when given."""
+def velmor_env(drive_root, work, threads=None, extra=None):
+    """The caller's environment with the drive map, VELMOR_HOME, HOME and
+    XDG_DATA_HOME (so the trash) inside the work folder; VELMOR_THREADS
+    only when given, and the extra variables."""
     drive_root = os.path.realpath(drive_root)
     assert drive_root.startswith(os.path.realpath(work) + os.sep), drive_root
     home = os.path.join(work, "home")
     os.makedirs(home, exist_ok=True)
     env = dict(os.environ)
-    for name in ("VELMOR_HEAP", "COMSPEC", "VELMOR_THREADS"):
+    for name in ("VELMOR_HEAP", "COMSPEC", "VELMOR_THREADS", "VELMOR_TRASH", "VELMOR_LOG"):
         env.pop(name, None)
     env["VELMOR_DRIVES"] = "C=" + drive_root
     env["VELMOR_HOME"] = home
     env["HOME"] = home
+    env["XDG_DATA_HOME"] = os.path.join(home, ".local", "share")
     if threads is not None:
         env["VELMOR_THREADS"] = str(threads)
+    for name, value in (extra or {}).items():
+        assert name != "VELMOR_LOG" or os.path.realpath(value).startswith(
+            os.path.realpath(work) + os.sep), value
+        env[name] = value
     return env
+
+
+def trash_of(work):
+    """The home trash of the bench's own HOME."""
+    return os.path.join(work, "home", ".local", "share", "Trash")
+
+
+def trashed_count(work):
+    """(entries in files/, info files) of the bench's trash."""
+    trash = trash_of(work)
+    files = os.listdir(os.path.join(trash, "files")) if os.path.isdir(trash) else []
+    infos = os.listdir(os.path.join(trash, "info")) if os.path.isdir(trash) else []
+    return len(files), len(infos)
 
 
 def totals(transcript):
@@ -537,14 +566,17 @@ def main():
                                   a_label="velmor, %d thread%s" % (n, "s" if n > 1 else ""),
                                   b_label="find -printf"))
 
+        # Each removal runs on a fresh copy of the deep tree, with the trash
+        # emptied; neither is timed.
+        def fresh_copy(name):
+            dst = os.path.join(work, name)
+            remove_tree(dst, work)
+            remove_tree(trash_of(work), work)
+            subprocess.run(["cp", "-a", deep, dst], check=True)
+            subprocess.run(["sync", "-f", dst], check=False)
+            return dst
+
         if "removal" in only:
-            # Each run on a fresh copy of the deep tree; the copy is not timed.
-            def fresh_copy(name):
-                dst = os.path.join(work, name)
-                remove_tree(dst, work)
-                subprocess.run(["cp", "-a", deep, dst], check=True)
-                subprocess.run(["sync", "-f", dst], check=False)
-                return dst
 
             def velmor_remove(first):
                 root = fresh_copy("rm-velmor")
@@ -578,6 +610,140 @@ def main():
                               " -o -type d -empty ) -delete`, fresh copies",
                               velmor_remove, find_remove, ("ratio", 0.75),
                               b_label="find -delete"))
+
+        trash_put = shutil.which("trash-put")
+        gio = shutil.which("gio")
+        removal_counts = (tree.found_files, tree.found_files, tree.removed_dirs, tree.removed_dirs)
+
+        def velmor_removal(name, extra, check=None):
+            """velmor /N on a fresh copy, with the extra variables."""
+            def go(first):
+                root = fresh_copy(name)
+                env = velmor_env(root, work, extra=extra)
+                r = run([velmor, "/N"], work, env=env, keys=b"n", cwd=root, capture=first)
+                if r.code != 0:
+                    fail("velmor /N (%s) ended with %d" % (extra, r.code))
+                if first:
+                    if totals(r.out) != removal_counts:
+                        fail("velmor /N (%s) counted %s, expected %s" %
+                             (extra, totals(r.out), removal_counts))
+                    if check:
+                        check(root)
+                return r
+            return go
+
+        def trashed_all(root):
+            got = trashed_count(work)
+            want = tree.found_files + tree.removed_dirs
+            if got != (want, want):
+                fail("the trash holds %s entries and infos, expected %d of each" % (got, want))
+
+        trash_on = {"VELMOR_TRASH": "1"}
+        if "trash" in only:
+            pairs.append(Pair("`velmor /N` with `VELMOR_TRASH=1` vs `velmor /N`, fresh copies",
+                              velmor_removal("tr-velmor", trash_on, trashed_all),
+                              velmor_removal("tr-plain", {}), ("ratio", 1.8),
+                              a_label="velmor, trash", b_label="velmor, removal"))
+
+        def tool_trash(name, tool, label):
+            """A trash tool given the files velmor removes (targets and empty
+            files; the directories that they leave empty are not its work)."""
+            def go(first):
+                root = fresh_copy(name)
+                find = ["find", root, "-type", "f"] + FIND_TARGETS + ["-print0"]
+                cmd = ["sh", "-c", " ".join(shlex.quote(w) for w in find) +
+                       " | xargs -0 " + " ".join(shlex.quote(w) for w in tool)]
+                r = run(cmd, work, env=velmor_env(root, work))
+                if first and trashed_count(work)[0] != tree.found_files:
+                    fail("%s trashed %d files, expected %d" %
+                         (label, trashed_count(work)[0], tree.found_files))
+                return r
+            return go
+
+        if "trashput" in only:
+            if trash_put:
+                pairs.append(Pair("`velmor /N` with `VELMOR_TRASH=1` vs `trash-put` of the same"
+                                  " files", velmor_removal("tp-velmor", trash_on, trashed_all),
+                                  tool_trash("tp-tool", [trash_put], "trash-put"),
+                                  ("ratio", 0.1), a_label="velmor, trash", b_label="trash-put"))
+            else:
+                print("trash-put is not installed: the trashput pair is left out")
+        if "giotrash" in only:
+            if gio:
+                pairs.append(Pair("`velmor /N` with `VELMOR_TRASH=1` vs `gio trash` of the same"
+                                  " files", velmor_removal("gt-velmor", trash_on, trashed_all),
+                                  tool_trash("gt-tool", [gio, "trash"], "gio trash"),
+                                  ("ratio", 0.5), a_label="velmor, trash", b_label="gio trash"))
+            else:
+                print("gio is not installed: the giotrash pair is left out")
+        if "journal" in only:
+            log = os.path.join(work, "journal.jsonl")
+
+            def journal_checked(root):
+                with open(log, encoding="utf-8") as f:
+                    events = [json.loads(line)["event"] for line in f]
+                os.unlink(log)
+                if events.count("removed") != tree.found_files + tree.removed_dirs:
+                    fail("the journal holds %d removals, expected %d" %
+                         (events.count("removed"), tree.found_files + tree.removed_dirs))
+
+            def logged(first):
+                if os.path.exists(log):
+                    os.unlink(log)
+                return velmor_removal("jr-velmor", {"VELMOR_LOG": log}, journal_checked)(first)
+
+            pairs.append(Pair("`velmor /N` with `VELMOR_LOG` vs `velmor /N`, fresh copies",
+                              logged, velmor_removal("jr-plain", {}), ("ratio", 1.10),
+                              a_label="velmor, journal", b_label="velmor"))
+        if "undo" in only:
+            # 20,000 files moved to the trash by velmor (not timed), then put
+            # back: by velmor --undo all of them, by trash-restore (which
+            # restores one file an invocation, reading the whole trash) one.
+            flat = os.path.join(work, "undo")
+            count = 20_000 // scale
+            log = os.path.join(work, "undo.jsonl")
+
+            def trash_flat():
+                remove_tree(flat, work)
+                remove_tree(trash_of(work), work)
+                if os.path.exists(log):
+                    os.unlink(log)
+                for d in range(100):
+                    os.makedirs(os.path.join(flat, "d%03d" % d))
+                    for i in range(count // 100):
+                        write_file(os.path.join(flat, "d%03d" % d, "f%05d.tmp" % i), 10,
+                                   random_mtime_ns(random.Random(i)))
+                env = velmor_env(flat, work, extra={"VELMOR_TRASH": "1", "VELMOR_LOG": log})
+                r = run([velmor, "/N", "/D-"], work, env=env, keys=b"n", cwd=flat)
+                if r.code != 0 or trashed_count(work)[0] != count:
+                    fail("velmor /N moved %d files to the trash, expected %d" %
+                         (trashed_count(work)[0], count))
+
+            def undo(first):
+                trash_flat()
+                r = run([velmor, "--undo", log], work, env=velmor_env(flat, work),
+                        cwd=flat, capture=True)
+                if r.code != 0 or r.out.count("\nrestored: ") != count:
+                    fail("velmor --undo ended with %d, %d lines restored" %
+                         (r.code, r.out.count("\nrestored: ")))
+                return r
+
+            def restore_one(first):
+                trash_flat()
+                r = run([shutil.which("trash-restore"), flat], work, env=velmor_env(flat, work),
+                        keys=b"0\n", cwd=flat)
+                if first and trashed_count(work)[0] != count - 1:
+                    fail("trash-restore left %d files in the trash, expected %d" %
+                         (trashed_count(work)[0], count - 1))
+                return r
+
+            if shutil.which("trash-restore"):
+                pairs.append(Pair("`velmor --undo` of %d trashed files vs `trash-restore` of one"
+                                  " of them (it restores one an invocation)" % count,
+                                  undo, restore_one, ("report", None),
+                                  a_label="velmor --undo, all", b_label="trash-restore, one"))
+            else:
+                print("trash-restore is not installed: the undo pair is left out")
 
         if "siblings" in only:
             # The complementary check runs only with /W on, which /S turns

@@ -8,6 +8,36 @@
 
 namespace dos {
 
+std::string_view JournalEventName(JournalEvent::Type type) {
+  switch (type) {
+    case JournalEvent::Type::kFound: return "found";
+    case JournalEvent::Type::kAsked: return "asked";
+    case JournalEvent::Type::kKept: return "kept";
+    case JournalEvent::Type::kFailed: return "failed";
+    case JournalEvent::Type::kStart: return "start";
+    case JournalEvent::Type::kEnd: return "end";
+  }
+  return "";
+}
+
+JournalItem JournalItemOf(const JournalEvent& event) {
+  JournalItem item;
+  item.event = JournalEventName(event.type);
+  item.kind = JournalKindName(event.isDir, event.size);
+  item.by = JournalByName(event.by);
+  item.code = event.code;
+  return item;
+}
+
+std::string JournalTail(const std::vector<std::string>& args) {
+  std::string tail;
+  for (const std::string& arg : args) {
+    if (!tail.empty()) tail += ' ';
+    tail += arg;
+  }
+  return tail;
+}
+
 std::string_view JournalKindName(bool isDir, int64_t size) {
   if (isDir) return "empty dir";
   return size == 0 ? "empty file" : "file";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -32,8 +33,14 @@ struct JournalItem {
 };
 
 // The names of an event's fields in the journal.
+std::string_view JournalEventName(JournalEvent::Type type);
 std::string_view JournalKindName(bool isDir, int64_t size);
 std::string_view JournalByName(JournalEvent::By by);
+// A program's item event as a record's item, before the host adds what it
+// knows of the item.
+JournalItem JournalItemOf(const JournalEvent& event);
+// The program's arguments as the start record gives them: joined by blanks.
+std::string JournalTail(const std::vector<std::string>& args);
 
 // The run's id: its start time in UTC to the microsecond and its process
 // id ("20270104T135309.123456Z-4242").

@@ -23,18 +23,6 @@ int64_t NowNs() {
   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::string_view EventName(JournalEvent::Type type) {
-  switch (type) {
-    case JournalEvent::Type::kFound: return "found";
-    case JournalEvent::Type::kAsked: return "asked";
-    case JournalEvent::Type::kKept: return "kept";
-    case JournalEvent::Type::kFailed: return "failed";
-    case JournalEvent::Type::kStart: return "start";
-    case JournalEvent::Type::kEnd: return "end";
-  }
-  return "";
-}
-
 }  // namespace
 
 bool HostJournal::Open(const std::string& path, std::unique_ptr<HostJournal>& journal,
@@ -115,12 +103,7 @@ void HostJournal::Item(JournalItem item, std::string_view dosPath) {
 
 void HostJournal::Program(const JournalEvent& event) {
   if (event.type == JournalEvent::Type::kStart) {
-    std::string tail;
-    for (const std::string& arg : args_) {
-      if (!tail.empty()) tail += ' ';
-      tail += arg;
-    }
-    Write(JournalStartRecord(run_, Now(), ::getpid(), event.version, tail,
+    Write(JournalStartRecord(run_, Now(), ::getpid(), event.version, JournalTail(args_),
                              drives_ ? DrivesJson() : "[]"));
     return;
   }
@@ -128,11 +111,7 @@ void HostJournal::Program(const JournalEvent& event) {
     Write(JournalEndRecord(run_, Now(), event.exitCode, event.totals));
     return;
   }
-  JournalItem item;
-  item.event = EventName(event.type);
-  item.kind = JournalKindName(event.isDir, event.size);
-  item.by = JournalByName(event.by);
-  item.code = event.code;
+  JournalItem item = JournalItemOf(event);
   // The host path and what the listing gave, from the item's view.
   std::string hostPath;
   DirRef ref;

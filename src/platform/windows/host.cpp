@@ -1,7 +1,8 @@
-// Starting the Windows host: the GNU options answered; VELMOR_DRIVES (or the
-// system's drive letters), VELMOR_HOME (or %APPDATA%\velmor) and VELMOR_HEAP
-// checked, the Windows Dos built on the current directory, the console
-// created, and both installed.
+// Starting the Windows host: the GNU options answered (--undo in
+// recycle_undo.cpp); VELMOR_DRIVES (or the system's drive letters),
+// VELMOR_HOME (or %APPDATA%\velmor), VELMOR_HEAP, VELMOR_TRASH and
+// VELMOR_LOG checked, the Windows Dos built on the current directory, the
+// console created, and both installed.
 #include "platform/host.h"
 
 #include <fcntl.h>
@@ -90,6 +91,16 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   size_t heap = HeapBudget::kDefault;
   const std::wstring heapValue = EnvironmentWide(L"VELMOR_HEAP");
   if (!heapValue.empty() && !ParseHeapBudget(WideToUtf8(heapValue), heap, error)) return false;
+  const std::wstring trash = EnvironmentWide(L"VELMOR_TRASH");
+  if (!trash.empty() &&
+      !ParseSwitchSetting("VELMOR_TRASH", WideToUtf8(trash), options.useTrash, error)) {
+    return false;
+  }
+  std::string journal;
+  if (!ParseJournalPath(WideToUtf8(EnvironmentWide(L"VELMOR_LOG")), true, journal, error)) {
+    return false;
+  }
+  options.journalFile = Utf8ToWide(journal);
 
   std::unique_ptr<WindowsDos> dos;
   if (!WindowsDos::Create(options, dos, error)) return false;

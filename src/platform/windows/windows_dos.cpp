@@ -8,6 +8,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/json_line.h"
 #include "platform/windows/wide.h"
 
 namespace dos {
@@ -216,6 +217,10 @@ bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos
   }
   made->current_ = dosCwd[0];
   made->FindDrive(dosCwd[0])->currentDir = dosCwd;
+  if (!options.journalFile.empty() &&
+      !WindowsJournal::Open(options.journalFile, made->journal_, error)) {
+    return false;
+  }
   dos = std::move(made);
   return true;
 }
@@ -632,7 +637,7 @@ int WindowsDos::CreateFile(const std::string& path) {
   return kOk;
 }
 
-int WindowsDos::DeleteFileWiped(const std::string& path) {
+int WindowsDos::RemoveFileEntry(const std::string& path, std::wstring& inBin) {
   Resolved r;
   int code = Resolve(path, false, r);
   if (code != kOk) return code;
@@ -656,6 +661,17 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
       (!reparse && (size != r.entry.size || Ticks(info.ftLastWriteTime) != r.entry.writeTime))) {
     return kAccessDenied;
   }
+  if (options_.useTrash) {
+    // The whole file goes to the Recycle Bin, held to the file checked.
+    const WinFileId id{info.dwVolumeSerialNumber,
+                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    h = Handle();
+    const int moved = RecycleEntry(r.host, id, inBin);
+    if (moved == kOk) {
+      if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
+    }
+    return moved;
+  }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     FILE_DISPOSITION_INFO_EX goneEx = {};
     goneEx.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
@@ -677,7 +693,7 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
   return kOk;
 }
 
-int WindowsDos::RemoveDirectory(const std::string& path) {
+int WindowsDos::RemoveDirEntry(const std::string& path, std::wstring& inBin) {
   Resolved r;
   int code = Resolve(path, false, r);
   if (code != kOk) return code;
@@ -693,13 +709,107 @@ int WindowsDos::RemoveDirectory(const std::string& path) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return kAccessDenied;
   }
-  FILE_DISPOSITION_INFO gone = {};
-  gone.DeleteFile = TRUE;
-  if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
-  h = Handle();
+  if (options_.useTrash) {
+    // Only an empty directory goes, as Remove Directory takes no other.
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((r.host + L"\\*").c_str(), &found);
+    bool empty = true;
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more && empty;
+         more = ::FindNextFileW(search, &found)) {
+      empty = std::wstring_view(found.cFileName) == L"." || std::wstring_view(found.cFileName) == L"..";
+    }
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+    if (!empty) return kAccessDenied;
+    const WinFileId id{info.dwVolumeSerialNumber,
+                       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    h = Handle();
+    r.held.clear();
+    const int moved = RecycleEntry(r.host, id, inBin);
+    if (moved != kOk) return moved;
+  } else {
+    FILE_DISPOSITION_INFO gone = {};
+    gone.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();
+    h = Handle();
+  }
   if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
   Forget(r.host);
   return kOk;
+}
+
+int WindowsDos::DeleteFileWiped(const std::string& path) {
+  std::string host;
+  JournalItem item;
+  if (journal_) Describe(path, host, item);
+  std::wstring inBin;
+  const int code = RemoveFileEntry(path, inBin);
+  if (journal_) RecordChange(path, false, code, host, item, inBin);
+  return code;
+}
+
+int WindowsDos::RemoveDirectory(const std::string& path) {
+  std::string host;
+  JournalItem item;
+  if (journal_) Describe(path, host, item);
+  std::wstring inBin;
+  const int code = RemoveDirEntry(path, inBin);
+  if (journal_) RecordChange(path, true, code, host, item, inBin);
+  return code;
+}
+
+// ---- The journal ----
+
+void WindowsDos::Describe(const std::string& path, std::string& host, JournalItem& item) {
+  Resolved r;
+  if (Resolve(path, false, r) != kOk || !r.found) return;
+  host = WideToUtf8(r.host);
+  WinFileId id;
+  item.known = FileIdOf(r.host, id);
+  item.size = (r.entry.attr & kDirectory) ? 0 : r.entry.size;
+  item.mtimeNs = (static_cast<int64_t>(r.entry.writeTime) - 116444736000000000LL) * 100;
+  item.dev = id.volume;
+  item.ino = id.index;
+}
+
+void WindowsDos::RecordChange(const std::string& path, bool isDir, int code,
+                              const std::string& host, JournalItem item,
+                              const std::wstring& inBin) {
+  const std::string bin = WideToUtf8(inBin);
+  const bool trashed = code == kOk && !bin.empty();
+  item.event = code == kOk ? (trashed ? "trashed" : "removed") : "failed";
+  item.kind = JournalKindName(isDir, item.size);
+  item.hostPath = host;
+  if (trashed) item.trashPath = bin;
+  item.code = code;
+  journal_->Item(item, CodePageToUtf8(options_.codePage, path));
+}
+
+void WindowsDos::Journal(const JournalEvent& event) {
+  if (!journal_) return;
+  if (event.type == JournalEvent::Type::kStart) {
+    std::string drives = "[";
+    for (const WinDrive& drive : drives_) {
+      JsonLine one;
+      one.String("drive", std::string(1, drive.letter));
+      one.String("root", WideToUtf8(drive.root));
+      one.Bool("ro", drive.readOnly);
+      if (drives.size() > 1) drives += ',';
+      drives += one.Object();
+    }
+    std::vector<std::string> args;
+    for (const std::string& arg : options_.args) args.push_back(CodePageToUtf8(options_.codePage, arg));
+    journal_->Start(event.version, args, drives + "]");
+    return;
+  }
+  if (event.type == JournalEvent::Type::kEnd) {
+    journal_->End(event.exitCode, event.totals);
+    return;
+  }
+  JournalItem item = JournalItemOf(event);
+  std::string host;
+  Describe(std::string(event.path), host, item);
+  item.hostPath = host;
+  journal_->Item(item, CodePageToUtf8(options_.codePage, event.path));
 }
 
 void WindowsDos::MakeHomeFor(const std::string& path) {

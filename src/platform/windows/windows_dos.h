@@ -17,7 +17,9 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/windows/recycle_bin.h"
 #include "platform/windows/win32.h"
+#include "platform/windows/windows_journal.h"
 
 namespace dos {
 
@@ -54,6 +56,8 @@ class WindowsDos : public Dos {
     std::wstring home;              // asked home directory; empty: none
     std::wstring programFile;       // empty: the running module
     bool shortNames = false;        // use the volume's own short names
+    bool useTrash = false;          // VELMOR_TRASH: removals go to the Recycle Bin
+    std::wstring journalFile;       // VELMOR_LOG; empty: no journal
   };
 
   static bool Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
@@ -90,6 +94,7 @@ class WindowsDos : public Dos {
   int ReadExecutableImage(std::string& image) override;
   int Exec(const std::string& program, const std::string& tail) override;
   [[noreturn]] void Terminate(int exitCode) override;
+  void Journal(const JournalEvent& event) override;
 
   // One entry of a directory's DOS view.
   struct ViewEntry {
@@ -127,6 +132,16 @@ class WindowsDos : public Dos {
     ViewEntry entry;
   };
   explicit WindowsDos(const Options& options);
+  // The removals themselves (a file, an empty directory), or with the trash
+  // the moves into the Recycle Bin (inBin: where the entry went).
+  int RemoveFileEntry(const std::string& path, std::wstring& inBin);
+  int RemoveDirEntry(const std::string& path, std::wstring& inBin);
+  // What the journal records of an entry: its Win32 path, size, time and
+  // identity (known false when it cannot be looked at).
+  void Describe(const std::string& path, std::string& host, JournalItem& item);
+  // The journal's record of a removal made or failed.
+  void RecordChange(const std::string& path, bool isDir, int code, const std::string& host,
+                    JournalItem item, const std::wstring& inBin);
   WinDrive* FindDrive(char letter);
   // The DOS view of a host directory, listed now or kept from before.
   int ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view);
@@ -149,6 +164,7 @@ class WindowsDos : public Dos {
   char current_ = 0;
   // The views of the directories most recently listed, newest first.
   std::list<std::shared_ptr<View>> views_;
+  std::unique_ptr<WindowsJournal> journal_;  // null: none
 };
 
 }  // namespace dos

@@ -78,8 +78,9 @@ class TextWriter {
   [[nodiscard]] virtual int Close() = 0;
 };
 
-// The totals of a run as its journal's end record gives them.
-struct JournalTotals {
+// What a run has counted: 64-bit counts and byte sums, so that they never
+// wrap. The program keeps them; the journal's end record gives them.
+struct RunTotals {
   uint64_t filesFound = 0;
   uint64_t emptyDirsFound = 0;
   uint64_t filesRemoved = 0;
@@ -108,7 +109,7 @@ struct JournalEvent {
   int code = kOk;                // kFailed: the DOS code
   std::string_view version;      // kStart: the program's version
   int exitCode = 0;              // kEnd
-  JournalTotals totals;          // kEnd
+  RunTotals totals;              // kEnd
 };
 
 // A deletion held back by HoldDeletion: what the host needs to make it.

@@ -137,7 +137,7 @@ std::string JournalItemRecord(std::string_view run, std::string_view time,
 }
 
 std::string JournalEndRecord(std::string_view run, std::string_view time, int exitCode,
-                             const JournalTotals& totals) {
+                             const RunTotals& totals) {
   JsonLine sums;
   sums.Unsigned("files_found", totals.filesFound);
   sums.Unsigned("dirs_found", totals.emptyDirsFound);

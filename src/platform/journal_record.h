@@ -56,6 +56,6 @@ std::string JournalStartRecord(std::string_view run, std::string_view time, int6
 std::string JournalItemRecord(std::string_view run, std::string_view time,
                               const JournalItem& item);
 std::string JournalEndRecord(std::string_view run, std::string_view time, int exitCode,
-                             const JournalTotals& totals);
+                             const RunTotals& totals);
 
 }  // namespace dos

@@ -166,12 +166,9 @@ class Reader {
     if (pos_ + 4 > text_.size()) return false;
     code = 0;
     for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      code <<= 4;
-      if (c >= '0' && c <= '9') code |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') code |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') code |= static_cast<uint32_t>(c - 'A' + 10);
-      else return false;
+      const int digit = HexDigitValue(text_[pos_++]);
+      if (digit < 0) return false;
+      code = (code << 4) | static_cast<uint32_t>(digit);
     }
     return true;
   }
@@ -236,6 +233,13 @@ class Reader {
 };
 
 }  // namespace
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {

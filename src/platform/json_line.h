@@ -43,6 +43,9 @@ class JsonLine {
   std::string text_;
 };
 
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
+
 // Appends value as a JSON string (with its quotes) to out.
 void AppendJsonString(std::string& out, std::string_view value);
 

@@ -40,9 +40,7 @@ void JournalEnd(Run& run, int exitCode) {
   dos::JournalEvent event;
   event.type = dos::JournalEvent::Type::kEnd;
   event.exitCode = exitCode;
-  const ScanTotals& counted = run.scanTotals;
-  event.totals = {counted.filesFound,   counted.emptyDirsFound, counted.filesRemoved,
-                  counted.emptyDirsRemoved, counted.bytesFound, counted.bytesRemoved};
+  event.totals = run.scanTotals;
   run.dos.Journal(event);
 }
 

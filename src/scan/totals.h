@@ -3,17 +3,12 @@
 
 struct Run;
 
-#include <cstdint>
 #include <string_view>
 
-// Counts and byte sums are 64-bit, so that they never wrap.
-struct ScanTotals {
-  uint64_t filesFound = 0;
-  uint64_t emptyDirsFound = 0;
-  uint64_t filesRemoved = 0;
-  uint64_t emptyDirsRemoved = 0;
-  int64_t bytesFound = 0;
-  int64_t bytesRemoved = 0;
-};
+#include "platform/dos.h"
+
+// What the scan counts: the run's totals, which the journal's end record
+// gives too.
+using ScanTotals = dos::RunTotals;
 
 void PrintTotals(Run& run, std::string_view title, const ScanTotals& totals);

@@ -57,7 +57,7 @@ class MemoryDos : public Dos {
     JournalEvent::By by;
     int code;
     int exitCode;
-    JournalTotals totals;
+    RunTotals totals;
   };
 
   // Drive C: mapped and empty; the current directory is its root.

@@ -12,11 +12,8 @@
 #include "platform/linux/view_cache.h"
 
 namespace dos {
-namespace {
 
-// Opens path below dirFd with every component a real directory and the
-// last one not followed either: one openat2 where the kernel has it, else
-// one openat per component.
+// One openat2 where the kernel has it, else one openat per component.
 int OpenBeneath(int dirFd, const std::string& path, int flags) {
 #ifdef SYS_openat2
   struct open_how how {};
@@ -43,8 +40,6 @@ int OpenBeneath(int dirFd, const std::string& path, int flags) {
   }
   return at;
 }
-
-}  // namespace
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
   std::string joined;

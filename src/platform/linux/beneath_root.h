@@ -39,6 +39,11 @@ int MovedCode(int err);
 // file in its place), unless it may not be entered.
 int OpenDirCode(int err);
 
+// Opens path (relative) below dirFd with every component a real directory
+// and none of them, nor the last, followed through a link; -1 and errno on
+// a failure.
+int OpenBeneath(int dirFd, const std::string& path, int flags);
+
 // Opens the host path below the drive's root again, without following
 // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
 // failure.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/json_line.h"
+
 namespace dos {
 namespace {
 
@@ -225,12 +227,6 @@ std::string PercentEncodePath(std::string_view path) {
 }
 
 bool PercentDecodePath(std::string_view text, std::string& path) {
-  const auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   path.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -238,8 +234,8 @@ bool PercentDecodePath(std::string_view text, std::string& path) {
       continue;
     }
     if (i + 2 >= text.size()) return false;
-    const int high = digit(text[i + 1]);
-    const int low = digit(text[i + 2]);
+    const int high = HexDigitValue(text[i + 1]);
+    const int low = HexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return false;
     path += static_cast<char>(high * 16 + low);
     i += 2;

@@ -74,10 +74,18 @@ int ClaimAndPlace(TrashCan& can, const std::string& name, const std::string& inf
   return kAccessDenied;
 }
 
-TrashCan* CanOf(Trash& trash, const struct stat& st, const std::string& hostPath) {
-  const size_t slash = hostPath.rfind('/');
-  const std::string dir = slash == 0 ? "/" : hostPath.substr(0, slash);
-  return trash.CanFor(static_cast<uint64_t>(st.st_dev), dir);
+// Finds the trash of the entry's file system and claims a name there with
+// place (see ClaimAndPlace); can is the trash (null: none could be had).
+template <typename Place>
+int MoveToCan(Trash& trash, const struct stat& st, const TrashMove& move,
+              const std::string& name, TrashCan*& can, std::string& trashName, Place place) {
+  const size_t slash = move.hostPath.rfind('/');
+  const std::string dir = slash == 0 ? "/" : move.hostPath.substr(0, slash);
+  can = trash.CanFor(static_cast<uint64_t>(st.st_dev), dir);
+  if (can == nullptr) return kAccessDenied;
+  const std::string info = TrashInfoText(move.hostPath, can->base, ::time(nullptr));
+  return ClaimAndPlace(*can, name, info, trashName,
+                       [&place, can](const std::string& to) { return place(*can, to); });
 }
 
 std::string TrashPathOf(const TrashCan& can, const std::string& trashName) {
@@ -96,15 +104,15 @@ std::string AbsoluteHostPath(const Drive& drive, const std::string& hostPath) {
 
 int MoveFileToTrash(Trash& trash, int dirFd, const std::string& name,
                     const struct stat& st, TrashMove& move) {
-  TrashCan* can = CanOf(trash, st, move.hostPath);
-  if (can == nullptr) return kAccessDenied;
-  const std::string info = TrashInfoText(move.hostPath, can->base, ::time(nullptr));
+  TrashCan* can = nullptr;
   std::string trashName;
-  int code = ClaimAndPlace(*can, name, info, trashName, [&](const std::string& to) {
-    return ::renameat2(dirFd, name.c_str(), can->filesFd, to.c_str(), RENAME_NOREPLACE) == 0
-               ? 0
-               : errno;
-  });
+  const int code = MoveToCan(trash, st, move, name, can, trashName,
+                             [&](const TrashCan& to, const std::string& as) {
+                               return ::renameat2(dirFd, name.c_str(), to.filesFd, as.c_str(),
+                                                  RENAME_NOREPLACE) == 0
+                                          ? 0
+                                          : errno;
+                             });
   if (code != kOk) return code;
   // The entry that went must be the one looked at: one that took the name
   // between the look and the move goes back where it was.
@@ -122,13 +130,12 @@ int MoveFileToTrash(Trash& trash, int dirFd, const std::string& name,
 
 int MoveEmptyDirToTrash(Trash& trash, int dirFd, const std::string& name,
                         const struct stat& st, TrashMove& move) {
-  TrashCan* can = CanOf(trash, st, move.hostPath);
-  if (can == nullptr) return kAccessDenied;
-  const std::string info = TrashInfoText(move.hostPath, can->base, ::time(nullptr));
+  TrashCan* can = nullptr;
   std::string trashName;
-  int code = ClaimAndPlace(*can, name, info, trashName, [&](const std::string& to) {
-    return ::mkdirat(can->filesFd, to.c_str(), 0700) == 0 ? 0 : errno;
-  });
+  const int code = MoveToCan(trash, st, move, name, can, trashName,
+                             [](const TrashCan& to, const std::string& as) {
+                               return ::mkdirat(to.filesFd, as.c_str(), 0700) == 0 ? 0 : errno;
+                             });
   if (code != kOk) return code;
   const char* made = trashName.c_str();
   if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) {

@@ -2,10 +2,8 @@
 #include "platform/linux/trash_undo.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/journal_undo.h"
+#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_entry.h"
 #include "platform/linux/trash.h"
 
@@ -55,32 +54,15 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-// Opens an absolute path from "/" with no component a link (O_PATH).
+// Opens an absolute path from "/" with no component a link.
 int OpenNoLinks(const std::string& path, int flags) {
-#ifdef SYS_openat2
-  struct open_how how {};
-  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
-#endif
-  // Without openat2: one component at a time, none followed.
-  int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  size_t start = 1;
-  while (at >= 0 && start < path.size()) {
-    const size_t slash = path.find('/', start);
-    const bool last = slash == std::string::npos;
-    const std::string part = path.substr(start, last ? std::string::npos : slash - start);
-    const int next = ::openat(at, part.c_str(),
-                              (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(at);
-    errno = err;
-    at = next;
-    if (last) break;
-    start = slash + 1;
-  }
-  return at;
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0 || path == "/") return root;
+  const int fd = OpenBeneath(root, path.substr(1), flags);
+  const int err = errno;
+  ::close(root);
+  errno = err;
+  return fd;
 }
 
 std::string Parent(const std::string& path) {

@@ -738,22 +738,21 @@ int WindowsDos::RemoveDirEntry(const std::string& path, std::wstring& inBin) {
 }
 
 int WindowsDos::DeleteFileWiped(const std::string& path) {
-  std::string host;
-  JournalItem item;
-  if (journal_) Describe(path, host, item);
-  std::wstring inBin;
-  const int code = RemoveFileEntry(path, inBin);
-  if (journal_) RecordChange(path, false, code, host, item, inBin);
-  return code;
+  return Recorded(path, false, &WindowsDos::RemoveFileEntry);
 }
 
 int WindowsDos::RemoveDirectory(const std::string& path) {
+  return Recorded(path, true, &WindowsDos::RemoveDirEntry);
+}
+
+int WindowsDos::Recorded(const std::string& path, bool isDir,
+                         int (WindowsDos::*remove)(const std::string&, std::wstring&)) {
   std::string host;
   JournalItem item;
   if (journal_) Describe(path, host, item);
   std::wstring inBin;
-  const int code = RemoveDirEntry(path, inBin);
-  if (journal_) RecordChange(path, true, code, host, item, inBin);
+  const int code = (this->*remove)(path, inBin);
+  if (journal_) RecordChange(path, isDir, code, host, item, inBin);
   return code;
 }
 

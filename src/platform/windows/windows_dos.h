@@ -136,6 +136,9 @@ class WindowsDos : public Dos {
   // the moves into the Recycle Bin (inBin: where the entry went).
   int RemoveFileEntry(const std::string& path, std::wstring& inBin);
   int RemoveDirEntry(const std::string& path, std::wstring& inBin);
+  // One of the two, with its record in the journal.
+  int Recorded(const std::string& path, bool isDir,
+               int (WindowsDos::*remove)(const std::string&, std::wstring&));
   // What the journal records of an entry: its Win32 path, size, time and
   // identity (known false when it cannot be looked at).
   void Describe(const std::string& path, std::string& host, JournalItem& item);

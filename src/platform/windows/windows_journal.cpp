@@ -71,7 +71,7 @@ void WindowsJournal::Start(std::string_view version, const std::vector<std::stri
                            drivesJson));
 }
 
-void WindowsJournal::End(int exitCode, const JournalTotals& totals) {
+void WindowsJournal::End(int exitCode, const RunTotals& totals) {
   Write(JournalEndRecord(run_, Now(), exitCode, totals));
 }
 

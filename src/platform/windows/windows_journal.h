@@ -25,7 +25,7 @@ class WindowsJournal {
 
   void Start(std::string_view version, const std::vector<std::string>& args,
              std::string_view drivesJson);
-  void End(int exitCode, const JournalTotals& totals);
+  void End(int exitCode, const RunTotals& totals);
   // A record of an item; its DOS path in UTF-8.
   void Item(JournalItem item, const std::string& dosPathUtf8);
 

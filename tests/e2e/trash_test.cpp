@@ -246,6 +246,24 @@ TEST(Trash, TheUndoLeavesAloneAPathThatANewFileTookAndSaysSo) {
   EXPECT_FALSE(tree.Exists("c/report.tmp"));
 }
 
+TEST(Trash, AHomeTrashReachedThroughALinkIsRecordedAndUndoneWithoutIt) {
+  TempTree tree;
+  tree.WriteFile("c/a.tmp", "a");
+  tree.MakeDir("user/.local/share");
+  ASSERT_EQ(symlink(tree.Path("user/.local/share").c_str(), tree.Path("data").c_str()), 0);
+  RunOptions o = Trashing(tree);
+  o.env["XDG_DATA_HOME"] = tree.Path("data");
+  ASSERT_EQ(RunVelmor(o).exitCode, 0);
+  EXPECT_EQ(tree.ReadFile("user/.local/share/Trash/files/a.tmp"), "a");
+  const std::string log = tree.ReadFile("log.jsonl");
+  EXPECT_NE(log.find("\"trash\":\"" + tree.Path("user/.local/share/Trash/files/a.tmp") + "\""),
+            std::string::npos)
+      << log;
+  const RunResult undo = Undo(tree);
+  EXPECT_EQ(undo.exitCode, 0) << undo.transcript;
+  EXPECT_EQ(tree.ReadFile("c/a.tmp"), "a");
+}
+
 TEST(Trash, ABreakInTheMiddleLeavesEveryMovedFileWithItsInfoAndNoInfoAlone) {
   TempTree tree;
   constexpr int kFiles = 4000;

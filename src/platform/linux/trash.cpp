@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/json_line.h"
@@ -134,8 +136,12 @@ TrashCan* Trash::OpenHomeCan(uint64_t dev) {
   if (fd < 0) return nullptr;
   struct stat st;
   std::unique_ptr<TrashCan> can;
-  if (::fstat(fd, &st) == 0 && st.st_uid == uid_) {
-    can = OpenCan(fd, dev, homeTrash_, "", uid_);
+  // Its path without links, as the journal gives it and the undo opens it
+  // (through no link).
+  char resolved[PATH_MAX];
+  if (::fstat(fd, &st) == 0 && st.st_uid == uid_ &&
+      ::realpath(homeTrash_.c_str(), resolved) != nullptr) {
+    can = OpenCan(fd, dev, resolved, "", uid_);
   }
   ::close(fd);
   if (!can) return nullptr;

@@ -110,6 +110,7 @@ int RemoveEmptyDir(Run& run, const std::string& path) {
 int Remove(Run& run, const FoundItem& item) {
   if (item.Protected() && !run.settings.ignoreAttributes)
     return dos::kAccessDenied;
+  run.console.BeforeChange();
   if (item.isDir)
     return RemoveEmptyDir(run,
                           item.fullPath.substr(0, item.fullPath.size() - 1));

@@ -100,6 +100,9 @@ bool HoldStatusLine(Run& run, const std::string& line) {
 void SettleRemovals(Run& run) {
   HeldRemovals& held = run.held;
   if (held.waiting.empty()) return;
+  // An output that has failed, or a break, ends the run here: the batch
+  // stays as it is, found and not removed.
+  run.console.BeforeChange();
   held.settling.clear();
   held.settling.swap(held.waiting);
   held.shown = 0;

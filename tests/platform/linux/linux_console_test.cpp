@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -352,6 +353,23 @@ TEST_F(ConsoleTest, AnOutputThatCannotBeWrittenIsABreakAtOnce) {
   }
 }
 
+// Before each change (a batch of removals) the lines held back go out, so
+// that an output that no longer takes them stops the run before the change.
+TEST_F(ConsoleTest, BeforeAChangeTheHeldLinesGoOutOrTheRunBreaks) {
+  Pipe out;
+  Pipe in;
+  dos::HostConsole console(std::make_unique<dos::TranscriptScreen>(out.writeFd, CodePage::k437),
+                           std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+  console.Write("VELMOR 1.00\r\n");
+  console.Write("File \"C:\\A.$$$\" removed.\r\n");
+  EXPECT_EQ(out.Take(), "VELMOR 1.00\n");
+  console.BeforeChange();
+  EXPECT_EQ(out.Take(), "File \"C:\\A.$$$\" removed.\n");
+  console.Write("File \"C:\\B.$$$\" removed.\r\n");
+  out.CloseRead();
+  EXPECT_THROW(console.BeforeChange(), BreakTaken);
+}
+
 // The questions shown on standard error for the person at the keyboard:
 // one that cannot be shown there is the user's break at the key read, and
 // the transcript still takes the break's lines.
@@ -370,6 +388,26 @@ TEST_F(ConsoleTest, AQuestionThatCannotBeShownIsABreak) {
   console.Finish();
   EXPECT_EQ(out.Take(), "Found \"C:\\A.BAK\".\nErase? ^C\n");
   ::close(full);
+}
+
+// Standard input and output that the program was started without: they
+// stay as if closed (a read or a write fails as there), and a file opened
+// afterwards never takes their numbers, so no file receives the screen.
+void StartWithoutInputAndOutput() {
+  ::close(STDIN_FILENO);
+  ::close(STDOUT_FILENO);
+  std::string error;
+  if (!dos::OccupyClosedStandardDescriptors(error)) ::_exit(2);
+  const int file = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  char byte = 0;
+  const bool writeFails = ::write(STDOUT_FILENO, "x", 1) < 0 && errno == EBADF;
+  const bool readFails = ::read(STDIN_FILENO, &byte, 1) < 0 && errno == EBADF;
+  ::_exit(file > STDERR_FILENO && writeFails && readFails ? 0 : 1);
+}
+
+TEST(StandardDescriptorsDeathTest, OnesClosedAtStartStayClosedAndKeepTheirNumbers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartWithoutInputAndOutput(), ::testing::ExitedWithCode(0), "");
 }
 
 // The first lines written (the banner) go out at once, so that an output

@@ -386,6 +386,33 @@ TEST(Trash, WhereNoTrashCanBeMadeTheEntryStaysAndCannotBeRemoved) {
   EXPECT_FALSE(tree.Exists("c/work/old.tmp"));
 }
 
+TEST(Journal, AJournalThatCanNoLongerBeWrittenStopsTheRunBeforeItsNextChange) {
+  if (!PrivateMounts()) GTEST_SKIP() << "no private mount namespace here (not root)";
+  TempTree tree;
+  for (int i = 0; i < 200; ++i) tree.WriteFile("c/f" + std::to_string(i) + ".tmp", "x");
+  tree.MakeDir("full");
+  ASSERT_EQ(mount("tmpfs", tree.Path("full").c_str(), "tmpfs", 0, "size=8k"), 0);
+  tree.WriteFile("full/log.jsonl");
+  // What is left of the disk takes a few records, not two hundred.
+  const int fill = open(tree.Path("full/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fill, 0);
+  const std::string block(1024, 'f');
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(write(fill, block.data(), block.size()), 1024);
+  close(fill);
+  RunOptions o = QuietOnDriveC(tree);
+  o.args = {"/N"};
+  o.env["VELMOR_LOG"] = tree.Path("full/log.jsonl");
+  const RunResult r = RunVelmor(o);
+  umount2(tree.Path("full").c_str(), MNT_DETACH);
+  EXPECT_EQ(r.exitCode, 255) << r.transcript << r.errors;
+  EXPECT_NE(r.errors.find("VELMOR_LOG: " + tree.Path("full/log.jsonl") + " cannot be written"),
+            std::string::npos)
+      << r.errors;
+  size_t left = 0;
+  for (const std::string& rel : tree.List("c")) left += rel.size() > 4 && rel.substr(rel.size() - 4) == ".tmp";
+  EXPECT_GT(left, 150u) << "the run went on removing";
+}
+
 TEST(Journal, RecordsEveryItemWithItsHostPathAndTwoRunsNeverMixTheirLines) {
   TempTree tree;
   tree.WriteFile("c/a/kept.bak", "answered No");

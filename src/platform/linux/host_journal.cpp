@@ -41,14 +41,15 @@ bool HostJournal::Open(const std::string& path, std::unique_ptr<HostJournal>& jo
   } else if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     error = "VELMOR_LOG: " + path + " can be written by another user than this one";
   } else {
-    journal.reset(new HostJournal(fd));
+    journal.reset(new HostJournal(fd, path));
     return true;
   }
   ::close(fd);
   return false;
 }
 
-HostJournal::HostJournal(int fd) : fd_(fd), run_(JournalRunId(NowNs(), ::getpid())) {}
+HostJournal::HostJournal(int fd, std::string path)
+    : fd_(fd), path_(std::move(path)), run_(JournalRunId(NowNs(), ::getpid())) {}
 
 HostJournal::~HostJournal() { ::close(fd_); }
 
@@ -78,6 +79,11 @@ void HostJournal::Write(const std::string& record) {
   } while (n < 0 && errno == EINTR);
   if (n == static_cast<ssize_t>(record.size())) return;
   failed_ = true;
+  const std::string why = "velmor: VELMOR_LOG: " + path_ + " cannot be written (" +
+                          std::strerror(n < 0 ? errno : ENOSPC) + "): the run stops\n";
+  if (::write(STDERR_FILENO, why.data(), why.size()) < 0) {
+    // Nowhere left to say it: the break below still stops the run.
+  }
   RaiseBreak();
 }
 

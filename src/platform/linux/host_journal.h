@@ -44,16 +44,18 @@ class HostJournal {
   void Item(JournalItem item, std::string_view dosPath);
 
  private:
-  explicit HostJournal(int fd);
+  HostJournal(int fd, std::string path);
   // The local time of now, as the records give it.
   std::string Now() const;
   // Writes one record whole; a journal that can no longer be written is a
-  // user break, as an output that can no longer be written is: nothing
-  // more is changed with nothing to show for it.
+  // user break, as an output that can no longer be written is (with one
+  // line on standard error that says why): nothing more is changed with
+  // no record of it.
   void Write(const std::string& record);
   std::string DrivesJson() const;
 
   int fd_;
+  std::string path_;
   std::string run_;
   std::vector<std::string> args_;
   const DriveTable* drives_ = nullptr;

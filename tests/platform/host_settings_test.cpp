@@ -104,12 +104,17 @@ TEST(ParseJournalPath, TakesAnAbsolutePathOfTheHostOnly) {
 }
 
 TEST(UndoOption, IsTheUndoWithOneJournalOnly) {
-  const auto ask = [](std::vector<std::string> words, std::string_view& log) {
+  // log is copied while the words it points into are alive.
+  const auto ask = [](std::vector<std::string> words, std::string& log) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
-    return dos::UndoOption(static_cast<int>(argv.size()), argv.data(), log);
+    std::string_view found;
+    const dos::UndoRequest request =
+        dos::UndoOption(static_cast<int>(argv.size()), argv.data(), found);
+    log.assign(found);
+    return request;
   };
-  std::string_view log;
+  std::string log;
   EXPECT_EQ(ask({"velmor", "--undo", "/home/u/v.jsonl"}, log), dos::UndoRequest::kUndo);
   EXPECT_EQ(log, "/home/u/v.jsonl");
   EXPECT_EQ(ask({"velmor", "--undo"}, log), dos::UndoRequest::kUndoMalformed);

@@ -249,17 +249,35 @@ bool PercentDecodePath(std::string_view text, std::string& path) {
   return true;
 }
 
-std::string TrashInfoText(std::string_view hostPath, std::string_view base, time_t now) {
+std::string DeletionDate(time_t when) {
+  struct tm local {};
+  ::localtime_r(&when, &local);
+  char date[64];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return date;
+}
+
+std::string TrashCan::DateOfNow() {
+  const time_t now = ::time(nullptr);
+  std::lock_guard<std::mutex> lock(dateMutex_);
+  if (now != dateSecond_) {
+    dateText_ = DeletionDate(now);
+    dateSecond_ = now;
+  }
+  return dateText_;
+}
+
+std::string TrashInfoText(std::string_view hostPath, std::string_view base,
+                          std::string_view date) {
   std::string_view shown = hostPath;
   if (!base.empty()) {
     shown.remove_prefix(base == "/" ? 1 : base.size() + 1);
   }
-  struct tm local {};
-  ::localtime_r(&now, &local);
-  char date[64];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return "[Trash Info]\nPath=" + PercentEncodePath(shown) + "\nDeletionDate=" + date + "\n";
+  std::string text = "[Trash Info]\nPath=" + PercentEncodePath(shown) + "\nDeletionDate=";
+  text.append(date);
+  text += '\n';
+  return text;
 }
 
 std::string TrashNameFor(std::string_view name, unsigned number) {

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,15 @@ struct TrashCan {
   // The next number to try for a name already taken in the trash.
   std::atomic<unsigned> nextNumber{2};
   ~TrashCan();
+  // The DeletionDate of now: the local time is worked out once a second,
+  // not once a file (and not under the C library's time zone lock by
+  // every thread at once).
+  std::string DateOfNow();
+
+ private:
+  std::mutex dateMutex_;
+  time_t dateSecond_ = -1;  // guarded by dateMutex_
+  std::string dateText_;    // guarded by dateMutex_
 };
 
 class Trash {
@@ -79,10 +89,13 @@ class Trash {
   std::vector<std::pair<uint64_t, std::string>> tops_;
 };
 
+// A time as the info file's DeletionDate= gives it: local, to the second
+// ("2027-01-04T14:53:09").
+std::string DeletionDate(time_t when);
 // The text of an entry's .trashinfo file: Path= (the path below base, or
-// absolute when base is empty) percent-encoded, DeletionDate= the local
-// time of now.
-std::string TrashInfoText(std::string_view hostPath, std::string_view base, time_t now);
+// absolute when base is empty) percent-encoded, and DeletionDate=.
+std::string TrashInfoText(std::string_view hostPath, std::string_view base,
+                          std::string_view date);
 // Percent-encodes a path as the info file's Path= holds it: every byte
 // but letters, digits, "-._~" and "/" as %XX.
 std::string PercentEncodePath(std::string_view path);

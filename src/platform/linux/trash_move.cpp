@@ -83,7 +83,7 @@ int MoveToCan(Trash& trash, const struct stat& st, const TrashMove& move,
   const std::string dir = slash == 0 ? "/" : move.hostPath.substr(0, slash);
   can = trash.CanFor(static_cast<uint64_t>(st.st_dev), dir);
   if (can == nullptr) return kAccessDenied;
-  const std::string info = TrashInfoText(move.hostPath, can->base, ::time(nullptr));
+  const std::string info = TrashInfoText(move.hostPath, can->base, can->DateOfNow());
   return ClaimAndPlace(*can, name, info, trashName,
                        [&place, can](const std::string& to) { return place(*can, to); });
 }

@@ -43,7 +43,7 @@ TEST(TrashInfo, PathIsPercentEncodedAndRelativeToATopDirectory) {
       {"/docs/a.tmp", "/", "Path=docs/a.tmp"},
   };
   for (const auto& c : cases) {
-    const std::string text = dos::TrashInfoText(c.path, c.base, 1700000000);
+    const std::string text = dos::TrashInfoText(c.path, c.base, dos::DeletionDate(1700000000));
     EXPECT_TRUE(std::regex_match(text, std::regex("\\[Trash Info\\]\nPath=[^\n]*\n"
                                                   "DeletionDate=\\d{4}-\\d\\d-\\d\\dT"
                                                   "\\d\\d:\\d\\d:\\d\\d\n")))

@@ -61,14 +61,17 @@ void HostJournal::Describe(std::vector<std::string> args, const DriveTable& driv
   paths_ = &paths;
 }
 
-std::string HostJournal::Now() const {
+std::string HostJournal::Now() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  ::localtime_r(&now.tv_sec, &local);
-  return JournalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000),
-                     local.tm_gmtoff);
+  // The local time is worked out once a second, not once a record.
+  if (now.tv_sec != localSecond_) {
+    ::localtime_r(&now.tv_sec, &local_);
+    localSecond_ = now.tv_sec;
+  }
+  return JournalTime(local_.tm_year + 1900, local_.tm_mon + 1, local_.tm_mday, local_.tm_hour,
+                     local_.tm_min, local_.tm_sec, static_cast<int>(now.tv_nsec / 1000000),
+                     local_.tm_gmtoff);
 }
 
 void HostJournal::Write(const std::string& record) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,7 +47,7 @@ class HostJournal {
  private:
   HostJournal(int fd, std::string path);
   // The local time of now, as the records give it.
-  std::string Now() const;
+  std::string Now();
   // Writes one record whole; a journal that can no longer be written is a
   // user break, as an output that can no longer be written is (with one
   // line on standard error that says why): nothing more is changed with
@@ -62,6 +63,10 @@ class HostJournal {
   CodePage cp_ = CodePage::k437;
   PathResolver* paths_ = nullptr;
   bool failed_ = false;
+  // The local time of the second last asked (the records are written on
+  // the walk's thread alone).
+  time_t localSecond_ = -1;
+  struct tm local_ {};
 };
 
 }  // namespace dos

@@ -186,15 +186,21 @@ TEST(Trash, ARunMovesWhatItRemovesToTheTrashAndShowsExactlyWhatARemovalShows) {
                           "c/old/logs", "c/old", "c/notes"}) {
     original.insert(trashed.Path(rel));
   }
+  // (The tools list every trash of the machine: only this tree's count.)
+  const auto ours = [&trashed](const std::string& path) {
+    return path.rfind(trashed.Root() + "/", 0) == 0;
+  };
   std::set<std::string> listed;
   for (const std::string& line : Lines(Capture(trashed, "trash-list"))) {
-    listed.insert(line.substr(line.find(' ', line.find(' ') + 1) + 1));  // after the date
+    const std::string path = line.substr(line.find(' ', line.find(' ') + 1) + 1);  // after the date
+    if (ours(path)) listed.insert(path);
   }
   EXPECT_EQ(listed, original);
   std::set<std::string> gio;
   for (const std::string& line :
        Lines(Capture(trashed, "dbus-run-session -- gio trash --list"))) {
-    gio.insert(Unescaped(line.substr(line.find('\t') + 1)));
+    const std::string path = Unescaped(line.substr(line.find('\t') + 1));
+    if (ours(path)) gio.insert(path);
   }
   EXPECT_EQ(gio, original);
 
@@ -210,7 +216,7 @@ TEST(Trash, ARunMovesWhatItRemovesToTheTrashAndShowsExactlyWhatARemovalShows) {
   EXPECT_EQ(trashed.ReadFile("c/notes/my notes.bak"), "the notes of last week");
   const TrashNames left = NamesIn(HomeTrash(trashed));
   EXPECT_TRUE(left.files.empty() && left.infos.empty());
-  EXPECT_EQ(Capture(trashed, "trash-list"), "");
+  EXPECT_EQ(Capture(trashed, "trash-list").find(trashed.Root() + "/"), std::string::npos);
 }
 
 TEST(Trash, TheUndoLeavesAloneAPathThatANewFileTookAndSaysSo) {

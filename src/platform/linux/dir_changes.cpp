@@ -190,14 +190,19 @@ JournalItem ChangeRecord(int code, std::string_view kind, const TrashMove& move,
 
 }  // namespace
 
-void DirChanges::Record(const Wipe& wipe, const std::string& dosPath) {
-  if (!journal_ || wipe.code == kNotStarted) return;
+std::string DirChanges::RecordText(const Wipe& wipe, const std::string& dosPath) const {
+  if (!journal_ || wipe.code == kNotStarted) return "";
   const EntryIdentity& shown = wipe.entry.shown;
   const std::string_view kind =
       JournalKindName(false, shown.ino != 0 ? shown.size : wipe.entry.size);
-  journal_->Item(
+  return journal_->ItemText(
       ChangeRecord(wipe.code, kind, wipe.move, wipe.looked ? IdentityOf(wipe.st) : shown),
       dosPath);
+}
+
+void DirChanges::Record(const Wipe& wipe, const std::string& dosPath) {
+  const std::string text = RecordText(wipe, dosPath);
+  if (!text.empty()) journal_->Write(text);
 }
 
 int DirChanges::DeleteFileWiped(const std::string& path) {
@@ -215,7 +220,8 @@ namespace {
 
 struct HeldWipe : HeldDeletion {
   Wipe wipe;
-  std::string path;  // for the journal
+  std::string path;    // for the journal
+  std::string record;  // the journal's record, made beside the change
 };
 
 }  // namespace
@@ -233,18 +239,20 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   std::vector<Wipe*> wipes;
   wipes.reserve(held.size());
   for (auto& one : held) wipes.push_back(&static_cast<HeldWipe&>(*one).wipe);
-  const auto pathOf = [&held](size_t i) -> const std::string& {
-    return static_cast<const HeldWipe&>(*held[i]).path;
+  const auto heldAt = [&held](size_t i) -> HeldWipe& {
+    return static_cast<HeldWipe&>(*held[i]);
   };
   // The host calls of all of them side by side, as many as the readers can
-  // take: each waits mostly on the disk.
-  const auto make = [&wipes](size_t i) {
+  // take: each waits mostly on the disk. Each journal record is made there
+  // too, and written in order below.
+  const auto make = [this, &wipes, &heldAt](size_t i) {
     if (BreakRaised()) {
       wipes[i]->code = kNotStarted;
       wipes[i]->index = DirView::kNone;  // nothing for the view to learn
       return;
     }
     MakeWipe(*wipes[i]);
+    heldAt(i).record = RecordText(*wipes[i], heldAt(i).path);
   };
   if (readAhead_) {
     readAhead_->Share(wipes.size(), make);
@@ -255,7 +263,7 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   for (size_t i = 0; i < wipes.size(); ++i) {
     SettleWipe(*wipes[i]);
     codes[i] = wipes[i]->code;
-    Record(*wipes[i], pathOf(i));
+    if (!heldAt(i).record.empty()) journal_->Write(heldAt(i).record);
   }
   // One look at each directory's new time after its removals.
   const DirView* touched = nullptr;
@@ -310,9 +318,9 @@ int DirChanges::RemoveDirectory(const std::string& path) {
     code = RemoveDirCode(errno);
   }
   if (journal_) {
-    journal_->Item(ChangeRecord(code, JournalKindName(true, 0), move,
-                                looked ? IdentityOf(st) : entry.shown),
-                   path);
+    journal_->Write(journal_->ItemText(
+        ChangeRecord(code, JournalKindName(true, 0), move, looked ? IdentityOf(st) : entry.shown),
+        path));
   }
   if (code != kOk) return code;
   ref.view->Remove(index);

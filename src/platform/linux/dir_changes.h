@@ -52,7 +52,9 @@ class DirChanges {
   // A wipe prepared: given the trash, and its entry's host path where the
   // trash or the journal needs it.
   void Ready(Wipe& wipe);
-  // The journal's record of a wipe made (not of one never started).
+  // The journal's record of a wipe made (none of one never started): its
+  // text (on any thread), and the text written.
+  std::string RecordText(const Wipe& wipe, const std::string& dosPath) const;
   void Record(const Wipe& wipe, const std::string& dosPath);
 
   CodePage cp_;

@@ -65,13 +65,18 @@ std::string HostJournal::Now() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   // The local time is worked out once a second, not once a record.
-  if (now.tv_sec != localSecond_) {
-    ::localtime_r(&now.tv_sec, &local_);
-    localSecond_ = now.tv_sec;
+  struct tm local {};
+  {
+    std::lock_guard<std::mutex> lock(timeMutex_);
+    if (now.tv_sec != localSecond_) {
+      ::localtime_r(&now.tv_sec, &local_);
+      localSecond_ = now.tv_sec;
+    }
+    local = local_;
   }
-  return JournalTime(local_.tm_year + 1900, local_.tm_mon + 1, local_.tm_mday, local_.tm_hour,
-                     local_.tm_min, local_.tm_sec, static_cast<int>(now.tv_nsec / 1000000),
-                     local_.tm_gmtoff);
+  return JournalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000),
+                     local.tm_gmtoff);
 }
 
 void HostJournal::Write(const std::string& record) {
@@ -104,10 +109,10 @@ std::string HostJournal::DrivesJson() const {
   return json + "]";
 }
 
-void HostJournal::Item(JournalItem item, std::string_view dosPath) {
+std::string HostJournal::ItemText(JournalItem item, std::string_view dosPath) {
   const std::string dos = CodePageToUtf8(cp_, dosPath);
   item.dosPath = dos;
-  Write(JournalItemRecord(run_, Now(), item));
+  return JournalItemRecord(run_, Now(), item);
 }
 
 void HostJournal::Program(const JournalEvent& event) {
@@ -136,7 +141,7 @@ void HostJournal::Program(const JournalEvent& event) {
     item.ino = entry.shown.ino;
   }
   item.hostPath = hostPath;
-  Item(item, event.path);
+  Write(ItemText(item, event.path));
 }
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,19 +41,20 @@ class HostJournal {
 
   // An event of the program, given the facts the layer has of its item.
   void Program(const JournalEvent& event);
-  // A record of an item whose facts the caller has (a change); dosPath in
-  // the code page, as the program gave it.
-  void Item(JournalItem item, std::string_view dosPath);
+  // The record of an item whose facts the caller has (a change), to be
+  // written: made on any thread (the held removals' records are made
+  // beside their changes); dosPath in the code page, as the program gave it.
+  std::string ItemText(JournalItem item, std::string_view dosPath);
+  // Writes one record whole, on the walk's thread; a journal that can no
+  // longer be written is a user break, as an output that can no longer be
+  // written is (with one line on standard error that says why): nothing
+  // more is changed with no record of it.
+  void Write(const std::string& record);
 
  private:
   HostJournal(int fd, std::string path);
   // The local time of now, as the records give it.
   std::string Now();
-  // Writes one record whole; a journal that can no longer be written is a
-  // user break, as an output that can no longer be written is (with one
-  // line on standard error that says why): nothing more is changed with
-  // no record of it.
-  void Write(const std::string& record);
   std::string DrivesJson() const;
 
   int fd_;
@@ -63,10 +65,10 @@ class HostJournal {
   CodePage cp_ = CodePage::k437;
   PathResolver* paths_ = nullptr;
   bool failed_ = false;
-  // The local time of the second last asked (the records are written on
-  // the walk's thread alone).
-  time_t localSecond_ = -1;
-  struct tm local_ {};
+  // The local time of the second last asked.
+  std::mutex timeMutex_;
+  time_t localSecond_ = -1;  // guarded by timeMutex_
+  struct tm local_ {};       // guarded by timeMutex_
 };
 
 }  // namespace dos

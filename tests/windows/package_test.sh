@@ -28,7 +28,7 @@ if command -v x86_64-w64-mingw32-objdump >/dev/null; then
     dlls=$(x86_64-w64-mingw32-objdump -p "$top/$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
     for dll in $dlls; do
       case $dll in
-        KERNEL32.DLL|MSVCRT.DLL|SHELL32.DLL|USER32.DLL|ADVAPI32.DLL|OLE32.DLL) ;;
+        KERNEL32.DLL|MSVCRT.DLL|SHELL32.DLL|USER32.DLL|ADVAPI32.DLL) ;;
         *) fail "$exe needs $dll" ;;
       esac
     done

@@ -12,11 +12,43 @@
 namespace dos {
 namespace {
 
+// The shell's and COM's entry points, loaded when a removal first goes to
+// the Recycle Bin rather than imported: a console program that loads
+// SHELL32 (or USER32, which OLE32 brings) gets no log-off or shut-down
+// event, so only a run in trash mode pays for them.
+struct ShellCalls {
+  HRESULT(WINAPI* coInitializeEx)(LPVOID, DWORD) = nullptr;
+  void(WINAPI* coUninitialize)() = nullptr;
+  HRESULT(WINAPI* coCreateInstance)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
+  void(WINAPI* coTaskMemFree)(LPVOID) = nullptr;
+  HRESULT(WINAPI* createItem)(PCWSTR, IBindCtx*, REFIID, void**) = nullptr;
+
+  // False when the system has them not.
+  bool Load() {
+    HMODULE ole = ::LoadLibraryW(L"ole32.dll");
+    HMODULE shell = ::LoadLibraryW(L"shell32.dll");
+    if (ole == nullptr || shell == nullptr) return false;
+    return Get(ole, "CoInitializeEx", coInitializeEx) &&
+           Get(ole, "CoUninitialize", coUninitialize) &&
+           Get(ole, "CoCreateInstance", coCreateInstance) &&
+           Get(ole, "CoTaskMemFree", coTaskMemFree) &&
+           Get(shell, "SHCreateItemFromParsingName", createItem);
+  }
+
+ private:
+  template <typename F>
+  static bool Get(HMODULE module, const char* name, F& f) {
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    return f != nullptr;
+  }
+};
+
 // Watches the operation: a deletion the shell would not send to the
 // Recycle Bin is stopped before it is made, and where a recycled entry
 // went is noted.
 class RecycleOnly final : public IFileOperationProgressSink {
  public:
+  explicit RecycleOnly(const ShellCalls& calls) : calls_(calls) {}
   bool recycled = false;
   std::wstring inBin;
 
@@ -42,7 +74,7 @@ class RecycleOnly final : public IFileOperationProgressSink {
       PWSTR path = nullptr;
       if (SUCCEEDED(created->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
         inBin = path;
-        ::CoTaskMemFree(path);
+        calls_.coTaskMemFree(path);
       }
     }
     return S_OK;
@@ -78,21 +110,26 @@ class RecycleOnly final : public IFileOperationProgressSink {
   HRESULT STDMETHODCALLTYPE ResetTimer() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE PauseTimer() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE ResumeTimer() override { return S_OK; }
+
+ private:
+  const ShellCalls& calls_;
 };
 
 // COM for the thread, for as long as the object lives.
 class ComThread {
  public:
-  ComThread()
-      : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED |
-                                                    COINIT_DISABLE_OLE1DDE))) {}
+  explicit ComThread(const ShellCalls& calls)
+      : calls_(calls),
+        ok_(SUCCEEDED(calls.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED |
+                                                        COINIT_DISABLE_OLE1DDE))) {}
   ~ComThread() {
-    if (ok_) ::CoUninitialize();
+    if (ok_) calls_.coUninitialize();
   }
   ComThread(const ComThread&) = delete;
   ComThread& operator=(const ComThread&) = delete;
 
  private:
+  const ShellCalls& calls_;
   bool ok_;
 };
 
@@ -110,18 +147,20 @@ class ComPtr {
 
 // Makes the shell's operation; true when the entry went to the Recycle Bin.
 bool Recycle(const std::wstring& path, std::wstring& inBin) {
-  ComThread com;
+  ShellCalls calls;
+  if (!calls.Load()) return false;
+  ComThread com(calls);
   ComPtr<IFileOperation> op;
   ComPtr<IShellItem> item;
-  if (FAILED(::CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL,
-                                IID_IFileOperation, reinterpret_cast<void**>(&op.p))) ||
+  if (FAILED(calls.coCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_ALL,
+                                    IID_IFileOperation, reinterpret_cast<void**>(&op.p))) ||
       FAILED(op.p->SetOperationFlags(FOF_ALLOWUNDO | FOF_NO_UI | FOFX_RECYCLEONDELETE |
                                      FOFX_EARLYFAILURE)) ||
-      FAILED(::SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem,
-                                           reinterpret_cast<void**>(&item.p)))) {
+      FAILED(calls.createItem(path.c_str(), nullptr, IID_IShellItem,
+                              reinterpret_cast<void**>(&item.p)))) {
     return false;
   }
-  RecycleOnly watch;
+  RecycleOnly watch(calls);
   DWORD cookie = 0;
   if (FAILED(op.p->Advise(&watch, &cookie))) return false;
   const bool made = SUCCEEDED(op.p->DeleteItem(item.p, nullptr)) &&

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,77 @@ TEST(ReadAhead, NothingReadBeforeAQuestionIsShownAfterIt) {
   EXPECT_NE(r.transcript.find("X.BAK"), std::string::npos) << r.transcript;
   EXPECT_EQ(r.transcript.find("EMPTY.TXT"), std::string::npos) << r.transcript;
   EXPECT_EQ(r.transcript.find("ALSO.TXT"), std::string::npos) << r.transcript;
+}
+
+
+// Directories renamed beside the walk while it reads: every directory D<n>
+// holds backups and a subdirectory that another process renames S to S2
+// and back without pause. Each D<n> changes at every rename, so a view of
+// it read ahead is stale by the time the walk takes it and is read again:
+// that read must give the directory's entries, never none. At every thread
+// count all backups are found (and removed) and no directory is taken for
+// empty.
+TEST(ReadAhead, RenamesBesideTheWalkHideNoFileAndEmptyNoDirectory) {
+  constexpr int kDirs = 120;
+  constexpr int kBackups = 10;
+  TempTree tree;
+  std::vector<std::string> dirs;
+  for (const char* copy : {"c", "n1", "n4", "n16"}) {
+    for (int d = 0; d < kDirs; ++d) {
+      char name[8];
+      std::snprintf(name, sizeof name, "D%03d", d);
+      const std::string dir = std::string(copy) + "/" + name;
+      dirs.push_back(tree.Path(dir));
+      for (int f = 0; f < kBackups; ++f) {
+        tree.WriteFile(dir + "/F" + std::to_string(f) + ".BAK", "x");
+      }
+      tree.WriteFile(dir + "/S/T.TXT", "t");
+    }
+  }
+  std::atomic<bool> stop{false};
+  std::thread renamer([&] {
+    bool there = true;  // S, else S2
+    while (!stop.load()) {
+      for (const std::string& dir : dirs) {
+        const std::string from = dir + (there ? "/S" : "/S2");
+        const std::string to = dir + (there ? "/S2" : "/S");
+        ::rename(from.c_str(), to.c_str());
+      }
+      there = !there;
+    }
+  });
+  char total[40];
+  std::snprintf(total, sizeof total, " - Files  : %d,%03d -- ", kDirs * kBackups / 1000,
+                kDirs * kBackups % 1000);
+  for (const char* threads : {"1", "4", "16"}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(threads) + " threads, /S round " + std::to_string(round));
+      const RunResult r = RunWith(OnDriveC(tree, {"/S"}, "n"), threads);
+      EXPECT_EQ(r.exitCode, 0) << r.errors;
+      EXPECT_EQ(Count(r.transcript, "Found empty directory"), 0u);
+      EXPECT_EQ(Count(r.transcript, ".BAK\""), size_t{kDirs * kBackups});
+      EXPECT_NE(r.transcript.find(total), std::string::npos)
+          << r.transcript.substr(r.transcript.find("\u2550"));
+    }
+    SCOPED_TRACE(std::string(threads) + " threads, /N");
+    const std::string copy = std::string("n") + threads;
+    RunOptions o;
+    o.drives = Drive('C', tree, copy);
+    o.cwd = tree.Path(copy);
+    o.args = {"/N"};
+    o.keys = "n";
+    const RunResult r = RunWith(o, threads);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(Count(r.transcript, "ERROR"), 0u);
+    EXPECT_EQ(Count(r.transcript, ".BAK\" (1 bytes) removed."), size_t{kDirs * kBackups});
+    size_t left = 0;
+    for (const std::string& entry : tree.List(copy)) {
+      left += entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".BAK") == 0;
+    }
+    EXPECT_EQ(left, 0u);
+  }
+  stop = true;
+  renamer.join();
 }
 
 }  // namespace

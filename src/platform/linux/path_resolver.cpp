@@ -136,6 +136,9 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
                                             JoinHost(dir->hostPath, host));
     if (ahead >= 0) {
       opened->shared = ref.ahead.handle;  // the readers' handle owns fd
+      // They read the directory through it: a read of it again (its view
+      // gone stale) starts from its beginning, not from their end.
+      opened->read = true;
     } else {
       // Opened by its name in this view: its first look may take the
       // status the view has for it.

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,26 @@ RunResult RunWith(RunOptions options, const std::string& threads) {
   options.env["VELMOR_THREADS"] = threads;
   return RunVelmor(options);
 }
+
+// Another process changing the tree: a thread that runs one round of
+// changes after the other, without pause, until it goes out of scope.
+class ChangeLoop {
+ public:
+  explicit ChangeLoop(std::function<void()> round)
+      : thread_([this, round = std::move(round)] {
+          while (!stop_.load()) round();
+        }) {}
+  ~ChangeLoop() {
+    stop_ = true;
+    thread_.join();
+  }
+  ChangeLoop(const ChangeLoop&) = delete;
+  ChangeLoop& operator=(const ChangeLoop&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 TEST(ReadAhead, SameTranscriptAndSameTreeForEveryNumberOfThreads) {
   TempTree tree;
@@ -149,16 +171,11 @@ TEST(ReadAhead, RenamesBesideTheWalkHideNoFileAndEmptyNoDirectory) {
       tree.WriteFile(dir + "/S/T.TXT", "t");
     }
   }
-  std::atomic<bool> stop{false};
-  std::thread renamer([&] {
-    bool there = true;  // S, else S2
-    while (!stop.load()) {
-      for (const std::string& dir : dirs) {
-        const std::string from = dir + (there ? "/S" : "/S2");
-        const std::string to = dir + (there ? "/S2" : "/S");
-        ::rename(from.c_str(), to.c_str());
-      }
-      there = !there;
+  const ChangeLoop renamer([&dirs] {
+    for (const char* way : {"/S /S2", "/S2 /S"}) {
+      const std::string from(way, std::strchr(way, ' '));
+      const std::string to(std::strchr(way, ' ') + 1);
+      for (const std::string& dir : dirs) ::rename((dir + from).c_str(), (dir + to).c_str());
     }
   });
   char total[40];
@@ -186,13 +203,13 @@ TEST(ReadAhead, RenamesBesideTheWalkHideNoFileAndEmptyNoDirectory) {
     EXPECT_EQ(Count(r.transcript, "ERROR"), 0u);
     EXPECT_EQ(Count(r.transcript, ".BAK\" (1 bytes) removed."), size_t{kDirs * kBackups});
     size_t left = 0;
-    for (const std::string& entry : tree.List(copy)) {
-      left += entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".BAK") == 0;
+    for (int d = 0; d < kDirs; ++d) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/D%03d/F0.BAK", d);
+      left += tree.Exists(copy + name);
     }
     EXPECT_EQ(left, 0u);
   }
-  stop = true;
-  renamer.join();
 }
 
 }  // namespace

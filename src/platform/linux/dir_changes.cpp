@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/break_flag.h"
@@ -51,6 +52,30 @@ int ReplaceWithEmptyFile(int dirFd, const std::string& host,
   return code;
 }
 
+// Gives the file that pathFd (an O_PATH handle, whose fstat is st) names
+// the mode: through the process's own link to that handle, which leads to
+// that very file whatever its name leads to now. Where /proc is not
+// mounted, the name in dirFd is opened for reading and changed through
+// that handle only when it is still the same file; a file that cannot be
+// opened so is refused (5).
+int ChangeMode(int pathFd, int dirFd, const std::string& host,
+               const struct stat& st, mode_t mode) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", pathFd);
+  if (::chmod(link, mode) == 0) return kOk;
+  if (errno != ENOENT) return DosCodeOf(errno);
+  const int fd = ::openat(dirFd, host.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kAccessDenied;
+  struct stat now;
+  int code = kAccessDenied;
+  if (::fstat(fd, &now) == 0 && SameInode(now, st)) {
+    code = ::fchmod(fd, mode) == 0 ? kOk : DosCodeOf(errno);
+  }
+  ::close(fd);
+  return code;
+}
+
 }  // namespace
 
 int DirChanges::SetAttributes(const std::string& path, uint8_t attr) {
@@ -62,30 +87,47 @@ int DirChanges::SetAttributes(const std::string& path, uint8_t attr) {
   if (ref.drive->readOnly) return kWriteProtected;
   code = CheckForChange(ref);
   if (code != kOk) return code;
-  struct stat st;
-  if (!Restat(ref, index, st)) return DosCodeOf(errno);
   ViewEntry& entry = ref.view->At(index);
+  // The entry is looked at, compared and changed through one handle on it,
+  // opened without following a link: its name is never looked up again.
+  const int fd = ::openat(ref.dir->fd, entry.hostName.c_str(),
+                          O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) entry.removed = true;
+    return DosCodeOf(errno);
+  }
+  code = SetModeThrough(fd, ref, entry, (attr & kReadOnly) != 0);
+  ::close(fd);
+  return code;
+}
+
+int DirChanges::SetModeThrough(int fd, DirRef& ref, ViewEntry& entry,
+                               bool readOnly) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return DosCodeOf(errno);
+  DescribeEntry(st, entry.hostName, entry);
   // Only a regular file's read-only mark is the owner write bit; the hidden
   // mark of a dot name and the kinds of other entries stay as they are.
   if (entry.kind != EntryKind::kFile) return kOk;
-  const bool wanted = (attr & kReadOnly) != 0;
+  // Not a file put in its place, renamed over it or written since.
+  if (!StillAsShown(entry, st)) return kAccessDenied;
   if (st.st_nlink > 1) {
     // The mode is shared with every other link, some perhaps outside the
     // drive: it stays; only this entry shows the mark the program asked for.
-    entry.readOnlyLifted = !wanted && (st.st_mode & S_IWUSR) == 0;
+    entry.readOnlyLifted = !readOnly && (st.st_mode & S_IWUSR) == 0;
     DescribeEntry(st, entry.hostName, entry);
     return kOk;
   }
-  const bool readOnly = (st.st_mode & S_IWUSR) == 0;
-  if (readOnly == wanted) return kOk;
-  const mode_t mode = wanted ? (st.st_mode & 07777 & ~S_IWUSR)
-                             : ((st.st_mode & 07777) | S_IWUSR);
-  if (::fchmodat(ref.dir->fd, entry.hostName.c_str(), mode,
-                 AT_SYMLINK_NOFOLLOW) != 0) {
-    return DosCodeOf(errno);
+  if (((st.st_mode & S_IWUSR) == 0) == readOnly) return kOk;
+  const mode_t mode = readOnly ? (st.st_mode & 07777 & ~S_IWUSR)
+                               : ((st.st_mode & 07777) | S_IWUSR);
+  if (hooks_.beforeModeChange) {
+    hooks_.beforeModeChange(JoinHost(ref.dir->hostPath, entry.hostName));
   }
+  const int code = ChangeMode(fd, ref.dir->fd, entry.hostName, st, mode);
+  if (code != kOk) return code;
   entry.attr = static_cast<uint8_t>((entry.attr & ~kReadOnly) |
-                                    (wanted ? kReadOnly : 0));
+                                    (readOnly ? kReadOnly : 0));
   return kOk;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/linux/layer_hooks.h"
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/read_ahead.h"
 
@@ -26,8 +27,10 @@ class DirChanges {
  public:
   // paths outlives the changes; readAhead may be null (held removals are
   // then made on the walk's thread alone).
-  DirChanges(CodePage cp, PathResolver& paths, ReadAhead* readAhead)
-      : cp_(cp), paths_(paths), readAhead_(readAhead) {}
+  // hooks outlive the changes too.
+  DirChanges(CodePage cp, PathResolver& paths, ReadAhead* readAhead,
+             const LayerHooks& hooks)
+      : cp_(cp), paths_(paths), readAhead_(readAhead), hooks_(hooks) {}
 
   int SetAttributes(const std::string& path, uint8_t attr);
   int CreateFile(const std::string& path);
@@ -38,9 +41,14 @@ class DirChanges {
   int RemoveDirectory(const std::string& path);
 
  private:
+  // Set File Attributes on the entry of ref that fd (O_PATH, without
+  // following a link) is open on.
+  int SetModeThrough(int fd, DirRef& ref, ViewEntry& entry, bool readOnly);
+
   CodePage cp_;
   PathResolver& paths_;
   ReadAhead* readAhead_;
+  const LayerHooks& hooks_;
 };
 
 }  // namespace dos

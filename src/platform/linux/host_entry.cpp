@@ -58,6 +58,10 @@ struct stat StatusOf(const EntryIdentity& id) {
   return st;
 }
 
+bool StillAsShown(const ViewEntry& entry, const struct stat& st) {
+  return entry.shown.ino == 0 || entry.shown == IdentityOf(st);
+}
+
 void DescribeEntry(const struct stat& st, std::string_view hostName,
                    ViewEntry& entry) {
   entry.time = DosTimePacker().Pack(st.st_mtim.tv_sec);

@@ -45,6 +45,10 @@ struct ViewEntry {
   EntryIdentity shown;
 };
 
+// Does the entry still hold what the listing showed (same device, inode,
+// type, size and modification time)? Always for one the program made.
+bool StillAsShown(const ViewEntry& entry, const struct stat& st);
+
 // Fills kind, attr, time and size from the entry's lstat: a directory is
 // 10h, a regular file 20h (01h more when the owner write bit is clear), both
 // 02h more for a name that begins with "."; a symbolic link is an archive

@@ -32,6 +32,7 @@
 #include "platform/linux/dir_listing.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/host_process.h"
+#include "platform/linux/layer_hooks.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/program_home.h"
@@ -61,6 +62,8 @@ class LinuxDos : public Dos {
     // VELMOR_HOSTNAMES: the host path is shown at a question when the DOS
     // path hides it.
     bool showHostNames = true;
+    // Where a test acts between the layer's steps; empty in the programs.
+    LayerHooks hooks;
   };
 
   // Builds the layer with the host's current directory as the current
@@ -124,6 +127,7 @@ class LinuxDos : public Dos {
   // before it that it needs.
   CodePage codePage_;
   bool showHostNames_;
+  const LayerHooks hooks_;
   DriveTable drives_;
   std::shared_ptr<MountTable> mounts_;
   const KeyEpoch* keyReads_;

@@ -54,6 +54,7 @@ class LinuxDosTest : public ::testing::Test {
     options.codePage = cp;
     options.threads = threads;
     options.showHostNames = showHostNames;
+    options.hooks = hooks;
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
@@ -105,6 +106,7 @@ class LinuxDosTest : public ::testing::Test {
   std::string error;
   unsigned threads = 1;  // of the next Start
   bool showHostNames = true;  // of the next Start
+  dos::LayerHooks hooks;      // of the next Start
 
  private:
   std::string savedCwd_;
@@ -366,6 +368,7 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
   tree.WriteFile("c/ro.txt", "x", 0444);
   tree.WriteFile("c/rw.txt", "x", 0664);
   tree.WriteFile("c/.dot", "x");
+  tree.WriteFile("c/noread.txt", "x", 0);
   tree.Symlink(tree.Path("outside.txt"), "c/lnk");
   StartC();
 
@@ -379,6 +382,9 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
   EXPECT_EQ(tree.Mode("c/rw.txt") & 0777, 0464u);
   EXPECT_EQ(layer->GetAttributes("C:\\RW.TXT", attr), dos::kOk);
   EXPECT_EQ(attr, dos::kArchive | dos::kReadOnly);
+  // A file its owner may not read is changed all the same.
+  EXPECT_EQ(layer->SetAttributes("C:\\NOREAD.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(tree.Mode("c/noread.txt") & 0777, 0200u);
 
   // The hidden mark of a dot name stays; a link's target is not touched.
   EXPECT_EQ(layer->SetAttributes("C:\\DOT~VP8", dos::kArchive), dos::kOk);
@@ -389,6 +395,30 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
 
   EXPECT_EQ(layer->SetAttributes("C:\\", dos::kArchive), dos::kAccessDenied);
   EXPECT_EQ(layer->SetAttributes("C:\\NOPE", dos::kArchive), dos::kFileNotFound);
+}
+
+// The attack on /A: a read-only file of one link is swapped for a hard link
+// to a read-only file outside the drive, between Set File Attributes' look
+// at it and its change (the hook), or before the call. The change reaches
+// the file that was looked at or none, never the one the name leads to now.
+TEST_F(LinuxDosTest, SetAttributesChangesTheFileItCheckedNotANameSwappedSince) {
+  tree.WriteFile("outside.txt", "precious", 0444);
+  tree.WriteFile("c/ro.bak", "x", 0444);
+  tree.WriteFile("c/ro2.bak", "x", 0444);
+  const auto swap = [this](const std::string& hostPath) {
+    ASSERT_EQ(::unlink(hostPath.c_str()), 0);
+    ASSERT_EQ(::link(tree.Path("outside.txt").c_str(), hostPath.c_str()), 0);
+  };
+  hooks.beforeModeChange = swap;
+  StartC();
+  EXPECT_EQ(List("C:\\*.BAK"), (Lines{"RO.BAK 21 1", "RO2.BAK 21 1"}));
+  layer->SetAttributes("C:\\RO.BAK", dos::kArchive);
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+  // Swapped after its listing: no longer the file shown, refused.
+  swap(tree.Path("c/ro2.bak"));
+  EXPECT_EQ(layer->SetAttributes("C:\\RO2.BAK", dos::kArchive), dos::kAccessDenied);
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+  EXPECT_EQ(tree.Read("outside.txt"), "precious");
 }
 
 // ---- Create File ----

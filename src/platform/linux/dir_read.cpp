@@ -65,22 +65,11 @@ uint64_t SortKey(std::string_view name) {
   return key;
 }
 
-// Whether the records of one getdents64 read hold the directory's own "."
-// with the inode ino.
-bool DotNames(const char* records, ssize_t size, uint64_t ino) {
-  for (ssize_t pos = 0; pos < size;) {
-    const auto* record = reinterpret_cast<const struct dirent64*>(records + pos);
-    pos += record->d_reclen;
-    if (std::strcmp(record->d_name, ".") == 0) return record->d_ino == ino;
-  }
-  return false;
-}
-
 // Every entry of the directory with its attributes, in the order read:
 // the directory's records straight from getdents64, each entry looked at
-// with fstatat relative to the directory. confirmIno: ReadDirView's.
+// with fstatat relative to the directory.
 int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
-                MountTable& mounts, DirRead& read, uint64_t confirmIno = 0) {
+                MountTable& mounts, DirRead& read) {
   if (rewind && ::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
   alignas(struct dirent64) char buffer[32 * 1024];
   // Files of a directory often share their modification second (a copy,
@@ -92,16 +81,10 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
   uint32_t lastTime = 0;
   while (true) {
     const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
-    if (got == 0) return confirmIno == 0 ? kOk : kStatusUnconfirmed;
+    if (got == 0) return kOk;
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
-    }
-    // "." comes first on the file systems that have it; before it is found
-    // no entry is looked at in the name of a status not yet confirmed.
-    if (confirmIno != 0) {
-      if (!DotNames(buffer, got, confirmIno)) return kStatusUnconfirmed;
-      confirmIno = 0;
     }
     size_t records = 0;
     for (ssize_t pos = 0; pos < got; ++records) {
@@ -193,10 +176,9 @@ bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
 // The read and the view, in the thread's buffers.
 int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
              MountTable& mounts, std::shared_ptr<DirView>& view,
-             bool freshHandle, uint64_t confirmIno, ReadBuffers& buffers) {
+             bool freshHandle, ReadBuffers& buffers) {
   DirRead& read = buffers.read;
-  const int code =
-      ReadEntries(dirFd, dirStat, !freshHandle, mounts, read, confirmIno);
+  const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, read);
   if (code != kOk) return code;
   // Sorted by host name through the first eight bytes of each as one
   // number, which settles nearly every comparison without a string compare;
@@ -232,11 +214,10 @@ int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
 
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 MountTable& mounts, std::shared_ptr<DirView>& view,
-                bool freshHandle, uint64_t confirmIno) {
+                bool freshHandle) {
   ReadBuffers& buffers = ThreadReadBuffers();
   buffers.Clear();
-  const int code = MakeView(dirFd, dirStat, cp, mounts, view, freshHandle,
-                            confirmIno, buffers);
+  const int code = MakeView(dirFd, dirStat, cp, mounts, view, freshHandle, buffers);
   buffers.TrimAfterUse();
   return code;
 }

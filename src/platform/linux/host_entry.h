@@ -24,9 +24,6 @@ struct EntryIdentity {
   bool operator==(const EntryIdentity&) const = default;
 };
 EntryIdentity IdentityOf(const struct stat& st);
-// The status that an identity keeps of its entry (device, inode, file type,
-// size, modification time), every other field 0: IdentityOf undone.
-struct stat StatusOf(const EntryIdentity& id);
 
 struct ViewEntry {
   std::string hostName;

@@ -37,7 +37,7 @@ LinuxDos::LinuxDos(const Options& options)
       keyReads_(options.keyReads),
       readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
-      paths_(drives_, codePage_, views_),
+      paths_(drives_, codePage_, views_, hooks_),
       listing_(paths_, views_),
       changes_(codePage_, paths_, readAhead_.get(), hooks_),
       texts_(codePage_, paths_),

@@ -41,11 +41,6 @@ struct OpenDir {
   std::weak_ptr<DirView> listed;
   WalkOrder order;            // where it comes in a walk of its drive
   bool queuedAhead = false;   // its subdirectories were given to the readers
-  // When the handle was opened by the name of an entry of its parent's
-  // view: that entry's status and the view's ReadEpoch, which the first
-  // look may take instead of an fstat (listedAs.ino 0: none).
-  EntryIdentity listedAs;
-  uint64_t listedEpoch = 0;
   // Set when the handle is shared with the readers: then it owns fd.
   std::shared_ptr<DirHandle> shared;
 

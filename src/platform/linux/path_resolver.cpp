@@ -26,8 +26,9 @@ bool IsPlainFullPath(std::string_view path) {
 
 }  // namespace
 
-PathResolver::PathResolver(DriveTable& drives, CodePage cp, ViewCache& views)
-    : drives_(drives), cp_(cp), views_(views) {}
+PathResolver::PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
+                           const LayerHooks& hooks)
+    : drives_(drives), cp_(cp), views_(views), hooks_(hooks) {}
 
 int PathResolver::Parse(const std::string& path, DosPath& parsed) {
   // The walk's own paths are split as they are; any other is expanded
@@ -129,6 +130,9 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     // last key read).
     const int ahead =
         listing && i + 1 == count ? views_.TakeAheadHandle(order, ref) : -1;
+    if (ahead < 0 && hooks_.beforeOpenListed) {
+      hooks_.beforeOpenListed(JoinHost(dir->hostPath, host));
+    }
     const int fd =
         ahead >= 0 ? ahead : ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
@@ -139,10 +143,6 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
       // They read the directory through it: a read of it again (its view
       // gone stale) starts from its beginning, not from their end.
       opened->read = true;
-    } else {
-      // Opened by its name in this view: its first look may take the
-      // status the view has for it.
-      views_.NoteOpenedByName(*opened, *at.view, index);
     }
     dir = std::move(opened);
     dir->order = std::move(order);

@@ -21,6 +21,7 @@
 
 #include "platform/code_page.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/layer_hooks.h"
 #include "platform/linux/open_dir.h"
 #include "platform/linux/view_cache.h"
 
@@ -28,8 +29,9 @@ namespace dos {
 
 class PathResolver {
  public:
-  // drives and views outlive the resolver.
-  PathResolver(DriveTable& drives, CodePage cp, ViewCache& views);
+  // drives, views and hooks outlive the resolver.
+  PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
+               const LayerHooks& hooks);
   PathResolver(const PathResolver&) = delete;
   PathResolver& operator=(const PathResolver&) = delete;
 
@@ -81,6 +83,7 @@ class PathResolver {
   DriveTable& drives_;
   CodePage cp_;
   ViewCache& views_;
+  const LayerHooks& hooks_;
   // Directories open for a search still in progress, so that paths through
   // them resolve without the host being asked again.
   std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>

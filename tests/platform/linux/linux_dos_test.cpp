@@ -621,10 +621,9 @@ TEST_F(LinuxDosTest, AKeptDirectoryStillInPlaceIsTrusted) {
 }
 
 
-// A subdirectory opened by its name in its parent's listing takes the
-// status that listing gave it only when the directory's own "." confirms
-// it: one put in the listed one's place in between is the directory
-// listed and changed, under its own identity.
+// A subdirectory opened by its name in its parent's listing is looked at
+// through its own handle: one put in the listed one's place in between is
+// the directory listed and changed, under its own identity.
 TEST_F(LinuxDosTest, ASubdirectoryIsListedAsTheDirectoryItsHandleOpened) {
   const struct {
     const char* name;

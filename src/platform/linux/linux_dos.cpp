@@ -17,11 +17,12 @@ namespace {
 // The pool of readers beside the walk's own thread; null for one thread.
 std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
                                          const std::shared_ptr<MountTable>& mounts,
-                                         const KeyEpoch* keyReads) {
+                                         const KeyEpoch* keyReads,
+                                         const LayerHooks& hooks) {
   if (threads <= 1) return nullptr;
   const unsigned workers = threads - 1;
   return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads,
-                                     ReadAhead::LimitsFor(workers));
+                                     ReadAhead::LimitsFor(workers), hooks.onReaderTask);
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ LinuxDos::LinuxDos(const Options& options)
       drives_(options.drives),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
       keyReads_(options.keyReads),
-      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
+      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_, hooks_)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
       paths_(drives_, codePage_, views_, hooks_),
       listing_(paths_, views_),

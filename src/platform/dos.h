@@ -119,7 +119,10 @@ class Dos {
   // Makes the held deletions as if one after the other, into codes (one
   // for each, in order); a host may make them side by side. Once the
   // user's break is raised no further one is started: those get
-  // kNotStarted.
+  // kNotStarted. A failure (an exception, on whichever thread a host makes
+  // them) starts no further one either and is raised from here, on the
+  // caller's thread, once the others have ended: codes then holds the code
+  // of each one made and kNotStarted for the others.
   virtual void DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
                           std::vector<int>& codes);
   [[nodiscard]] virtual int RemoveDirectory(const std::string& path) = 0;

@@ -4,6 +4,7 @@
 #include "scan/found_item.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -311,7 +312,9 @@ void Hold(Run& run, FoundItem& item, const dos::DirEntry& entry) {
 }  // namespace
 
 // Removes the files held back, together, and shows what was held in turn;
-// a file that stays adds one to its directory's live count.
+// a file that stays adds one to its directory's live count. A failure of
+// the removals ends the run only once the files removed before it are
+// shown and counted; those it left are neither shown nor removed.
 void SettleRemovals(Run& run) {
   HeldRemovals& held = run.held;
   if (held.steps.empty()) return;
@@ -320,7 +323,13 @@ void SettleRemovals(Run& run) {
   steps.swap(held.steps);
   deletions.swap(held.deletions);
   std::vector<int> codes;
-  run.dos.DeleteHeld(deletions, codes);
+  std::exception_ptr failure;
+  try {
+    run.dos.DeleteHeld(deletions, codes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  codes.resize(deletions.size(), dos::kNotStarted);
   deletions.clear();
   // What was removed is shown before a break takes effect, so that nothing
   // removed goes unshown and uncounted. A removal not started (a break) or
@@ -333,11 +342,13 @@ void SettleRemovals(Run& run) {
       continue;
     }
     const int code = codes[next++];
+    if (failure && code == dos::kNotStarted) continue;
     if (code == dos::kNotStarted || code == dos::kWriteProtected) hold.reset();
     const int* removed = code == dos::kNotStarted ? nullptr : &code;
     if (!HandleItem(run, step.item, step.entry, removed) && step.live)
       ++*step.live;
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool HoldStatusLine(Run& run, const std::string& line) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "platform/break_flag.h"
@@ -221,23 +223,37 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   std::vector<Wipe*> wipes;
   wipes.reserve(held.size());
   for (auto& one : held) wipes.push_back(&static_cast<HeldWipe&>(*one).wipe);
+  // How far each got: not started, started, made. Each is written by the
+  // one thread that makes that wipe, and read here once all have ended.
+  enum Progress : uint8_t { kWaiting, kStarted, kMade };
+  std::vector<Progress> progress(wipes.size(), kWaiting);
   // The host calls of all of them side by side, as many as the readers can
   // take: each waits mostly on the disk.
-  const auto make = [&wipes](size_t i) {
-    if (BreakRaised()) {
-      wipes[i]->code = kNotStarted;
-      wipes[i]->index = DirView::kNone;  // nothing for the view to learn
-      return;
-    }
+  const auto make = [&wipes, &progress](size_t i) {
+    if (BreakRaised()) return;
+    progress[i] = kStarted;
     MakeWipe(*wipes[i]);
+    progress[i] = kMade;
   };
-  if (readAhead_) {
-    readAhead_->Share(wipes.size(), make);
-  } else {
-    for (size_t i = 0; i < wipes.size(); ++i) make(i);
+  // A failure of one (on whichever thread) starts no further one; it is
+  // raised here once the others have ended and what they did is settled.
+  std::exception_ptr failure;
+  try {
+    if (readAhead_) {
+      readAhead_->Share(wipes.size(), make);
+    } else {
+      for (size_t i = 0; i < wipes.size(); ++i) make(i);
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
   codes.resize(wipes.size());
   for (size_t i = 0; i < wipes.size(); ++i) {
+    // One that failed before its name went is as one never started.
+    if (progress[i] == kWaiting || (progress[i] == kStarted && !wipes[i]->removed)) {
+      wipes[i]->code = kNotStarted;
+      wipes[i]->index = DirView::kNone;  // nothing for the view to learn
+    }
     SettleWipe(*wipes[i]);
     codes[i] = wipes[i]->code;
   }
@@ -249,6 +265,7 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
       touched = wipe->ref.view.get();
     }
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 int DirChanges::RemoveDirectory(const std::string& path) {

@@ -2,6 +2,7 @@
 // signals reported with their numbers and location pairs.
 #include "run/run_failures.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -48,9 +49,9 @@ void ReportSignalFailure(int number, unsigned segment, unsigned offset) {
 }
 
 void OnTerminate() {
-  static bool terminating = false;
-  if (terminating) std::abort();
-  terminating = true;
+  // Any thread may end up here: only the first goes on to the exit path.
+  static std::atomic<bool> terminating{false};
+  if (terminating.exchange(true)) std::abort();
   if (std::exception_ptr error = std::current_exception())
     EndWithException(error);
   EndWithFailure(kFailureTerminate, 0, 0);

@@ -27,6 +27,7 @@
 
 namespace dos {
 
+// Used from the walk's thread alone, so it needs no lock.
 class PathResolver {
  public:
   // drives, views and hooks outlive the resolver.

@@ -38,6 +38,8 @@
 
 namespace dos {
 
+// Used from the walk's thread alone (the readers reach it only through
+// the pool's hand-off), so it needs no lock.
 class ViewCache {
  public:
   // keyReads and readAhead may be null (no key reads counted; nothing read

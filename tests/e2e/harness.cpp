@@ -467,6 +467,19 @@ RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms) {
   return OnDriveC(tree);
 }
 
+ChangeLoop::ChangeLoop(std::function<void()> round)
+    : thread_([this, round = std::move(round)] {
+        while (!stop_.load()) {
+          round();
+          rounds_.fetch_add(1);
+        }
+      }) {}
+
+ChangeLoop::~ChangeLoop() {
+  stop_ = true;
+  thread_.join();
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -5,10 +5,11 @@
 
 #include <sys/types.h>
 
-#include <functional>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -138,6 +139,23 @@ RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args = {},
 // sentence, no new list elements, empty directories removed without a
 // query, nothing to offer to save; more parms may follow.
 RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms = "");
+
+// Another process changing the tree: a thread that runs one round of
+// changes after the other, without pause, from its making until it goes
+// out of scope (however the test ends).
+class ChangeLoop {
+ public:
+  explicit ChangeLoop(std::function<void()> round);
+  ~ChangeLoop();
+  ChangeLoop(const ChangeLoop&) = delete;
+  ChangeLoop& operator=(const ChangeLoop&) = delete;
+  size_t Rounds() const { return rounds_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> rounds_{0};
+  std::thread thread_;
+};
 
 // Polls done every 20 ms until it holds or timeoutMs has passed.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);

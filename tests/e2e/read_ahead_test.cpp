@@ -5,11 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,26 +53,6 @@ RunResult RunWith(RunOptions options, const std::string& threads) {
   options.env["VELMOR_THREADS"] = threads;
   return RunVelmor(options);
 }
-
-// Another process changing the tree: a thread that runs one round of
-// changes after the other, without pause, until it goes out of scope.
-class ChangeLoop {
- public:
-  explicit ChangeLoop(std::function<void()> round)
-      : thread_([this, round = std::move(round)] {
-          while (!stop_.load()) round();
-        }) {}
-  ~ChangeLoop() {
-    stop_ = true;
-    thread_.join();
-  }
-  ChangeLoop(const ChangeLoop&) = delete;
-  ChangeLoop& operator=(const ChangeLoop&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 TEST(ReadAhead, SameTranscriptAndSameTreeForEveryNumberOfThreads) {
   TempTree tree;

@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 
 #include "platform/dos.h"
 #include "platform/host_tree.h"
+#include "platform/linux/child_process.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
 
@@ -31,31 +31,13 @@ using host_test::HostTree;
 // found wrong ("" when nothing). skipped: why it could not run (not root).
 std::string InPrivateMounts(const std::function<std::string()>& body,
                             std::string& skipped) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
-    std::string said;
+  const std::string said = host_test::InChildProcess([&body]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      said = std::string("skip: no mount namespace here: ") + std::strerror(errno);
-    } else {
-      said = body();
+      return std::string("skip: no mount namespace here: ") + std::strerror(errno);
     }
-    const ssize_t written = ::write(pipeFds[1], said.data(), said.size());
-    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + said;
+    return body();
+  });
   if (said.rfind("skip: ", 0) == 0) {
     skipped = said;
     return "";

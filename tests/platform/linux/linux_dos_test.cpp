@@ -20,6 +20,7 @@
 
 #include "platform/break_flag.h"
 #include "platform/host_tree.h"
+#include "platform/linux/child_process.h"
 #include "support/memory_console.h"
 
 namespace {
@@ -281,33 +282,13 @@ TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
 // through a pipe; otherwise it runs here. The tree must be open to that user.
 std::string AsUnprivilegedUser(const std::function<std::string()>& body) {
   if (::geteuid() != 0) return body();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
+  return host_test::InChildProcess([&body]() -> std::string {
     const gid_t nobody = 65534;
-    std::string text = "cannot drop privileges";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 &&
-        ::setuid(nobody) == 0) {
-      text = body();
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+      return "cannot drop privileges";
     }
-    const ssize_t written = ::write(pipeFds[1], text.data(), text.size());
-    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    text += " (the unprivileged child failed)";
-  }
-  return text;
+    return body();
+  });
 }
 
 TEST_F(LinuxDosTest, AnUnreadableDirectoryIsAccessDenied) {

@@ -130,7 +130,8 @@ TEST(ReadAhead, NothingReadBeforeAQuestionIsShownAfterIt) {
 // to S2 and back without pause, from the making of the object to its end.
 // Each D<n> changes at every rename, so a view of it read ahead is stale by
 // the time the walk takes it and is read again: that read must give the
-// directory's entries, never none.
+// directory's entries, never none; and a read that met S under one name
+// and looked for it after it had the other must not leave it out.
 class RenamedBesideTheWalk {
  public:
   static constexpr int kDirs = 120;
@@ -205,7 +206,9 @@ TEST(ReadAhead, RenamesBesideTheRemovalLeaveNoFileAndEmptyNoDirectory) {
     o.keys = "n";
     const RunResult r = RunWith(o, threads);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(Count(r.transcript, "ERROR"), 0u);
+    for (const std::string& line : Lines(r.transcript)) {
+      EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    }
     EXPECT_EQ(Count(r.transcript, ".BAK\" (1 bytes) removed."), size_t{kFiles});
     size_t left = 0;
     for (int d = 0; d < RenamedBesideTheWalk::kDirs; ++d) {

@@ -67,9 +67,10 @@ uint64_t SortKey(std::string_view name) {
 
 // Every entry of the directory with its attributes, in the order read:
 // the directory's records straight from getdents64, each entry looked at
-// with fstatat relative to the directory.
-int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
-                MountTable& mounts, DirRead& read) {
+// with fstatat relative to the directory. vanished: a name read was gone
+// by the time it was looked at.
+int ReadEntriesOnce(int dirFd, const struct stat& dirStat, bool rewind,
+                    MountTable& mounts, DirRead& read, bool& vanished) {
   if (rewind && ::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
   alignas(struct dirent64) char buffer[32 * 1024];
   // Files of a directory often share their modification second (a copy,
@@ -100,7 +101,10 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
       struct stat st;
       if (::fstatat(dirFd, record->d_name, &st,
                     AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        if (errno == ENOENT) continue;  // gone since the directory was read
+        if (errno == ENOENT) {  // gone since the directory was read
+          vanished = true;
+          continue;
+        }
         return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
       }
       // A mount point; one of a kernel pseudo file system is no disk.
@@ -126,6 +130,25 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
       entry.ino = id.ino;
       entry.mtimeNs = id.mtimeNs;
     }
+  }
+}
+
+// The entries as ReadEntriesOnce gives them. A name that vanished between
+// the read of the records and the look at it is a directory changing under
+// the read: renamed, it went under its old name and may have come back
+// under a new one already passed, and the view would hold neither (a
+// directory with a subdirectory taken for empty). The read is made again
+// from the start, a few times at most; then the last one stands.
+int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
+                MountTable& mounts, DirRead& read) {
+  constexpr int kMostReads = 4;
+  for (int reads = 1;; ++reads) {
+    bool vanished = false;
+    const int code = ReadEntriesOnce(dirFd, dirStat, rewind || reads > 1, mounts, read,
+                                     vanished);
+    if (code != kOk || !vanished || reads == kMostReads) return code;
+    read.names.clear();
+    read.entries.clear();
   }
 }
 

@@ -48,9 +48,11 @@ void ReportSignalFailure(int number, unsigned segment, unsigned offset) {
   dos::WriteRawAsyncSafe("\r\n", 2);
 }
 
+// A second terminate (on another thread too, or from the exit path itself)
+// ends at once: the first one reports the failure.
 void OnTerminate() {
-  // Any thread may end up here: only the first goes on to the exit path.
   static std::atomic<bool> terminating{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
   if (terminating.exchange(true)) std::abort();
   if (std::exception_ptr error = std::current_exception())
     EndWithException(error);

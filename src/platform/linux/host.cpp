@@ -13,6 +13,7 @@
 #include "platform/host_console.h"
 #include "platform/host_settings.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/linux_console.h"
 #include "platform/linux/linux_dos.h"
 
 namespace dos {
@@ -56,6 +57,8 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
                std::string& error) {
+  // Before anything is opened: a closed standard output must stay closed.
+  if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;
   options.codePage = codePage;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);

@@ -104,9 +104,10 @@ class ReaderFailureTest : public PlatformTest {
     EXPECT_EQ(::chdir(savedCwd_.c_str()), 0);
   }
 
-  // /N over C: on tree's c with four threads; the readers' hook throws
-  // bad_alloc at their first task once failAt tasks have run. The exit code.
-  int RunNWithFailingReaders(int failAt) {
+  // A run with the word over C: on tree's c with four threads; the readers'
+  // hook throws bad_alloc at their first task once failAt tasks have run.
+  // The exit code.
+  int RunWithFailingReaders(const std::string& word, int failAt) {
     char cwd[PATH_MAX];
     EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
@@ -118,7 +119,7 @@ class ReaderFailureTest : public PlatformTest {
     EXPECT_TRUE(dos::ParseDriveMap("C=" + tree.Path("c"), options.drives, error)) << error;
     options.home = tree.Path("home");
     options.threads = 4;
-    options.args = {"/N"};
+    options.args = {word};
     auto tasks = std::make_shared<std::atomic<int>>(0);
     options.hooks.onReaderTask = [tasks, failAt] {
       if (tasks->fetch_add(1) >= failAt) throw std::bad_alloc();
@@ -180,11 +181,13 @@ TEST_F(ReaderFailureTest, AFailureInTheSharedRemovalsEndsTheRunOnTheWalksThread)
     files.push_back("F" + std::to_string(1000 + i) + ".$$$");
     tree.WriteFile("c/" + files.back(), "x");
   }
-  EXPECT_EQ(RunNWithFailingReaders(2), kFailureHeapOverflow);
+  EXPECT_EQ(RunWithFailingReaders("/N", 2), kFailureHeapOverflow);
   ExpectEndedByTheFailure();
   ExpectShownAsRemovedExactlyWhenGone(files);
 }
 
+// A listing (no removal shared out): the failure is a read's, raised where
+// the walk takes that directory.
 TEST_F(ReaderFailureTest, AFailedReadAheadEndsTheRunWhereTheWalkTakesIt) {
   std::vector<std::string> files;
   for (int d = 0; d < 8; ++d) {
@@ -198,7 +201,7 @@ TEST_F(ReaderFailureTest, AFailedReadAheadEndsTheRunWhereTheWalkTakesIt) {
     files.push_back("Z" + std::to_string(i) + ".$$$");
     tree.WriteFile("c/" + files.back(), "x");
   }
-  EXPECT_EQ(RunNWithFailingReaders(0), kFailureHeapOverflow);
+  EXPECT_EQ(RunWithFailingReaders("/S", 0), kFailureHeapOverflow);
   ExpectEndedByTheFailure();
   ExpectShownAsRemovedExactlyWhenGone(files);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <new>
@@ -123,6 +124,14 @@ class ReaderFailureTest : public PlatformTest {
     auto tasks = std::make_shared<std::atomic<int>>(0);
     options.hooks.onReaderTask = [tasks, failAt] {
       if (tasks->fetch_add(1) >= failAt) throw std::bad_alloc();
+    };
+    // The walk waits, before it opens a subdirectory, until a reader has
+    // met its failure: on a loaded machine the walk could otherwise list
+    // the whole small tree before any reader starts.
+    options.hooks.beforeOpenListed = [tasks, failAt](const std::string&) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (tasks->load() <= failAt && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     EXPECT_TRUE(dos::LinuxDos::Create(options, layer_, error)) << error;
     ended_ = std::make_unique<TestEndedHost>(*layer_, IntactImage());

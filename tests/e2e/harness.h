@@ -1,11 +1,11 @@
 // The end-to-end harness: a temporary drive tree, and runs of a built
-// program against it with VELMOR_DRIVES pointing into that tree, keys on
-// standard input, and the transcript (standard output) and exit code back.
+// program against it with VELMOR_DRIVES pointing into that tree (or unset,
+// with the program started inside it), keys on standard input, and the
+// transcript (standard output) and exit code back.
 #pragma once
 
 #include <sys/types.h>
 
-#include <functional>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,9 +47,15 @@ struct RunOptions {
   std::string keys;                          // standard input
   std::string drives;                        // VELMOR_DRIVES, required
   std::string cwd;                           // required, inside the tree
-  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME inside the
-  // test's temporary folder (outside its drives); a HOME, VELMOR_HOME or
-  // XDG_CONFIG_HOME given here must lie inside a temporary folder too.
+  // No VELMOR_DRIVES at all (drives must be empty): the program maps its
+  // start directory, cwd, as C:. HOME and XDG_CONFIG_HOME are set inside
+  // the test's temporary folder and VELMOR_HOME is not, so the home is
+  // the start directory's own below $XDG_CONFIG_HOME/velmor/trees/.
+  bool noDriveMap = false;
+  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME (with no
+  // map, XDG_CONFIG_HOME) inside the test's temporary folder, outside its
+  // drives; a HOME, VELMOR_HOME or XDG_CONFIG_HOME given here must lie
+  // inside a temporary folder too, and VELMOR_DRIVES is never given here.
   std::map<std::string, std::string> env;
   int timeoutSeconds = 60;
   // Run as the unprivileged user 65534 when the tests run as root, so that
@@ -61,8 +67,9 @@ struct RunOptions {
 // own files belong to that user, so that an unprivileged run can reach it.
 void GiveToUnprivilegedUser(const TempTree& tree);
 
-// Runs the program; refuses (fails the test) unless every drive of the map,
-// the working directory and the homes lie inside a temporary folder.
+// Runs the program; refuses (fails the test) unless every drive of the map
+// (with no map, the working directory), the working directory and the
+// homes lie inside a temporary folder.
 RunResult RunVelmor(const RunOptions& options);
 
 // A run held at its key reads: the test waits for a text of the transcript
@@ -133,6 +140,11 @@ std::string Drive(char letter, const TempTree& tree, const std::string& rel,
 // its root, with the given arguments and keys.
 RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args = {},
                     std::string keys = "", bool readOnly = false);
+
+// A file of the program's home that the harness sets (VELMOR_HOME, beside
+// the drives), relative to the tree: where the report and a first
+// VELMOR.CFG go.
+std::string InHome(const std::string& name);
 
 // OnDriveC with a VELMOR.CFG whose parms ask nothing beyond the finds: no
 // sentence, no new list elements, empty directories removed without a

@@ -197,7 +197,12 @@ class LinuxMachine {
             tree_.Path("missing"),
         options.drives, error))
         << error;
+    options.home = tree_.Path("home");
+    // E: is there at start (a missing directory stops the program), and
+    // goes away: from then on it is not ready.
+    tree_.MakeDir("missing");
     EXPECT_TRUE(dos::LinuxDos::Create(options, dos_, error)) << error;
+    EXPECT_EQ(::rmdir(tree_.Path("missing").c_str()), 0);
   }
   ~LinuxMachine() {
     dos_.reset();

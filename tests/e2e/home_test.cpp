@@ -150,6 +150,28 @@ TEST(ProgramHome, NoScanReachesTheDriveOfTheHome) {
   EXPECT_FALSE(tree.Exists("c/A.TMP"));  // `*` cleaned C:
 }
 
+// The one line of a run that found its home or VELMOR.CFG held by the
+// first: what, the directory, and the first run's process (on Linux its
+// id and name; under Wine the Windows process's).
+void ExpectHeldLine(std::string errors, const std::string& what, const std::string& dir,
+                    const Session& first) {
+  if (errors.size() >= 2 && errors.compare(errors.size() - 2, 2, "\r\n") == 0) {
+    errors.erase(errors.size() - 2, 1);  // a Windows line end
+  }
+  EXPECT_EQ(errors.rfind(what, 0), 0u) << errors;
+  EXPECT_NE(errors.find(dir + " is in use by process "), std::string::npos) << errors;
+  EXPECT_EQ(Count(errors, "\n"), 1u) << errors;
+  const auto endsWith = [&](const std::string& end) {
+    return errors.size() >= end.size() && errors.compare(errors.size() - end.size(),
+                                                         end.size(), end) == 0;
+  };
+  EXPECT_TRUE(endsWith(": one run at a time\n")) << errors;
+  if (errors.find('\\') == std::string::npos) {  // not a Windows path
+    EXPECT_TRUE(endsWith(" " + std::to_string(first.Pid()) + " (velmor): one run at a time\n"))
+        << errors;
+  }
+}
+
 // Two runs at once with one home: the second stops before its banner and
 // names the run that holds the home; once that one has ended, it runs.
 TEST(OneRun, ASecondRunWithTheSameHomeStopsBeforeItsBanner) {
@@ -161,10 +183,7 @@ TEST(OneRun, ASecondRunWithTheSameHomeStopsBeforeItsBanner) {
   const RunResult second = RunVelmor(OnDriveC(tree, {"/N"}));
   EXPECT_EQ(second.exitCode, 2) << second.transcript;
   EXPECT_EQ(second.transcript, "");
-  std::string home = tree.Path(InHome(""));
-  home.pop_back();  // its "/"
-  EXPECT_EQ(second.errors, "velmor: VELMOR_HOME: the home " + home + " is in use by process " +
-                               std::to_string(first.Pid()) + " (velmor): one run at a time\n");
+  ExpectHeldLine(second.errors, "velmor: VELMOR_HOME: the home ", "velmor-home", first);
   EXPECT_TRUE(tree.Exists("c/A.BAK"));
   first.Send("n");
   const RunResult ended = first.Finish();
@@ -189,9 +208,7 @@ TEST(OneRun, ASharedVelmorCfgOutsideTheHomeIsUsedByOneRunAtATime) {
   const RunResult second = RunVelmor(two);
   EXPECT_EQ(second.exitCode, 2) << second.transcript;
   EXPECT_EQ(Lines(second.transcript), (std::vector<std::string>{kBanner, "", ""}));
-  EXPECT_EQ(second.errors, "velmor: VELMOR.CFG: its directory " + tree.Path("c") +
-                               " is in use by process " + std::to_string(first.Pid()) +
-                               " (velmor): one run at a time\n");
+  ExpectHeldLine(second.errors, "velmor: VELMOR.CFG: its directory ", "c", first);
   EXPECT_TRUE(tree.Exists("c/ONE.BAK"));
   first.Send("ny");  // No: protected; then the new element saved
   const RunResult ended = first.Finish();

@@ -142,6 +142,7 @@ class WindowsMachine {
         "C=" + tree_.Path("c") + ";D=" + tree_.Path("d") + ",ro;E=" + tree_.Path("missing"),
         options.drives, error))
         << error;
+    options.home = tree_.Wide("home");
     EXPECT_TRUE(dos::WindowsDos::Create(options, dos_, error)) << error;
   }
   ~WindowsMachine() {

@@ -357,9 +357,12 @@ bool Session::WaitForKeyRead(int timeoutMs) {
   while (std::chrono::steady_clock::now() < deadline) {
     const size_t before = result_.transcript.size() + result_.errors.size();
     if (!Pump(5)) return false;
+    // A program waits for a key only once its banner is out: before that
+    // it may sleep while it starts (its threads), with no handler of the
+    // break installed yet.
     const bool calm =
         result_.transcript.size() + result_.errors.size() == before &&
-        PendingKeys() == 0 && Sleeping();
+        !result_.transcript.empty() && PendingKeys() == 0 && Sleeping();
     quiet = calm ? quiet + 1 : 0;
     if (quiet >= 3) return true;
   }

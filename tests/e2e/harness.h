@@ -92,8 +92,8 @@ class Session {
   // Only the first half of WaitFor: the text has come (the program may
   // still be at work).
   bool WaitForText(const std::string& text, int timeoutMs = 10000);
-  // Waits until the program has taken every key given so far, its output
-  // is quiet and it sleeps: it waits for the next key.
+  // Waits until the program has written its banner, taken every key given
+  // so far, its output is quiet and it sleeps: it waits for the next key.
   bool WaitForKeyRead(int timeoutMs = 10000);
   void Send(const std::string& keys);
   void CloseInput();  // the end of the piped input

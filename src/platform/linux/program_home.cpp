@@ -52,9 +52,13 @@ Drive* DriveOfFuture(DriveTable& drives, const std::string& dir) {
 
 // Makes dir and its missing parents: the parents as `mkdir -p` makes them
 // (the umask's mode), dir itself private to the user, as a configuration
-// directory is. False (errno set) when one cannot be made.
+// directory is. Only the missing ones are made, from the nearest existing
+// ancestor down. False (errno set) when one cannot be made.
 bool MakeDirectories(const std::string& dir) {
-  size_t pos = 1;
+  std::string existing = DirectoryOf(dir);
+  struct stat st;
+  while (existing != "/" && ::stat(existing.c_str(), &st) != 0) existing = DirectoryOf(existing);
+  size_t pos = existing.size() + 1;
   while (pos <= dir.size()) {
     size_t end = dir.find('/', pos);
     if (end == std::string::npos) end = dir.size();

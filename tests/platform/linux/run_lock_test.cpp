@@ -2,6 +2,7 @@
 // of locks, and a lock that no child program inherits.
 #include "platform/linux/run_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -49,12 +50,20 @@ TEST(RunLocks, ADirectoryIsHeldUntilTheEndAndNotByChildPrograms) {
     dos::RunLocks locks;
     ASSERT_TRUE(locks.Take(home, "the home", error)) << error;
     ASSERT_TRUE(locks.Take(home, "the home", error)) << error;  // this run's own
+    // The pipe's end closes in the child at its exec: until then the child
+    // shares every handle of this process.
+    int started[2];
+    ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
     child = ::fork();
     if (child == 0) {
       ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ASSERT_GT(child, 0);
+    ::close(started[1]);
+    char byte;
+    EXPECT_EQ(::read(started[0], &byte, 1), 0);
+    ::close(started[0]);
     dos::RunLocks other;
     EXPECT_FALSE(other.Take(home, "the home " + home, error));
     EXPECT_EQ(error, "the home " + home + " is in use by process " +

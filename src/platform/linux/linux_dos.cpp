@@ -197,8 +197,8 @@ int LinuxDos::OpenTextReplace(const std::string& path,
   return texts_.OpenTextReplace(path, writer);
 }
 
-// The directory of the file, when it is not the home: a second flock of
-// the home's directory would meet this run's own.
+// The file's directory is taken as the home is (the home's own directory
+// is this run's already).
 int LinuxDos::ClaimForRun(const std::string& path) {
   const SplitPath split = SplitDosPath(path);
   std::string dir = split.dir;

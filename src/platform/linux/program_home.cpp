@@ -36,18 +36,22 @@ std::string Resolved(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? resolved : std::string();
 }
 
-// The drive that holds a directory that may not exist yet: the one of its
+// The nearest ancestor of a missing directory that exists ("/" at last).
+std::string NearestExisting(const std::string& dir) {
+  std::string existing = DirectoryOf(dir);
+  struct stat st;
+  while (existing != "/" && ::stat(existing.c_str(), &st) != 0) existing = DirectoryOf(existing);
+  return existing;
+}
+
+// The drive that holds a directory that does not exist yet: the one of its
 // nearest existing ancestor, links resolved, with the missing rest.
 Drive* DriveOfFuture(DriveTable& drives, const std::string& dir) {
-  std::string existing = dir, rest;
-  struct stat st;
-  while (::stat(existing.c_str(), &st) != 0 && existing != "/") {
-    rest = "/" + existing.substr(existing.rfind('/') + 1) + rest;
-    existing = DirectoryOf(existing);
-  }
+  const std::string existing = NearestExisting(dir);
   const std::string resolved = Resolved(existing);
   std::vector<std::string> below;
-  return resolved.empty() ? nullptr : drives.DriveOf(resolved + rest, below);
+  return resolved.empty() ? nullptr
+                          : drives.DriveOf(resolved + dir.substr(existing.size()), below);
 }
 
 // Makes dir and its missing parents: the parents as `mkdir -p` makes them
@@ -55,10 +59,7 @@ Drive* DriveOfFuture(DriveTable& drives, const std::string& dir) {
 // directory is. Only the missing ones are made, from the nearest existing
 // ancestor down. False (errno set) when one cannot be made.
 bool MakeDirectories(const std::string& dir) {
-  std::string existing = DirectoryOf(dir);
-  struct stat st;
-  while (existing != "/" && ::stat(existing.c_str(), &st) != 0) existing = DirectoryOf(existing);
-  size_t pos = existing.size() + 1;
+  size_t pos = NearestExisting(dir).size() + 1;
   while (pos <= dir.size()) {
     size_t end = dir.find('/', pos);
     if (end == std::string::npos) end = dir.size();

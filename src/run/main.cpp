@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "base/exit_path.h"
 #include "messages/messages.h"
 #include "platform/host.h"
 #include "run/exit_handler.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   dos::HostServices host;
   if (!dos::StartHost(argc, argv, msg::kCodePage, host, error)) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());
-    return 2;
+    return kExitRefusedByHost;
   }
   Run run(*host.dos, *host.console, *host.heap);
   ProgramExit exitPath(run);

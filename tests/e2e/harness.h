@@ -1,6 +1,7 @@
 // The end-to-end harness: a temporary drive tree, and runs of a built
-// program against it with VELMOR_DRIVES pointing into that tree, keys on
-// standard input, and the transcript (standard output) and exit code back.
+// program against it with VELMOR_DRIVES pointing into that tree (or unset,
+// with the program started inside it), keys on standard input, and the
+// transcript (standard output) and exit code back.
 #pragma once
 
 #include <sys/types.h>
@@ -53,9 +54,15 @@ struct RunOptions {
   std::string errorOutput;
   std::string drives;                        // VELMOR_DRIVES, required
   std::string cwd;                           // required, inside the tree
-  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME inside the
-  // test's temporary folder (outside its drives); a HOME, VELMOR_HOME or
-  // XDG_CONFIG_HOME given here must lie inside a temporary folder too.
+  // No VELMOR_DRIVES at all (drives must be empty): the program maps its
+  // start directory, cwd, as C:. HOME and XDG_CONFIG_HOME are set inside
+  // the test's temporary folder and VELMOR_HOME is not, so the home is
+  // the start directory's own below $XDG_CONFIG_HOME/velmor/trees/.
+  bool noDriveMap = false;
+  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME (with no
+  // map, XDG_CONFIG_HOME) inside the test's temporary folder, outside its
+  // drives; a HOME, VELMOR_HOME or XDG_CONFIG_HOME given here must lie
+  // inside a temporary folder too, and VELMOR_DRIVES is never given here.
   std::map<std::string, std::string> env;
   int timeoutSeconds = 60;
   // Run as the unprivileged user 65534 when the tests run as root, so that
@@ -67,8 +74,9 @@ struct RunOptions {
 // own files belong to that user, so that an unprivileged run can reach it.
 void GiveToUnprivilegedUser(const TempTree& tree);
 
-// Runs the program; refuses (fails the test) unless every drive of the map,
-// the working directory and the homes lie inside a temporary folder.
+// Runs the program; refuses (fails the test) unless every drive of the map
+// (with no map, the working directory), the working directory and the
+// homes lie inside a temporary folder.
 RunResult RunVelmor(const RunOptions& options);
 
 // A run held at its key reads: the test waits for a text of the transcript
@@ -91,8 +99,8 @@ class Session {
   // Only the first half of WaitFor: the text has come (the program may
   // still be at work).
   bool WaitForText(const std::string& text, int timeoutMs = 10000);
-  // Waits until the program has taken every key given so far, its output
-  // is quiet and it sleeps: it waits for the next key.
+  // Waits until the program has written its banner, taken every key given
+  // so far, its output is quiet and it sleeps: it waits for the next key.
   bool WaitForKeyRead(int timeoutMs = 10000);
   void Send(const std::string& keys);
   void CloseInput();  // the end of the piped input
@@ -139,6 +147,11 @@ std::string Drive(char letter, const TempTree& tree, const std::string& rel,
 // its root, with the given arguments and keys.
 RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args = {},
                     std::string keys = "", bool readOnly = false);
+
+// A file of the program's home that the harness sets (VELMOR_HOME, beside
+// the drives), relative to the tree: where the report and a first
+// VELMOR.CFG go.
+std::string InHome(const std::string& name);
 
 // OnDriveC with a VELMOR.CFG whose parms ask nothing beyond the finds: no
 // sentence, no new list elements, empty directories removed without a

@@ -280,7 +280,11 @@ class LinuxMachine {
     options.threads = kThreads;
     options.args = {"/S", "two words", "$$$"};
     options.home = tree_.Path("d/sub");
+    // E: is there at start (a missing directory stops the program), and
+    // goes away: from then on it is not ready.
+    tree_.MakeDir("missing");
     EXPECT_TRUE(dos::LinuxDos::Create(options, dos_, error)) << error;
+    EXPECT_EQ(::rmdir(tree_.Path("missing").c_str()), 0);
     if (dos_) dos_->UseConsole(&console_);
   }
   ~LinuxMachine() {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/dos_path.h"
 #include "platform/linux/host_errno.h"
 
 namespace dos {
@@ -42,7 +43,7 @@ LinuxDos::LinuxDos(const Options& options)
       listing_(paths_, views_),
       changes_(codePage_, paths_, readAhead_.get(), hooks_),
       texts_(codePage_, paths_),
-      home_(codePage_, *mounts_, paths_),
+      home_(drives_, paths_),
       process_(codePage_, options.args, options.programFile, paths_, home_,
                readAhead_.get()) {}
 
@@ -50,6 +51,7 @@ LinuxDos::~LinuxDos() = default;
 
 bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
                       std::string& error) {
+  if (!CheckDriveRoots(options.drives, error)) return false;
   std::unique_ptr<LinuxDos> made(new LinuxDos(options));
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd) == nullptr) {
@@ -79,7 +81,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   }
   drive->currentDir = dosPath;
   made->drives_.SetCurrent(drive->letter);
-  made->home_.Choose(options.home, options.programFile, dosPath);
+  if (!made->home_.Prepare(options.home, error)) return false;
   made->views_.ForgetRecent();
   dos = std::move(made);
   return true;
@@ -101,8 +103,10 @@ std::string LinuxDos::HostPathToShow(const std::string& dosPath) {
 
 // ---- Drives and current directories ----
 
+// The home's own drive is not in the map.
 int LinuxDos::DriveMap(char letter) {
-  return drives_.Find(letter) ? kOk : kInvalidDrive;
+  const Drive* drive = drives_.Find(letter);
+  return drive != nullptr && drive->listed ? kOk : kInvalidDrive;
 }
 
 char LinuxDos::CurrentDrive() { return drives_.Current(); }
@@ -155,7 +159,6 @@ int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
 }
 
 int LinuxDos::CreateFile(const std::string& path) {
-  home_.MakeFor(path);
   return changes_.CreateFile(path);
 }
 
@@ -183,20 +186,34 @@ int LinuxDos::OpenTextRead(const std::string& path,
   return texts_.OpenTextRead(path, reader);
 }
 
-// A writer left in writer is closed first, then the home is made (when it
-// is still to be made and the file goes in it), then the file is opened.
+// A writer left in writer is closed first, then the file is opened.
 int LinuxDos::OpenTextAppend(const std::string& path,
                              std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  home_.MakeFor(path);
   return texts_.OpenTextAppend(path, writer);
 }
 
 int LinuxDos::OpenTextReplace(const std::string& path,
                               std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  home_.MakeFor(path);
   return texts_.OpenTextReplace(path, writer);
+}
+
+// The file's directory is taken as the home is (the home's own directory
+// is this run's already).
+int LinuxDos::ClaimForRun(const std::string& path) {
+  const SplitPath split = SplitDosPath(path);
+  std::string dir = split.dir;
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  std::string host;
+  // A directory that cannot be named holds no file to read or replace.
+  if (paths_.HostPathOf(dir, host) != kOk) return kOk;
+  std::string error;
+  const std::string what =
+      CodePageToUtf8(codePage_, split.name + split.ext) + ": its directory " + host;
+  if (home_.Claim(host, what, error)) return kOk;
+  process_.TellUser(error);
+  return kSharingViolation;
 }
 
 // ---- The process ----

@@ -15,8 +15,9 @@
 //   read_ahead_graveyard): the pool that reads directories ahead of the walk;
 // - dir_changes (with file_wipe, unseen_file): the changes on disk;
 // - text_files: text files read, appended to and replaced;
-// - host_process, program_home: the environment, the command tail, the
-//   executable, Exec, the end of the program, and the program's home.
+// - host_process, program_home (with run_lock): the environment, the
+//   command tail, the executable, Exec, the end of the program, and the
+//   program's home with the run's locks.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,8 @@ class LinuxDos : public Dos {
     CodePage codePage = CodePage::k437;
     std::vector<std::string> args;  // the program's arguments, argv[1..]
     std::string programFile = "/proc/self/exe";
-    // The host directory asked to be the program's home (VELMOR_HOME or
-    // its default); it need not exist yet. Empty: none.
+    // The host directory of the program's home (ChooseHome, home_choice.h),
+    // absolute; made at start when it is missing.
     std::string home;
     std::string mountInfoFile = "/proc/self/mountinfo";
     // Threads that read directories, the walk's own included: 1 reads
@@ -67,8 +68,11 @@ class LinuxDos : public Dos {
   };
 
   // Builds the layer with the host's current directory as the current
-  // drive and directory. False, with a one-line error, when that directory
-  // lies on no mapped drive or has no DOS path within 67 characters.
+  // drive and directory, and the program's home made, taken for this run
+  // and named. False, with a one-line error, when a mapped directory is
+  // missing, the current directory lies on no mapped drive or has no DOS
+  // path within 67 characters, or the home cannot be had (another run
+  // holds it).
   static bool Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
                      std::string& error);
   ~LinuxDos() override;
@@ -113,6 +117,7 @@ class LinuxDos : public Dos {
                      std::unique_ptr<TextWriter>& writer) override;
   int OpenTextReplace(const std::string& path,
                       std::unique_ptr<TextWriter>& writer) override;
+  int ClaimForRun(const std::string& path) override;
   std::string GetEnv(const std::string& name) override;
   std::string CommandTail() override;
   std::string ExecutablePath() override;

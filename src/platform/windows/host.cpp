@@ -1,7 +1,8 @@
 // Starting the Windows host: the GNU options answered; VELMOR_DRIVES (or the
-// system's drive letters), VELMOR_HOME (or %APPDATA%\velmor) and VELMOR_HEAP
-// checked, the Windows Dos built on the current directory, the console
-// created, and both installed.
+// system's drive letters), VELMOR_HOME (or the program's folder when it is
+// a portable install, else %APPDATA%\velmor) and VELMOR_HEAP checked, the
+// Windows Dos built on the current directory with its home taken for the
+// run, the console created, and both installed.
 #include "platform/host.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/host_console.h"
 #include "platform/host_settings.h"
@@ -41,6 +43,61 @@ std::vector<std::string> Arguments(CodePage cp) {
   for (int i = 1; i < count; ++i) args.push_back(WideToCodePage(cp, wide[i]));
   ::LocalFree(wide);
   return args;
+}
+
+// Does path lie at or below dir (both full Windows paths), component by
+// component, whatever the case?
+bool IsAtOrBelow(const std::wstring& path, std::wstring dir) {
+  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  if (dir.empty() || path.size() < dir.size()) return false;
+  if (::CompareStringOrdinal(path.c_str(), static_cast<int>(dir.size()), dir.c_str(),
+                             static_cast<int>(dir.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  return path.size() == dir.size() || dir.back() == L'\\' || path[dir.size()] == L'\\' ||
+         path[dir.size()] == L'/';
+}
+
+// A portable install: the program lies on a drive of the map, and not in
+// the system's own folders (an installed program is no portable one).
+bool IsPortable(const std::wstring& programDir, const std::vector<WinDrive>& drives) {
+  for (const wchar_t* system : {L"SystemRoot", L"ProgramFiles", L"ProgramFiles(x86)",
+                                L"ProgramData"}) {
+    const std::wstring dir = EnvironmentWide(system);
+    if (IsAbsolute(dir) && IsAtOrBelow(programDir, dir)) return false;
+  }
+  for (const WinDrive& drive : drives) {
+    if (IsAtOrBelow(programDir, drive.root)) return true;
+  }
+  return false;
+}
+
+// The program's home: VELMOR_HOME; else the program's own folder when it
+// is a portable install; else %APPDATA%\velmor. Never the folder the run
+// started in because it started there.
+bool ChooseHome(const std::vector<WinDrive>& drives, std::wstring& home, std::string& error) {
+  home = EnvironmentWide(L"VELMOR_HOME");
+  if (!home.empty()) {
+    if (IsAbsolute(home)) return true;
+    error = "VELMOR_HOME: " + WideToUtf8(home) + " is not an absolute directory";
+    return false;
+  }
+  const std::wstring program = RunningProgramFile();
+  const size_t slash = program.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) {
+    const std::wstring dir = program.substr(0, slash == 2 ? 3 : slash);
+    if (IsPortable(dir, drives)) {
+      home = dir;
+      return true;
+    }
+  }
+  const std::wstring appData = EnvironmentWide(L"APPDATA");
+  if (IsAbsolute(appData)) {
+    home = appData + L"\\velmor";
+    return true;
+  }
+  error = "VELMOR_HOME: not set, and APPDATA is not an absolute directory";
+  return false;
 }
 
 }  // namespace
@@ -76,17 +133,7 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   } else if (!ParseWindowsDriveMap(WideToUtf8(drives), options.drives, error)) {
     return false;
   }
-  const std::wstring home = EnvironmentWide(L"VELMOR_HOME");
-  if (!home.empty()) {
-    if (!IsAbsolute(home)) {
-      error = "VELMOR_HOME: " + WideToUtf8(home) + " is not an absolute directory";
-      return false;
-    }
-    options.home = home;
-  } else {
-    const std::wstring appData = EnvironmentWide(L"APPDATA");
-    if (IsAbsolute(appData)) options.home = appData + L"\\velmor";
-  }
+  if (!ChooseHome(options.drives, options.home, error)) return false;
   size_t heap = HeapBudget::kDefault;
   const std::wstring heapValue = EnvironmentWide(L"VELMOR_HEAP");
   if (!heapValue.empty() && !ParseHeapBudget(WideToUtf8(heapValue), heap, error)) return false;

@@ -216,8 +216,56 @@ bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos
   }
   made->current_ = dosCwd[0];
   made->FindDrive(dosCwd[0])->currentDir = dosCwd;
+  if (!made->PrepareHome(error)) return false;
   dos = std::move(made);
   return true;
+}
+
+bool WindowsDos::PrepareHome(std::string& error) {
+  const std::string shown = "VELMOR_HOME: the home " + WideToUtf8(options_.home);
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = ::GetFullPathNameW(options_.home.c_str(), static_cast<DWORD>(std::size(full)),
+                                     full, nullptr);
+  if (options_.home.empty() || n == 0 || n >= std::size(full)) {
+    error = shown + " is not a directory that can be named";
+    return false;
+  }
+  std::wstring home = full;
+  while (home.size() > 3 && home.back() == L'\\') home.pop_back();
+  std::string dos;
+  const bool onDrive = DosPathOf(home, dos, true) == kOk;
+  if (::GetFileAttributesW(home.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (onDrive && FindDrive(dos[0])->readOnly) {
+      error = shown + " cannot be made on the read-only drive " + dos.substr(0, 2);
+      return false;
+    }
+    MakeDirectories(home);
+    views_.clear();
+  }
+  const DWORD attributes = ::GetFileAttributesW(home.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = shown + (attributes == INVALID_FILE_ATTRIBUTES ? " cannot be made"
+                                                           : " is not a directory");
+    return false;
+  }
+  if (!locks_.Take(home, shown, error)) return false;
+  if (onDrive && DosPathOf(home, dos) == kOk && dos.size() + 11 <= 79) {
+    homeDos_ = dos;
+    return true;
+  }
+  for (char letter = 'Z'; letter >= 'A'; --letter) {
+    if (FindDrive(letter) != nullptr) continue;
+    WinDrive drive;
+    drive.letter = letter;
+    drive.root = home;
+    drive.currentDir = std::string(1, letter) + ":\\";
+    drive.listed = false;
+    drives_.push_back(drive);
+    homeDos_ = drive.currentDir;
+    return true;
+  }
+  error = shown + " lies on no drive, and all 26 drive letters are mapped";
+  return false;
 }
 
 WinDrive* WindowsDos::FindDrive(char letter) {
@@ -228,7 +276,11 @@ WinDrive* WindowsDos::FindDrive(char letter) {
   return nullptr;
 }
 
-int WindowsDos::DriveMap(char letter) { return FindDrive(letter) ? kOk : kInvalidDrive; }
+// The home's own drive is not in the map.
+int WindowsDos::DriveMap(char letter) {
+  const WinDrive* drive = FindDrive(letter);
+  return drive != nullptr && drive->listed ? kOk : kInvalidDrive;
+}
 char WindowsDos::CurrentDrive() { return current_; }
 
 std::string WindowsDos::GetCurrentDirectory(char drive) {
@@ -593,7 +645,6 @@ int WindowsDos::ResolveWritableLeaf(const std::string& path, Resolved& r) {
 }
 
 int WindowsDos::CreateFile(const std::string& path) {
-  MakeHomeFor(path);
   Resolved r;
   int code = ResolveWritableLeaf(path, r);
   if (code != kOk) return code;
@@ -700,17 +751,6 @@ int WindowsDos::RemoveDirectory(const std::string& path) {
   if (ViewEntry* kept = Kept(r.dir, r.entry.host)) kept->removed = true;
   Forget(r.host);
   return kOk;
-}
-
-void WindowsDos::MakeHomeFor(const std::string& path) {
-  if (options_.home.empty() || ::GetFileAttributesW(options_.home.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  std::string home;
-  if (DosPathOf(options_.home, home, true) != kOk) return;
-  const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
-  const size_t slash = full.rfind('\\');
-  if (slash == std::string::npos || full.substr(0, slash) != home) return;
-  MakeDirectories(options_.home);
-  views_.clear();
 }
 
 }  // namespace dos

@@ -18,6 +18,7 @@
 #include "platform/code_page.h"
 #include "platform/dos.h"
 #include "platform/windows/win32.h"
+#include "platform/windows/windows_run_lock.h"
 
 namespace dos {
 
@@ -29,6 +30,9 @@ struct WinDrive {
   std::wstring root;  // without a trailing "\" except "C:\"
   bool readOnly = false;
   std::string currentDir;  // "C:\" or "C:\WORK"
+  // In the drive map: false for the drive that holds the program's home
+  // alone, which the drive-map call does not give.
+  bool listed = true;
 };
 
 // Parses VELMOR_DRIVES for Windows: "X=DIR" entries separated by ";", DIR
@@ -39,6 +43,9 @@ bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
                           std::string& error);
 // The system's own drives: GetLogicalDrives, a CD-ROM read-only.
 std::vector<WinDrive> SystemDrives();
+
+// The file of the running program.
+std::wstring RunningProgramFile();
 
 // The quoting of one argument for cmd.exe /S /C "...": the argument as cmd
 // passes it on as one batch parameter, no character of it taken as an
@@ -51,11 +58,14 @@ class WindowsDos : public Dos {
     std::vector<WinDrive> drives;
     CodePage codePage = CodePage::k437;
     std::vector<std::string> args;  // argv[1..], in the code page
-    std::wstring home;              // asked home directory; empty: none
+    std::wstring home;              // the program's home, absolute; made when missing
     std::wstring programFile;       // empty: the running module
     bool shortNames = false;        // use the volume's own short names
   };
 
+  // Builds the layer on the current directory, with the program's home
+  // made, taken for this run and named (on its drive, else on a drive of
+  // its own). False with a one-line error.
   static bool Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
                      std::string& error);
   ~WindowsDos() override;
@@ -84,6 +94,7 @@ class WindowsDos : public Dos {
                      std::unique_ptr<TextWriter>& writer) override;
   int OpenTextReplace(const std::string& path,
                       std::unique_ptr<TextWriter>& writer) override;
+  int ClaimForRun(const std::string& path) override;
   std::string GetEnv(const std::string& name) override;
   std::string CommandTail() override;
   std::string ExecutablePath() override;
@@ -139,14 +150,15 @@ class WindowsDos : public Dos {
   // plain file that is not read-only; the drive must be writable.
   int ResolveWritableLeaf(const std::string& path, Resolved& out);
   int ResolveDir(const std::string& path, Resolved& out);
-  int HomeDosPath(std::string& path);
-  // Creates the program's home (with its parents) when path is a file in
-  // it and it does not exist yet: the home is made when first written.
-  void MakeHomeFor(const std::string& path);
+  // Makes the home when it is missing (not on a read-only drive), takes it
+  // for this run and names it in DOS form; false with error.
+  bool PrepareHome(std::string& error);
 
   Options options_;
   std::vector<WinDrive> drives_;
   char current_ = 0;
+  std::string homeDos_;  // the program's home as a DOS path
+  WinRunLocks locks_;
   // The views of the directories most recently listed, newest first.
   std::list<std::shared_ptr<View>> views_;
 };

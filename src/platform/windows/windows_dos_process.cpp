@@ -9,11 +9,8 @@
 #include "platform/windows/windows_dos.h"
 
 namespace dos {
-namespace {
 
-constexpr size_t kDirLimit = 67;
-
-std::wstring ModuleFile() {
+std::wstring RunningProgramFile() {
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -25,13 +22,6 @@ std::wstring ModuleFile() {
     path.resize(path.size() * 2);
   }
 }
-
-std::wstring DirOf(const std::wstring& file) {
-  const size_t slash = file.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash == 2 ? 3 : slash);
-}
-
-}  // namespace
 
 bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
   quoted.clear();
@@ -84,8 +74,7 @@ std::string WindowsDos::GetEnv(const std::string& name) {
     std::string dosDir;
     if (DosPathOf(dir, dosDir) == kOk) add(dosDir);
   }
-  std::string home;
-  if (HomeDosPath(home) == kOk) add(home);
+  add(homeDos_);
   return path;
 }
 
@@ -98,30 +87,31 @@ std::string WindowsDos::CommandTail() {
   return tail;
 }
 
-int WindowsDos::HomeDosPath(std::string& path) {
-  wchar_t cwd[MAX_PATH * 4];
-  const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
-  const std::wstring candidates[] = {options_.home, DirOf(ModuleFile()),
-                                     n > 0 && n < std::size(cwd) ? std::wstring(cwd) : std::wstring()};
-  for (const std::wstring& dir : candidates) {
-    if (dir.empty()) continue;
-    if (DosPathOf(dir, path, &dir == &candidates[0]) == kOk && path.size() + 11 <= 79 &&
-        path.size() < kDirLimit) {
-      return kOk;
-    }
-  }
-  return kPathNotFound;
+std::string WindowsDos::ExecutablePath() {
+  return homeDos_.back() == '\\' ? homeDos_ + "VELMOR.EXE" : homeDos_ + "\\VELMOR.EXE";
 }
 
-std::string WindowsDos::ExecutablePath() {
-  std::string home;
-  if (HomeDosPath(home) != kOk) home = std::string(1, current_) + ":\\";
-  if (home.back() != '\\') home += '\\';
-  return home + "VELMOR.EXE";
+// The directory of the file, for this run alone.
+int WindowsDos::ClaimForRun(const std::string& path) {
+  const SplitPath split = SplitDosPath(path);
+  std::string dir = split.dir;
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  std::wstring host;
+  // A directory that cannot be named holds no file to read or replace.
+  if (HostPathOf(dir, host) != kOk) return kOk;
+  std::string error;
+  if (locks_.Take(host, WideToUtf8(CodePageToWide(options_.codePage, split.name + split.ext)) +
+                            ": its directory " + WideToUtf8(host),
+                  error)) {
+    return kOk;
+  }
+  std::fprintf(stderr, "velmor: %s\n", error.c_str());
+  std::fflush(stderr);
+  return kSharingViolation;
 }
 
 int WindowsDos::ReadExecutableImage(std::string& image) {
-  const std::wstring file = options_.programFile.empty() ? ModuleFile() : options_.programFile;
+  const std::wstring file = options_.programFile.empty() ? RunningProgramFile() : options_.programFile;
   HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosCode();

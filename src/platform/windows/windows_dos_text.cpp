@@ -128,7 +128,6 @@ int WindowsDos::OpenTextRead(const std::string& path, std::unique_ptr<TextReader
 }
 
 int WindowsDos::OpenTextAppend(const std::string& path, std::unique_ptr<TextWriter>& writer) {
-  MakeHomeFor(path);
   Resolved r;
   int code = Resolve(path, true, r);
   if (code != kOk) return code;
@@ -143,7 +142,6 @@ int WindowsDos::OpenTextAppend(const std::string& path, std::unique_ptr<TextWrit
 }
 
 int WindowsDos::OpenTextReplace(const std::string& path, std::unique_ptr<TextWriter>& writer) {
-  MakeHomeFor(path);
   Resolved r;
   int code = ResolveWritableLeaf(path, r);
   if (code != kOk) return code;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ std::unique_ptr<dos::LinuxDos> StartLayer(const std::string& map, const std::str
   }
   options.threads = threads;
   options.hooks = hooks;
+  // The home beside the drive, outside it.
+  options.home = std::filesystem::path(cwd).parent_path() / "home";
   if (!dos::LinuxDos::Create(options, layer, error)) wrong += error + "\n";
   return layer;
 }

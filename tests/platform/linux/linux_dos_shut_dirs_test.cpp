@@ -38,6 +38,7 @@ class ShutDirsTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(dos::ParseDriveMap("C=" + tree.Path("c") + options, o.drives, error))
         << error;
+    o.home = tree.Path("home");
     ASSERT_TRUE(dos::LinuxDos::Create(o, layer, error)) << error;
   }
 

@@ -58,6 +58,7 @@ class LinuxDosTest : public ::testing::Test {
     options.hooks = hooks;
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
+    options.home = home.empty() ? tree.Path("home") : home;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
     layer->UseConsole(&console);
     return true;
@@ -106,6 +107,7 @@ class LinuxDosTest : public ::testing::Test {
   std::unique_ptr<dos::LinuxDos> layer;
   std::string error;
   unsigned threads = 1;  // of the next Start
+  std::string home;      // of the next Start; empty: the tree's "home"
   bool showHostNames = true;  // of the next Start
   dos::LayerHooks hooks;      // of the next Start
 
@@ -231,7 +233,9 @@ TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
   tree.WriteFile("c/sub/x", "data");
   tree.WriteFile("c/velmor.cfg", "line");
   tree.Symlink(tree.Path("c/sub"), "c/linkdir");
+  tree.MakeDir("missing");  // there at start, gone since
   ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("missing"))) << error;
+  ASSERT_EQ(::rmdir(tree.Path("missing").c_str()), 0);
 
   uint8_t attr = 0;
   EXPECT_EQ(layer->GetAttributes("C:\\SUB\\X", attr), dos::kOk);
@@ -293,6 +297,7 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& body) {
 
 TEST_F(LinuxDosTest, AnUnreadableDirectoryIsAccessDenied) {
   tree.MakeDir("c/locked", 0);
+  tree.MakeDir("home", 0777);
   ::chmod(tree.Root().c_str(), 0755);
   const std::string seen = AsUnprivilegedUser([&] {
     if (!Start("C=" + tree.Path("c"))) return "cannot start: " + error;
@@ -1111,7 +1116,8 @@ TEST_F(LinuxDosTest, GivesPathInDosFormWithOnlyDirectoriesItCanName) {
   ScopedEnv env("PATH", path.c_str());
   ScopedEnv other("VELMOR_TEST_VALUE", "a:b;c");
   StartC();
-  EXPECT_EQ(layer->GetEnv("PATH"), "C:\\BIN;C:\\BIN;C:\\");
+  // The home, on a drive of its own, comes last.
+  EXPECT_EQ(layer->GetEnv("PATH"), "C:\\BIN;C:\\BIN;C:\\;Z:\\");
   EXPECT_EQ(layer->GetEnv("VELMOR_TEST_VALUE"), "a:b;c");
   EXPECT_EQ(layer->GetEnv("VELMOR_TEST_UNSET"), "");
 }
@@ -1165,25 +1171,112 @@ TEST_F(LinuxDosTest, CommandTailJoinsTheArgumentsInTheCodePage) {
   EXPECT_EQ(layer->CommandTail(), "/S a b \xD0\xBE\xD1\x82.bak");
 }
 
-TEST_F(LinuxDosTest, TheExecutableLiesBesideTheProgramOrInTheStartupDirectory) {
+// The executable lies in the home: on a drive that holds it, its DOS path;
+// else the root of a drive of its own that the drive map does not list,
+// whose files are made and found on PATH like any other. The image read
+// is still the running program's file.
+TEST_F(LinuxDosTest, TheExecutableLiesInTheHomeOnItsDriveOrOnOneOfItsOwn) {
   tree.MakeDir("c/prog");
   tree.MakeDir("c/sub");
-  tree.MakeDir("outside");
   tree.WriteFile("c/prog/velmor", std::string("image\0bytes", 11));
-  tree.WriteFile("outside/velmor", "x");
   const std::string map = "C=" + tree.Path("c");
-  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("c/prog/velmor")));
+  home = tree.Path("c/prog");
+  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("c/prog/velmor")))
+      << error;
   EXPECT_EQ(layer->ExecutablePath(), "C:\\PROG\\VELMOR.EXE");
   std::string image;
   EXPECT_EQ(layer->ReadExecutableImage(image), dos::kOk);
   EXPECT_EQ(image, std::string("image\0bytes", 11));
 
+  const struct {
+    std::string map;
+    const char* exe;
+  } cases[] = {
+      {map, "Z:\\VELMOR.EXE"},
+      {map + ";Z=" + tree.Path("c/prog") + ";Y=" + tree.Path("c/prog"), "X:\\VELMOR.EXE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    layer.reset();
+    home = tree.Path("outside/velmor");
+    ASSERT_TRUE(Start(c.map, "c/sub")) << error;
+    EXPECT_EQ(layer->ExecutablePath(), c.exe);
+    const char letter = c.exe[0];
+    EXPECT_EQ(layer->DriveMap(letter), dos::kInvalidDrive);
+    EXPECT_EQ(layer->CreateFile(std::string(1, letter) + ":\\VELMOR.REP"), dos::kOk);
+    EXPECT_TRUE(tree.Exists("outside/velmor/VELMOR.REP"));
+    const std::string path = layer->GetEnv("PATH");
+    EXPECT_EQ(path.substr(path.size() - 3), std::string(1, letter) + ":\\") << path;
+    EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB");
+  }
+  // A home below a path too long for DOS is a drive of its own as well.
+  std::string deep = "c";
+  for (int i = 0; i < 8; ++i) deep += "/abcdefgh";
   layer.reset();
-  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("outside/velmor")));
-  EXPECT_EQ(layer->ExecutablePath(), "C:\\SUB\\VELMOR.EXE");
-  layer.reset();
-  ASSERT_TRUE(Start(map, "c", CodePage::k437, {}, tree.Path("outside/velmor")));
-  EXPECT_EQ(layer->ExecutablePath(), "C:\\VELMOR.EXE");
+  home = tree.Path(deep);
+  ASSERT_TRUE(Start(map)) << error;
+  EXPECT_EQ(layer->ExecutablePath(), "Z:\\VELMOR.EXE");
+}
+
+// A missing home is made at start, private to the user, with its missing
+// parents as mkdir -p makes them; never on a read-only drive; a home that
+// is a file, or for which no letter is left, stops the start.
+TEST_F(LinuxDosTest, TheHomeIsMadeAtStartOrTheStartStopsWithOneLine) {
+  ::umask(022);
+  home = tree.Path("user/.config/velmor");
+  StartC();
+  EXPECT_EQ(tree.Mode("user/.config/velmor") & 07777, 0700u);
+  EXPECT_EQ(tree.Mode("user/.config") & 07777, 0755u);
+  EXPECT_EQ(tree.Mode("user") & 07777, 0755u);
+
+  tree.WriteFile("c/file");
+  std::string all;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter != 'C') all += std::string(";") + letter + "=" + tree.Path("c");
+  }
+  const struct {
+    std::string map;
+    std::string home;
+    const char* mentions;
+  } cases[] = {
+      {"C=" + tree.Path("c") + ",ro", tree.Path("c/new/home"), "read-only drive C:"},
+      {"C=" + tree.Path("c"), tree.Path("c/file"), "is not a directory"},
+      {"C=" + tree.Path("c"), tree.Path("c/file/below"), "cannot be reached"},
+      {"C=" + tree.Path("c") + all, tree.Path("outside"), "all 26 drive letters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home);
+    layer.reset();
+    home = c.home;
+    EXPECT_FALSE(Start(c.map));
+    EXPECT_EQ(error.rfind("VELMOR_HOME: the home ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  EXPECT_FALSE(tree.Exists("c/new"));
+}
+
+// One run at a time per home: a second layer on the same home is refused
+// with the process that holds it; the directory of a VELMOR.CFG outside
+// the home is claimed the same way, the home's own is this run's already.
+TEST_F(LinuxDosTest, OneRunAtATimePerHomeAndPerConfigurationDirectory) {
+  tree.MakeDir("c/proj");
+  StartC();
+  std::unique_ptr<dos::LinuxDos> first = std::move(layer);
+  EXPECT_FALSE(Start("C=" + tree.Path("c")));
+  EXPECT_EQ(error, "VELMOR_HOME: the home " + tree.Path("home") + " is in use by process " +
+                       std::to_string(::getpid()) + " (velmor_tests): one run at a time");
+  EXPECT_EQ(first->ClaimForRun("Z:\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(first->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(first->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(first->ClaimForRun("C:\\GONE\\VELMOR.CFG"), dos::kOk);  // nothing there
+
+  home = tree.Path("home2");
+  ASSERT_TRUE(Start("C=" + tree.Path("c"))) << error;
+  EXPECT_EQ(layer->ClaimForRun("C:\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(layer->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kSharingViolation);
+  first.reset();  // the first run has ended
+  EXPECT_EQ(layer->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kOk);
 }
 
 TEST_F(LinuxDosTest, ExecPassesHostPathsAsArgumentsWithoutAShell) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ class WindowsDosTest : public ::testing::Test {
       dos::WindowsDos::Options options;
       std::string error;
       EXPECT_TRUE(dos::ParseWindowsDriveMap("C=" + tree_.Path("c"), options.drives, error)) << error;
+      options.home = tree_.Wide("home");
       EXPECT_TRUE(dos::WindowsDos::Create(options, dos_, error)) << error;
     }
     return *dos_;
@@ -85,6 +87,39 @@ class WindowsDosTest : public ::testing::Test {
   std::wstring savedCwd_;
   std::unique_ptr<dos::WindowsDos> dos_;
 };
+
+// A home on no drive of the map is a drive of its own, made at start and
+// left out of the drive map; one run at a time holds it (another thread
+// stands for another run: the mutex is its owner thread's).
+TEST_F(WindowsDosTest, TheHomeIsADriveOfItsOwnHeldByOneRunAtATime) {
+  dos::WindowsDos::Options options;
+  std::string error;
+  ASSERT_TRUE(dos::ParseWindowsDriveMap("C=" + tree_.Path("c"), options.drives, error)) << error;
+  options.home = tree_.Wide("outside\\velmor");
+  ASSERT_TRUE(::SetCurrentDirectoryW(tree_.Wide("c").c_str()));
+  ASSERT_TRUE(dos::WindowsDos::Create(options, dos_, error)) << error;
+  EXPECT_TRUE(tree_.Exists("outside/velmor"));
+  EXPECT_EQ(dos_->ExecutablePath(), "Z:\\VELMOR.EXE");
+  EXPECT_EQ(dos_->DriveMap('Z'), dos::kInvalidDrive);
+  EXPECT_EQ(dos_->CreateFile("Z:\\VELMOR.REP"), dos::kOk);
+  EXPECT_TRUE(tree_.Exists("outside/velmor/VELMOR.REP"));
+  const std::string path = dos_->GetEnv("PATH");
+  EXPECT_EQ(path.substr(path.size() - 3), "Z:\\") << path;
+
+  std::unique_ptr<dos::WindowsDos> second;
+  std::string refused;
+  std::thread([&] { dos::WindowsDos::Create(options, second, refused); }).join();
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(refused.rfind("VELMOR_HOME: the home ", 0), 0u) << refused;
+  EXPECT_NE(refused.find(" is in use by process " + std::to_string(::GetCurrentProcessId())),
+            std::string::npos)
+      << refused;
+  dos_.reset();  // the first run has ended
+  std::thread([&] {
+    EXPECT_TRUE(dos::WindowsDos::Create(options, second, refused)) << refused;
+    second.reset();
+  }).join();
+}
 
 TEST_F(WindowsDosTest, AttributesAreTheFilesOwn) {
   tree_.WriteFile("c/sys.dat", "s");

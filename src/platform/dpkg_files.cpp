@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> TopLinks(FileSource& files,
   for (const std::string& name : names) {
     fs::path entry, target;
     if (!PathFromBytes(name, entry)) continue;
-    if (files.KindOf(root / entry, false) != EntryKind::kLink) continue;
+    if (files.KindOf(root / entry, false) != FileKind::kLink) continue;
     if (!files.ReadLink(root / entry, target)) continue;
     const fs::path within = target.relative_path().lexically_normal();
     std::string bytes;

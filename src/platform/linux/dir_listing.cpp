@@ -37,8 +37,10 @@ bool LiteralNamePart(std::string_view pattern, std::string& namePart) {
 
 class Search : public DirSearch {
  public:
-  Search(DirRef ref, bool withDots, std::string pattern, uint8_t mask)
-      : dir_(std::move(ref.dir)),
+  Search(DirRef ref, Protection& protection, bool withDots, std::string pattern,
+         uint8_t mask)
+      : protection_(protection),
+        dir_(std::move(ref.dir)),
         view_(std::move(ref.view)),
         restat_(ref.reused),
         pattern_(std::move(pattern)),
@@ -79,9 +81,10 @@ class Search : public DirSearch {
       if (found.removed) continue;
       if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
       if (restat_ && !Refresh(found)) continue;
-      if (!PassesMask(found.attr, mask_)) continue;
+      const uint8_t attr = found.attr | protection_.Marks(*dir_, found);
+      if (!PassesMask(attr, mask_)) continue;
       view_->NoteListed(index);
-      entry.attr = found.attr;
+      entry.attr = attr;
       entry.time = found.time;
       entry.size = found.size;
       entry.name = found.dosName;
@@ -103,6 +106,7 @@ class Search : public DirSearch {
     return true;
   }
 
+  Protection& protection_;
   std::shared_ptr<OpenDir> dir_;
   std::shared_ptr<DirView> view_;
   bool restat_;
@@ -133,11 +137,11 @@ int DirListing::FindFirst(const std::string& pattern, uint8_t attrMask,
   code = paths_.OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref,
                               true);
   if (code != kOk) return code;
-  code = views_.ViewOf(ref);
+  code = paths_.ViewOf(ref);
   if (code != kOk) return code;
   views_.NoteListing(ref);
-  auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
-                                          name, attrMask);
+  auto started = std::make_unique<Search>(std::move(ref), paths_.Protections(),
+                                          !parsed.parts.empty(), name, attrMask);
   code = started->Next(entry);
   if (code == kOk) search = std::move(started);
   return code;
@@ -154,7 +158,8 @@ int DirListing::GetAttributes(const std::string& path, uint8_t& attr) {
   }
   struct stat st;
   if (!Restat(ref, index, st)) return errno == ENOENT ? kFileNotFound : DosCodeOf(errno);
-  attr = ref.view->At(index).attr;
+  const ViewEntry& found = ref.view->At(index);
+  attr = found.attr | paths_.Protections().Marks(*ref.dir, found);
   return kOk;
 }
 

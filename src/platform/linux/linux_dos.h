@@ -9,6 +9,8 @@
 //
 // LinuxDos itself only owns the parts and calls them:
 // - path_resolver (with beneath_root): a DOS path to a verified handle;
+// - protection: what git tracks and dpkg installed, and the directories
+//   that are never listed (git directories, the installed system);
 // - view_cache, dir_listing: the DOS views, their cache, Find First / Next
 //   and attributes (over dir_view and dir_read);
 // - read_ahead (with read_ahead_window, read_ahead_worker and
@@ -34,6 +36,7 @@
 #include "platform/linux/host_process.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/path_resolver.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/text_files.h"
@@ -61,6 +64,10 @@ class LinuxDos : public Dos {
     // VELMOR_HOSTNAMES: the host path is shown at a question when the DOS
     // path hides it.
     bool showHostNames = true;
+    // The host's root directory, whose system directories are never listed
+    // from above and whose dpkg records name the installed files: "/" but
+    // in the tests, which give a fixture tree.
+    std::string hostRoot = "/";
   };
 
   // Builds the layer with the host's current directory as the current
@@ -129,6 +136,7 @@ class LinuxDos : public Dos {
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
   ViewCache views_;
+  Protection protection_;
   PathResolver paths_;
   DirListing listing_;
   DirChanges changes_;

@@ -22,14 +22,15 @@
 #include "platform/code_page.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/open_dir.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/view_cache.h"
 
 namespace dos {
 
 class PathResolver {
  public:
-  // drives and views outlive the resolver.
-  PathResolver(DriveTable& drives, CodePage cp, ViewCache& views);
+  // drives, views and protection outlive the resolver.
+  PathResolver(DriveTable& drives, CodePage cp, ViewCache& views, Protection& protection);
   PathResolver(const PathResolver&) = delete;
   PathResolver& operator=(const PathResolver&) = delete;
 
@@ -54,6 +55,12 @@ class PathResolver {
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
                     std::string& leaf, bool byListing = false);
+  // The view of ref.dir (ViewCache::ViewOf), and what Protection makes of
+  // it: kAccessDenied for a directory that cannot be listed.
+  int ViewOf(DirRef& ref);
+  // What the listings and the changes ask about the entries they act on.
+  Protection& Protections() { return protection_; }
+
   // A directory removed: no path through it resolves by its old handle.
   void ForgetOpenDirs(const std::string& dosPath);
 
@@ -81,6 +88,7 @@ class PathResolver {
   DriveTable& drives_;
   CodePage cp_;
   ViewCache& views_;
+  Protection& protection_;
   // Directories open for a search still in progress, so that paths through
   // them resolve without the host being asked again.
   std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>

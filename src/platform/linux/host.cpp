@@ -55,9 +55,10 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 }
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
-               std::string& error) {
+               std::string& error, const TestHost& test) {
   LinuxDos::Options options;
   options.codePage = codePage;
+  if (!test.hostRoot.empty()) options.hostRoot = test.hostRoot;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
 
   const char* drives = std::getenv("VELMOR_DRIVES");

@@ -138,22 +138,27 @@ TEST_F(ProtectionTest, TrackedFilesAreReadOnlyAndStayWhateverIsAsked) {
 }
 
 // A "git add" made while the program waited at a question counts: at the
-// next listing after the key read, and at a change without one.
+// next listing after the key read, and at a change without one. The walk
+// holds the search of the directory open all the while, as at a question.
 TEST_F(ProtectionTest, AnIndexChangedDuringTheRunCounts) {
   repos.MakeRepo("c/proj", kProject);
   AddUntracked(repos, "c/proj");
   Start("c");
-  int end = 0;
-  EXPECT_EQ(Listing("C:\\PROJ\\*.*", end).at("SCRATCH.BAK"), dos::kArchive);
+  std::unique_ptr<dos::DirSearch> open;
+  DirEntry entry;
+  ASSERT_EQ(layer->FindFirst("C:\\PROJ\\SCRATCH.BAK", dos::kAllEntries, open, entry),
+            dos::kOk);
+  EXPECT_EQ(entry.attr, dos::kArchive);
 
   repos.Git("c/proj", {"add", "scratch.bak"});
   EXPECT_EQ(layer->DeleteFileWiped("C:\\PROJ\\SCRATCH.BAK"), dos::kAccessDenied);
+  repos.Git("c/proj", {"rm", "-q", "--cached", "pkg/__init__.py"});
   keys.Bump();
-  EXPECT_EQ(Listing("C:\\PROJ\\*.*", end).at("SCRATCH.BAK"),
-            dos::kArchive | dos::kReadOnly);
-
-  repos.Git("c/proj", {"rm", "-q", "--cached", "tests/data/old.bak"});
-  EXPECT_EQ(layer->DeleteFileWiped("C:\\PROJ\\TESTS\\DATA\\OLD.BAK"), dos::kOk);
+  int end = 0;
+  const auto listed = Listing("C:\\PROJ\\*.*", end);
+  EXPECT_EQ(listed.at("SCRATCH.BAK"), dos::kArchive | dos::kReadOnly);
+  EXPECT_EQ(Listing("C:\\PROJ\\PKG\\*.*", end).at("__INIT__.PY"), dos::kArchive);
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\PROJ\\PKG\\__INIT__.PY"), dos::kOk);
   EXPECT_TRUE(repos.Tree().Exists("c/proj/scratch.bak"));
 }
 

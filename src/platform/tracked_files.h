@@ -71,6 +71,12 @@ class WorkTrees {
   // index (every entry of a work tree whose index cannot be read is); an
   // entry in no work tree is not.
   static bool Tracks(TrackedScope& dir, std::string_view name);
+  // Tracks will soon be asked about name in dir (PathSet::Prefetch).
+  static void WillAsk(const TrackedScope& dir, std::string_view name) {
+    if (dir.tree && dir.generation == dir.tree->Generation()) {
+      dir.tree->Tracked().paths.Prefetch(dir.scope, name);
+    }
+  }
   // Reads the work tree's index again when its file has changed (or come
   // or gone) since it was read: one look at the file's stamp.
   void Refresh(WorkTree& tree);

@@ -54,6 +54,10 @@ class Search : public DirSearch {
     } else {
       listed_ = view_->ListingOrder(candidates_);
     }
+    size_t index = 0;
+    for (size_t pos = 0; pos + 1 < kLookAhead && At(pos, index); ++pos) {
+      protection_.WillMark(*dir_, view_->At(index).hostName);
+    }
   }
 
   int Next(DirEntry& entry) override {
@@ -70,12 +74,12 @@ class Search : public DirSearch {
     }
     while (true) {
       size_t index = 0;
-      if (listed_) {
-        if (pos_ >= candidates_.size()) return kNoMoreFiles;
-        index = candidates_[pos_++];
-      } else {
-        if (pos_ >= view_->Size()) return kNoMoreFiles;
-        index = pos_++;
+      if (!At(pos_++, index)) return kNoMoreFiles;
+      // The lookups of what git tracks and dpkg installed miss the cache
+      // mostly: an entry a few places on is fetched while this one goes.
+      size_t ahead = 0;
+      if (At(pos_ + kLookAhead - 1, ahead)) {
+        protection_.WillMark(*dir_, view_->At(ahead).hostName);
       }
       ViewEntry& found = view_->At(index);
       if (found.removed) continue;
@@ -93,6 +97,21 @@ class Search : public DirSearch {
   }
 
  private:
+  static constexpr size_t kLookAhead = 4;
+
+  // The view index of the entry at position pos of the listing; false past
+  // its end.
+  bool At(size_t pos, size_t& index) const {
+    if (listed_) {
+      if (pos >= candidates_.size()) return false;
+      index = candidates_[pos];
+    } else {
+      if (pos >= view_->Size()) return false;
+      index = pos;
+    }
+    return true;
+  }
+
   // A view kept from an earlier listing: the entry as it is now.
   bool Refresh(ViewEntry& found) {
     struct stat st;

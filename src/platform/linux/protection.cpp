@@ -239,6 +239,12 @@ uint8_t Protection::Marks(OpenDir& dir, const ViewEntry& entry) {
   return kept ? kReadOnly : 0;
 }
 
+void Protection::WillMark(const OpenDir& dir, std::string_view name) const {
+  const ProtectionScope& scope = dir.protection;
+  WorkTrees::WillAsk(scope.Tracked(), name);
+  if (scope.inInstalled && installed_) installed_->paths.Prefetch(scope.installed, name);
+}
+
 bool Protection::KeepsFile(DirRef& ref, size_t index) {
   Freshen(ref.dir->protection.Tracked(), true);
   return (Marks(*ref.dir, ref.view->At(index)) & kReadOnly) != 0;

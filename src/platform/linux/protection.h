@@ -78,6 +78,9 @@ class Protection {
   // a work tree's link to its git directory), hidden for a directory found
   // to be a git directory.
   uint8_t Marks(OpenDir& dir, const ViewEntry& entry);
+  // Marks will soon be asked about the entry name of dir: its lookups are
+  // started now (a listing asks this a few entries ahead).
+  void WillMark(const OpenDir& dir, std::string_view name) const;
   // Before a change to the entry index of ref's view, with the work tree's
   // index looked at again: a file that is kept (Marks gives read-only), or a
   // directory that is never removed (dpkg installed it, the index lists it

@@ -18,10 +18,14 @@ void WorkTrees::Load(WorkTree& tree) {
 TrackedScope WorkTrees::Top(const fs::path& dir, uint64_t idHigh, uint64_t idLow) {
   std::weak_ptr<WorkTree>& known = trees_[{idHigh, idLow}];
   std::shared_ptr<WorkTree> tree = known.lock();
-  if (!tree || tree->top_ != dir) {
+  if (!tree) {
     tree = std::make_shared<WorkTree>(dir, foldCase_);
     Load(*tree);
     known = tree;
+  }
+  if (recent_[0] != tree) {
+    recent_[1] = std::move(recent_[0]);
+    recent_[0] = tree;
   }
   // Trees no scope holds any more are dropped now and then, so that the
   // map stays small in a walk over many repositories.

@@ -7,6 +7,7 @@
 // below which, and when an answer must take a new index into account.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -87,6 +88,10 @@ class WorkTrees {
   FileSource& files_;
   bool foldCase_;
   std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<WorkTree>> trees_;
+  // The work trees taken last, kept while no scope holds them: a path
+  // resolved once (VELMOR.CFG looked for, a change) and then the walk do
+  // not read one index twice.
+  std::array<std::shared_ptr<WorkTree>, 2> recent_;
 };
 
 }  // namespace dos

@@ -205,6 +205,32 @@ TEST(ProtectedData, AttributesOffChangeNothingOnATrackedFile) {
   EXPECT_FALSE(tree.Exists("c/proj/locked.bak")) << r.transcript;
 }
 
+// The user adds a file to git while the program waits at a question about
+// the one before it (and keeps that one): from then on the added one is
+// tracked, shown read-only and not removed, though every question that
+// comes is answered Yes.
+TEST(ProtectedData, AGitAddMadeAtAQuestionCounts) {
+  TempTree tree;
+  MakeRepo(tree, "c/proj", kProject);
+  tree.WriteFile("c/proj/a.bak", "a backup of nothing");
+  tree.WriteFile("c/proj/b.bak", "one the user decides to keep");
+  const RunResult r = RunSteps(QuietOnDriveC(tree),
+                               {{Alone("A"), [&] { Git(tree, "c/proj", {"add", "b.bak"}); },
+                                 "n"}},
+                               "yyy");
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  EXPECT_TRUE(tree.Exists("c/proj/a.bak")) << r.transcript;
+  EXPECT_TRUE(tree.Exists("c/proj/b.bak")) << r.transcript;
+  // It is shown read-only, and so skipped without a question.
+  bool shown = false;
+  for (const std::string& line : Lines(r.transcript)) {
+    if (line.find("=> B.BAK") == std::string::npos) continue;
+    shown = true;
+    EXPECT_NE(line.find("R/O"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(shown) << r.transcript;
+}
+
 // A fixture that stands for the host's root, mapped whole as C=/ would be.
 void MakeSystem(TempTree& tree) {
   tree.WriteFile("root/usr/share/doc/changes.bak", "installed");

@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
+#include "platform/linux/host_files.h"
 #include "platform/linux/open_dir.h"
 
 namespace dos {
@@ -74,19 +75,6 @@ void InsertSorted(std::vector<DirId>& ids, const DirId& id) {
 }
 
 }  // namespace
-
-// The files of work trees and dpkg's records, as the standard library reads
-// them; a file's stamp is its one stat.
-struct Protection::HostFiles : StdFileSource {
-  bool StampOf(const std::filesystem::path& path, FileStamp& stamp) override {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    stamp.size = static_cast<uint64_t>(st.st_size);
-    stamp.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.id = static_cast<uint64_t>(st.st_ino);
-    return true;
-  }
-};
 
 // What lies above one drive's root, looked at once.
 struct Protection::RootState {
@@ -233,6 +221,9 @@ uint8_t Protection::Marks(OpenDir& dir, const ViewEntry& entry) {
                : 0;
   }
   ProtectionScope& scope = dir.protection;
+  // An index changed while the program waited for a key counts for the
+  // entries a listing hands out after it too.
+  Freshen(scope.Tracked(), false);
   const bool kept = entry.hostName == ".git" ||
                     WorkTrees::Tracks(scope.Tracked(), entry.hostName) ||
                     InstalledHere(scope, entry.hostName);

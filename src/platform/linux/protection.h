@@ -36,6 +36,7 @@
 
 namespace dos {
 
+class HostFiles;
 struct DirRef;
 struct Drive;
 struct OpenDir;
@@ -90,7 +91,6 @@ class Protection {
 
  private:
   struct RootState;
-  struct HostFiles;
 
   void ReadInstalledOnce();
   const RootState* StateOf(const Drive& drive);

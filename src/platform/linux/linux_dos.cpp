@@ -36,7 +36,7 @@ LinuxDos::LinuxDos(const Options& options)
       keyReads_(options.keyReads),
       readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
-      protection_(options.hostRoot, drives_, keyReads_),
+      protection_(options.hostRoot, drives_, keyReads_, readAhead_.get()),
       paths_(drives_, codePage_, views_, protection_),
       listing_(paths_, views_),
       changes_(codePage_, paths_, readAhead_.get()),

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "platform/dos.h"
@@ -85,10 +86,11 @@ struct Protection::RootState {
 };
 
 Protection::Protection(std::string hostRoot, const DriveTable& drives,
-                       const KeyEpoch* keyReads)
+                       const KeyEpoch* keyReads, ReadAhead* readAhead)
     : hostRoot_(Canonical(hostRoot)),
       drives_(drives),
       keyReads_(keyReads),
+      readAhead_(readAhead),
       files_(std::make_unique<HostFiles>()),
       trees_(*files_, false),
       systemDirs_(SystemDirIds(hostRoot_)) {}
@@ -105,9 +107,29 @@ void Protection::ReadInstalledOnce() {
   for (const Drive& drive : drives_.All()) {
     if (RelativeTo(hostRoot_, Canonical(drive.root), rel)) below.push_back(rel);
   }
-  if (below.empty() || !InstalledPathsMayLieUnder(*files_, hostRoot_, below)) return;
+  if (below.empty() || !InstalledMayLieUnder(below)) return;
   installed_ = LoadInstalledPaths(*files_, hostRoot_);
   if (installed_->state == InstalledPaths::kNoDatabase) installed_.reset();
+}
+
+// The records are a thousand files or so on a desktop system, read on
+// every run: the readers' threads read them side by side.
+bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directories) {
+  RecordSearch search;
+  if (!PrepareRecordSearch(*files_, hostRoot_, directories, search)) return true;
+  std::atomic<bool> found{false};
+  const auto look = [&](size_t record) {
+    if (!found.load(std::memory_order_relaxed) &&
+        RecordMayHold(*files_, hostRoot_, search, record)) {
+      found.store(true, std::memory_order_relaxed);
+    }
+  };
+  if (readAhead_) {
+    readAhead_->Share(search.records.size(), look);
+  } else {
+    for (size_t i = 0; i < search.records.size() && !found; ++i) look(i);
+  }
+  return found.load();
 }
 
 bool Protection::InstalledHere(const ProtectionScope& scope, std::string_view name) const {

@@ -30,6 +30,7 @@
 
 #include "platform/dpkg_files.h"
 #include "platform/key_epoch.h"
+#include "platform/linux/read_ahead.h"
 #include "platform/linux/system_dirs.h"
 #include "platform/path_set.h"
 #include "platform/tracked_files.h"
@@ -60,7 +61,10 @@ class Protection {
   // hostRoot: the host's root directory ("/"; a fixture tree in tests).
   // keyReads may be null (then a work tree's index is looked at again only
   // before changes); drives and keyReads outlive the protection.
-  Protection(std::string hostRoot, const DriveTable& drives, const KeyEpoch* keyReads);
+  // readAhead, when not null, searches dpkg's records side by side with
+  // the walk's thread; it outlives the protection.
+  Protection(std::string hostRoot, const DriveTable& drives, const KeyEpoch* keyReads,
+             ReadAhead* readAhead);
   ~Protection();
   Protection(const Protection&) = delete;
   Protection& operator=(const Protection&) = delete;
@@ -93,6 +97,7 @@ class Protection {
   struct RootState;
 
   void ReadInstalledOnce();
+  bool InstalledMayLieUnder(const std::vector<std::string>& directories);
   const RootState* StateOf(const Drive& drive);
   void Freshen(TrackedScope& scope, bool always);
   bool InstalledHere(const ProtectionScope& scope, std::string_view name) const;
@@ -100,6 +105,7 @@ class Protection {
   std::string hostRoot_;
   const DriveTable& drives_;
   const KeyEpoch* keyReads_;
+  ReadAhead* readAhead_;
   std::unique_ptr<HostFiles> files_;
   WorkTrees trees_;
   std::vector<DirId> systemDirs_;  // sorted

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace dos {
@@ -64,39 +63,6 @@ FileRead HostFiles::Open(const fs::path& path, std::unique_ptr<ByteStream>& stre
   if (opened != FileRead::kRead) return opened;
   stream = std::make_unique<DescriptorStream>(fd, static_cast<uint64_t>(st.st_size));
   return FileRead::kRead;
-}
-
-FileRead HostFiles::ReadWhole(const fs::path& path, size_t limit, std::string& bytes) {
-  int fd = -1;
-  struct stat st;
-  const FileRead opened = OpenRegular(path, fd, st);
-  if (opened != FileRead::kRead) return opened;
-  FileRead result = FileRead::kRead;
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    result = FileRead::kFailed;
-  } else {
-    // Room for the size it had and one byte more: a file that grows in
-    // between is read on, and refused past the limit.
-    bytes.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t have = 0;
-    while (true) {
-      if (have == bytes.size()) {
-        if (have > limit) break;
-        bytes.resize(std::min(limit + 1, have * 2));
-      }
-      size_t got = 0;
-      if (!ReadSome(fd, bytes.data() + have, bytes.size() - have, got)) {
-        result = FileRead::kFailed;
-        break;
-      }
-      if (got == 0) break;
-      have += got;
-    }
-    if (have > limit) result = FileRead::kFailed;
-    bytes.resize(have);
-  }
-  ::close(fd);
-  return result;
 }
 
 bool HostFiles::StampOf(const fs::path& path, FileStamp& stamp) {

@@ -80,6 +80,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   made->drives_.SetCurrent(drive->letter);
   made->home_.Choose(options.home, options.programFile, dosPath);
   made->views_.ForgetRecent();
+  made->protection_.Start();
   dos = std::move(made);
   return true;
 }

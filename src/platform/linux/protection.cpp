@@ -79,8 +79,10 @@ void InsertSorted(std::vector<DirId>& ids, const DirId& id) {
 
 // What lies above one drive's root, looked at once.
 struct Protection::RootState {
+  std::string root;      // the drive's root, its links resolved
   bool shut = false;     // the root lies in version-control metadata
   TrackedScope tracked;  // the work tree that holds the root
+  bool installedKnown = false;  // the two below are set
   bool inInstalled = false;
   PathScope installed;
 };
@@ -138,15 +140,15 @@ bool Protection::InstalledHere(const ProtectionScope& scope, std::string_view na
 
 // ---- Scopes ----
 
-const Protection::RootState* Protection::StateOf(const Drive& drive) {
+Protection::RootState* Protection::StateOf(const Drive& drive) {
   std::unique_ptr<RootState>& known = roots_[static_cast<size_t>(drive.letter - 'A') % 26];
   if (known) return known.get();
-  ReadInstalledOnce();
   const std::string root = Canonical(drive.root);
   struct stat rootStat;
   // A root not there yet (a drive not ready) is looked at again next time.
   if (::stat(root.c_str(), &rootStat) != 0) return nullptr;
   auto state = std::make_unique<RootState>();
+  state->root = root;
   state->shut = HasVersionControlPart(root);
   // Upwards to the root's file system boundary: the nearest ".git" holds
   // the root; a git directory on the way shuts the drive.
@@ -168,21 +170,25 @@ const Protection::RootState* Protection::StateOf(const Drive& drive) {
       state->tracked = WorkTrees::Inside(top, rel);
     }
   }
-  std::string rel;
-  if (installed_ && RelativeTo(hostRoot_, root, rel)) {
-    state->inInstalled = true;
-    state->installed = installed_->paths.ScopeOf(rel);
-  }
   known = std::move(state);
   return known.get();
 }
 
 void Protection::AtRoot(const Drive& drive, OpenDir& root) {
-  const RootState* state = StateOf(drive);
+  RootState* state = StateOf(drive);
   ProtectionScope& scope = root.protection;
   scope = ProtectionScope();
   scope.root = true;
   if (!state) return;
+  if (started_ && !state->installedKnown) {
+    state->installedKnown = true;
+    ReadInstalledOnce();
+    std::string rel;
+    if (installed_ && RelativeTo(hostRoot_, state->root, rel)) {
+      state->inInstalled = true;
+      state->installed = installed_->paths.ScopeOf(rel);
+    }
+  }
   scope.inherited = state->tracked;
   scope.inInstalled = state->inInstalled;
   scope.installed = state->installed;

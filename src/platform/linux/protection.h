@@ -69,6 +69,12 @@ class Protection {
   Protection(const Protection&) = delete;
   Protection& operator=(const Protection&) = delete;
 
+  // The layer is made and the program's own start (its break signals) is
+  // next: dpkg's records are read from the first root opened after this,
+  // never while the layer is being made (they are read side by side on
+  // the readers' threads, and a start that waits on them looks idle).
+  void Start() { started_ = true; }
+
   // A drive's root just opened: what lies above it (the work tree that
   // holds it, version-control metadata around it), looked at once a drive.
   void AtRoot(const Drive& drive, OpenDir& root);
@@ -98,7 +104,7 @@ class Protection {
 
   void ReadInstalledOnce();
   bool InstalledMayLieUnder(const std::vector<std::string>& directories);
-  const RootState* StateOf(const Drive& drive);
+  RootState* StateOf(const Drive& drive);
   void Freshen(TrackedScope& scope, bool always);
   bool InstalledHere(const ProtectionScope& scope, std::string_view name) const;
 
@@ -110,6 +116,7 @@ class Protection {
   WorkTrees trees_;
   std::vector<DirId> systemDirs_;  // sorted
   std::vector<DirId> gitDirs_;     // sorted: git directories met so far
+  bool started_ = false;
   bool installedRead_ = false;
   std::optional<InstalledPaths> installed_;
   std::array<std::unique_ptr<RootState>, 26> roots_;

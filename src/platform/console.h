@@ -23,6 +23,11 @@ class Console {
   virtual int CursorColumn() = 0;  // 1 to 80
   virtual void SetCursorColumn(int column) = 0;
   virtual void Flush() = 0;
+  // Before the program changes a disk: what is final goes out now (and a
+  // reader that has gone is looked for), so that an output that cannot be
+  // written takes effect as the user's break before the change, and a
+  // pending break too.
+  virtual void BeforeChange() {}
 
   // Keyboard. ReadKey waits for one key byte; a user break while it waits,
   // or the end of piped input, takes effect as the break.

@@ -9,6 +9,7 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
+#include "scan/held_removals.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/fault_dos.h"
@@ -54,12 +55,10 @@ class FoundItemTest : public PlatformTest {
   // as the walker would, and makes what it held back, as the walker does
   // before it goes on to anything else.
   bool Handle(const std::string& path) {
-    uint64_t live = 0;
-    run().held.live = &live;
+    const uint64_t walk = BeginDirectoryWalk(run().held);
     const bool taken = HandleUnsettled(path);
     SettleRemovals(run());
-    run().held.live = nullptr;
-    return taken && live == 0;
+    return taken && EndDirectoryWalk(run().held, walk) == 0;
   }
   bool HandleUnsettled(const std::string& path) {
     const bool isDir = path.back() == '\\';

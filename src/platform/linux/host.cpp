@@ -13,6 +13,7 @@
 #include "platform/host_console.h"
 #include "platform/host_settings.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/linux_console.h"
 #include "platform/linux/linux_dos.h"
 
 namespace dos {
@@ -56,6 +57,8 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
                std::string& error, const TestHost& test) {
+  // Before anything is opened: a closed standard output must stay closed.
+  if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;
   options.codePage = codePage;
   if (!test.hostRoot.empty()) options.hostRoot = test.hostRoot;

@@ -90,8 +90,8 @@ TEST(ProtectedData, NoQueryRunInAWorkTreeRemovesOnlyWhatGitDoesNotTrack) {
 }
 
 // Each way a work tree can keep its index: a linked worktree, a submodule
-// (its files in its own index, not the parent's), index version 4, a split
-// index, a sparse checkout with a sparse index (a file the index lists
+// (its files in its own index, not the parent's), index version 4 (with an
+// intent-to-add entry), a split index, a sparse checkout with a sparse index (a file the index lists
 // below a directory left out of the checkout, put back by hand).
 TEST(ProtectedData, EveryKindOfWorkTreeAndIndexKeepsItsFiles) {
   TempTree tree;
@@ -107,6 +107,8 @@ TEST(ProtectedData, EveryKindOfWorkTreeAndIndexKeepsItsFiles) {
   AddJunk(tree, "c/super/lib");
 
   MakeRepo(tree, "c/v4", kProject);
+  tree.WriteFile("c/v4/intent.bak", "added with git add -N: no content in the index yet");
+  Git(tree, "c/v4", {"add", "-N", "intent.bak"});
   Git(tree, "c/v4", {"update-index", "--index-version", "4"});
   AddJunk(tree, "c/v4");
 
@@ -129,6 +131,7 @@ TEST(ProtectedData, EveryKindOfWorkTreeAndIndexKeepsItsFiles) {
     SCOPED_TRACE(rel);
     ExpectTrackedKeptAndJunkGone(tree, rel, r);
   }
+  EXPECT_TRUE(tree.Exists("c/v4/intent.bak")) << r.transcript;
   EXPECT_TRUE(tree.Exists("c/split/tests/data/new.bak")) << r.transcript;
   EXPECT_TRUE(tree.Exists("c/sparse/b/left.bak")) << r.transcript;
   EXPECT_FALSE(tree.Exists("c/sparse/a/mine.bak")) << r.transcript;

@@ -60,10 +60,11 @@ void AddJunk(TempTree& tree, const std::string& rel) {
   tree.WriteFile(rel + "/scratch.bak", "mine");
   tree.WriteFile(rel + "/my notes.bak", "an old copy");
   tree.WriteFile(rel + "/build/out.tmp", "ignored");
+  tree.WriteFile(rel + "/build/old.bak", "ignored too");
   tree.WriteFile(rel + "/src/main.c.swp", "an editor's swap file, left");
 }
 const char* const kJunk[] = {"scratch.bak", "my notes.bak", "build/out.tmp",
-                             "src/main.c.swp"};
+                             "build/old.bak", "src/main.c.swp"};
 
 void ExpectTrackedKeptAndJunkGone(const TempTree& tree, const std::string& rel,
                                   const RunResult& r) {

@@ -86,6 +86,9 @@ int DirChanges::SetAttributes(const std::string& path, uint8_t attr) {
   int code = paths_.ResolveEntry(path, ref, index, true);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;  // a root has no entry
+  // A file that git tracks or dpkg installed keeps its mode, as a file with
+  // other links does: the removal that follows is refused.
+  if (paths_.Protections().KeepsFile(ref, index)) return kOk;
   if (ref.drive->readOnly) return kWriteProtected;
   code = CheckForChange(ref);
   if (code != kOk) return code;
@@ -279,6 +282,8 @@ int DirChanges::RemoveDirectory(const std::string& path) {
       ref.view->At(index).kind != EntryKind::kDirectory) {
     return kPathNotFound;
   }
+  // One that dpkg installed or a work tree's index lists stays.
+  if (paths_.Protections().KeepsDir(ref, index)) return kAccessDenied;
   const ViewEntry& entry = ref.view->At(index);
   const std::string dosPath =
       ref.dir->dosPath + "\\" + entry.dosName;  // "C:\A\B"

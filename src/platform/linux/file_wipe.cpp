@@ -62,7 +62,8 @@ void PrepareWipe(PathResolver& paths, const std::string& path, Wipe& wipe,
   size_t index = DirView::kNone;
   wipe.code = paths.ResolveEntry(path, wipe.ref, index, true);
   if (wipe.code != kOk) return;
-  if (index == DirView::kNone) {
+  // A drive's root, and a file that git tracks or dpkg installed, stay.
+  if (index == DirView::kNone || paths.Protections().KeepsFile(wipe.ref, index)) {
     wipe.code = kAccessDenied;
     return;
   }

@@ -21,6 +21,7 @@
 #include "platform/linux/home_choice.h"
 #include "platform/linux/linux_console.h"
 #include "platform/linux/linux_dos.h"
+#include "platform/linux/system_dirs.h"
 
 namespace dos {
 namespace {
@@ -41,12 +42,14 @@ std::string StartDirectory() {
 }
 
 // The drive map: VELMOR_DRIVES, or with no such variable the start
-// directory as C:.
-bool ReadDriveMap(const std::string& startDir, std::vector<DriveMapping>& drives,
-                  std::string& error) {
+// directory as C:, which must then lie outside the installed system and
+// every version-control directory (no map is no explicit choice of them).
+bool ReadDriveMap(const std::string& hostRoot, const std::string& startDir,
+                  std::vector<DriveMapping>& drives, std::string& error) {
   const char* map = std::getenv("VELMOR_DRIVES");
-  if (map == nullptr) return DefaultDriveMap(startDir, drives, error);
-  return ParseDriveMap(map, drives, error);
+  if (map != nullptr) return ParseDriveMap(map, drives, error);
+  return MayStartIn(hostRoot, startDir, error) &&
+         DefaultDriveMap(startDir, drives, error);
 }
 
 // The program's home from VELMOR_HOME and the user's directories, with the
@@ -83,15 +86,16 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 }
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
-               std::string& error) {
+               std::string& error, const TestHost& test) {
   // Before anything is opened: a closed standard output must stay closed.
   if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;
   options.codePage = codePage;
+  if (!test.hostRoot.empty()) options.hostRoot = test.hostRoot;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
 
   const std::string startDir = StartDirectory();
-  if (!ReadDriveMap(startDir, options.drives, error) ||
+  if (!ReadDriveMap(options.hostRoot, startDir, options.drives, error) ||
       !ReadHome(options, startDir, options.home, error)) {
     return false;
   }

@@ -39,7 +39,8 @@ LinuxDos::LinuxDos(const Options& options)
       keyReads_(options.keyReads),
       readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_, hooks_)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
-      paths_(drives_, codePage_, views_, hooks_),
+      protection_(options.hostRoot, drives_, keyReads_, readAhead_.get()),
+      paths_(drives_, codePage_, views_, protection_, hooks_),
       listing_(paths_, views_),
       changes_(codePage_, paths_, readAhead_.get(), hooks_),
       texts_(codePage_, paths_),
@@ -83,6 +84,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   made->drives_.SetCurrent(drive->letter);
   if (!made->home_.Prepare(options.home, error)) return false;
   made->views_.ForgetRecent();
+  made->protection_.Start();
   dos = std::move(made);
   return true;
 }

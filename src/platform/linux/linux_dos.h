@@ -9,6 +9,8 @@
 //
 // LinuxDos itself only owns the parts and calls them:
 // - path_resolver (with beneath_root): a DOS path to a verified handle;
+// - protection: what git tracks and dpkg installed, and the directories
+//   that are never listed (git directories, the installed system);
 // - view_cache, dir_listing: the DOS views, their cache, Find First / Next
 //   and attributes (over dir_view and dir_read);
 // - read_ahead (with read_ahead_window, read_ahead_worker and
@@ -36,6 +38,7 @@
 #include "platform/linux/layer_hooks.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/path_resolver.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/text_files.h"
@@ -65,6 +68,10 @@ class LinuxDos : public Dos {
     bool showHostNames = true;
     // Where a test acts between the layer's steps; empty in the programs.
     LayerHooks hooks;
+    // The host's root directory, whose system directories are never listed
+    // from above and whose dpkg records name the installed files: "/" but
+    // in the tests, which give a fixture tree.
+    std::string hostRoot = "/";
   };
 
   // Builds the layer with the host's current directory as the current
@@ -138,6 +145,7 @@ class LinuxDos : public Dos {
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
   ViewCache views_;
+  Protection protection_;
   PathResolver paths_;
   DirListing listing_;
   DirChanges changes_;

@@ -17,6 +17,7 @@
 #include "platform/linux/dir_view.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/host_entry.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/read_ahead.h"
 
 namespace dos {
@@ -43,6 +44,9 @@ struct OpenDir {
   bool queuedAhead = false;   // its subdirectories were given to the readers
   // Set when the handle is shared with the readers: then it owns fd.
   std::shared_ptr<DirHandle> shared;
+  // Where it stands in the work tree that holds it and in dpkg's records
+  // (Protection fills it when the resolver opens it).
+  ProtectionScope protection;
 
   OpenDir(int fd, std::string dosPath, std::string hostPath)
       : fd(fd), dosPath(std::move(dosPath)), hostPath(std::move(hostPath)) {}

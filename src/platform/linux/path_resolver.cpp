@@ -27,8 +27,13 @@ bool IsPlainFullPath(std::string_view path) {
 }  // namespace
 
 PathResolver::PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
-                           const LayerHooks& hooks)
-    : drives_(drives), cp_(cp), views_(views), hooks_(hooks) {}
+                           Protection& protection, const LayerHooks& hooks)
+    : drives_(drives), cp_(cp), views_(views), protection_(protection), hooks_(hooks) {}
+
+int PathResolver::ViewOf(DirRef& ref) {
+  const int code = views_.ViewOf(ref);
+  return code == kOk ? protection_.Look(ref) : code;
+}
 
 int PathResolver::Parse(const std::string& path, DosPath& parsed) {
   // The walk's own paths are split as they are; any other is expanded
@@ -98,6 +103,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
     struct stat rootStat;
     if (::fstat(fd, &rootStat) == 0) drive.rootDev = rootStat.st_dev;
+    protection_.AtRoot(drive, *dir);
   }
 
   ref.drive = &drive;
@@ -110,7 +116,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     // link, and a change below it is checked from the root all the same.
     if (i == done && kept) at.view = dir->listed.lock();
     if (!at.view) {
-      const int code = views_.ViewOf(at);
+      const int code = ViewOf(at);
       if (code != kOk) return code;
     }
     const size_t index = at.view->FindDos(parts[i]);
@@ -138,6 +144,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     if (fd < 0) return OpenDirCode(errno);
     auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
                                             JoinHost(dir->hostPath, host));
+    protection_.Below(*dir, host, *opened);
     if (ahead >= 0) {
       opened->shared = ref.ahead.handle;  // the readers' handle owns fd
       // They read the directory through it: a read of it again (its view
@@ -176,7 +183,7 @@ int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
   // search showed; the change itself checks the path and the entry.
   if (byListing && ref.kept) ref.view = ref.dir->listed.lock();
   if (!ref.view) {
-    code = views_.ViewOf(ref);
+    code = ViewOf(ref);
     if (code != kOk) return code;
   }
   views_.KeepRecent(ref.view);

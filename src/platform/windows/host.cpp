@@ -121,7 +121,8 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
   return true;
 }
 
-bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& error) {
+bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& error,
+               const TestHost&) {
   WindowsDos::Options options;
   options.codePage = codePage;
   options.args = Arguments(codePage);

@@ -1,13 +1,14 @@
 // Starting the Windows host: the GNU options answered; VELMOR_DRIVES (or the
 // system's drive letters), VELMOR_HOME (or %APPDATA%\velmor) and VELMOR_HEAP
-// checked, the Windows Dos built on the current directory, the console
-// created, and both installed.
+// checked, the system's own folders found, the Windows Dos built on the
+// current directory, the console created, and both installed. Nothing here
+// loads USER32 or SHELL32: a console program that loads them no longer gets
+// the log-off and shut-down events that let its exit handler run.
 #include "platform/host.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include "platform/windows/win32.h"
-#include <shellapi.h>
 
 #include <cstdio>
 #include <memory>
@@ -32,15 +33,64 @@ bool VolumesKeepShortNames() {
   return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
+// The C run-time's own split of the wide command line: the same words as
+// the argv of main, in UTF-16 (no wildcard is expanded).
+struct StartupInfo {
+  int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
+                              StartupInfo* info);
+
 // The program's arguments in the code page, from the wide command line.
 std::vector<std::string> Arguments(CodePage cp) {
   std::vector<std::string> args;
   int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return args;
+  wchar_t** wide = nullptr;
+  wchar_t** env = nullptr;
+  StartupInfo info = {0};
+  if (__wgetmainargs(&count, &wide, &env, 0, &info) != 0 || wide == nullptr) return args;
   for (int i = 1; i < count; ++i) args.push_back(WideToCodePage(cp, wide[i]));
-  ::LocalFree(wide);
   return args;
+}
+
+// A value of the registry's machine-wide Windows settings; empty when unset.
+std::wstring MachineSetting(const wchar_t* key, const wchar_t* name) {
+  wchar_t value[MAX_PATH * 2];
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+                     value, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  return value;
+}
+
+// The system's own folders: the Windows folder, Program Files (both), and
+// ProgramData, as the system and the environment name them (either way
+// protects it).
+std::vector<std::wstring> SystemFolders() {
+  std::vector<std::wstring> dirs;
+  wchar_t windows[MAX_PATH];
+  const UINT n = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) dirs.emplace_back(windows);
+  const wchar_t* const kCurrentVersion = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"}) {
+    dirs.push_back(MachineSetting(kCurrentVersion, name));
+  }
+  // Kept as %SystemDrive%\ProgramData.
+  const std::wstring programData = MachineSetting(
+      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", L"ProgramData");
+  wchar_t expanded[MAX_PATH];
+  const DWORD length = ::ExpandEnvironmentStringsW(programData.c_str(), expanded, MAX_PATH);
+  if (length > 0 && length <= MAX_PATH) dirs.emplace_back(expanded);
+  for (const wchar_t* name : {L"SystemRoot", L"windir", L"ProgramFiles", L"ProgramFiles(x86)",
+                              L"ProgramW6432", L"ProgramData"}) {
+    dirs.push_back(EnvironmentWide(name));
+  }
+  std::vector<std::wstring> absolute;
+  for (std::wstring& dir : dirs) {
+    if (IsAbsolute(dir)) absolute.push_back(std::move(dir));
+  }
+  return absolute;
 }
 
 }  // namespace
@@ -69,6 +119,7 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   options.codePage = codePage;
   options.args = Arguments(codePage);
   options.shortNames = VolumesKeepShortNames();
+  options.systemDirs = SystemFolders();
 
   const std::wstring drives = EnvironmentWide(L"VELMOR_DRIVES");
   if (drives.empty()) {
@@ -95,6 +146,7 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   if (!WindowsDos::Create(options, dos, error)) return false;
   // Nothing is read ahead here, so no count of key reads is kept.
   out.console = CreateHostConsole(codePage);
+  dos->GuardChangesWith(out.console.get());
   out.dos = std::move(dos);
   out.heap = std::make_unique<HeapBudget>(heap);
   return true;

@@ -1,11 +1,16 @@
 // The DOS services on a Windows host. The drives are the system's drive
 // letters, or the directories that VELMOR_DRIVES maps to letters. Every
-// directory has a DOS view: the volume's own short names where it keeps
-// them, else the aliases of the shared name rules; attributes are the
-// files' own. A path is resolved one component at a time, each opened
-// without following a reparse point and held open (without delete sharing)
-// while a change is made on the handle of the entry itself, so that a
-// directory moved or swapped for a link can never lead a change elsewhere.
+// directory has a DOS view, listed through the handle of the directory
+// itself: the volume's own short names where it keeps them and they keep
+// the whole extension, else the names of the shared name rules; attributes
+// are the files' own, and every entry carries its file ID. A path is
+// resolved one component at a time, each opened without following a
+// reparse point, checked to be the directory that was listed (volume and
+// file ID) and held open (without delete sharing) while a change is made on
+// the handle of the entry itself, after the same check of the entry; so a
+// directory moved or swapped for a link or a copy can never lead a change
+// elsewhere. The system's own folders are shown but never listed. Every
+// path goes to Win32 in its \\?\ form, so depth is no limit.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/windows/win32.h"
 
@@ -40,10 +46,39 @@ bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
 // The system's own drives: GetLogicalDrives, a CD-ROM read-only.
 std::vector<WinDrive> SystemDrives();
 
-// The quoting of one argument for cmd.exe /S /C "...": the argument as cmd
-// passes it on as one batch parameter, no character of it taken as an
-// operator, a variable or an escape. False when no such form exists.
-bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted);
+// The quoting of one host path for cmd.exe /D /V:OFF /S /C "...": always in
+// double quotes, inside which cmd takes & | < > ^ ( ) , ; = ! and blanks
+// literally, so that the batch file's %1 is the quoted path and "%~1" the
+// path itself. False when no safe form exists: cmd expands %NAME% even in
+// quotes, and a name that ends in a dot or a blank would be read by the
+// batch file's commands as another file (Win32 drops those).
+bool QuoteForCmd(std::wstring_view path, std::wstring& quoted);
+
+// The identity of a file: its volume's serial number and its file ID (the
+// 64-bit ID of a directory listing, or the 128-bit one of FILE_ID_INFO with
+// its 64-bit form beside it). A listed ID of 0 or all ones is unknown.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t low = 0;    // the ID, or its low 64 bits
+  uint64_t high = 0;   // the high 64 bits of a 128-bit ID
+  uint64_t index = 0;  // the 64-bit form (nFileIndex)
+  bool Known() const { return (low != 0 && low != ~uint64_t{0}) || high != 0; }
+};
+// The identity of an open file, and what GetFileInformationByHandle gives.
+int IdentityOf(HANDLE h, FileIdentity& id, BY_HANDLE_FILE_INFORMATION& info);
+// Is the file now (from its handle) the one listed? An unknown listed ID
+// leaves only the volume to compare.
+bool SameFile(const FileIdentity& listed, const FileIdentity& now);
+
+// The DOS names of one directory's entries, in the byte order of their
+// UTF-8 host names, with each entry's short name from the volume (in the
+// code page, empty where it has none or the volume keeps none): the
+// volume's short name only when it is a valid DOS name, not taken, and its
+// extension is the host name's whole extension (so DEPLOY~1.TMP never
+// names deployment.tmpl), and the shared rules' names for the others.
+std::vector<std::string> ChooseDosNames(const std::vector<std::string_view>& hostNames,
+                                        const std::vector<std::string>& volumeShortNames,
+                                        CodePage cp);
 
 class WindowsDos : public Dos {
  public:
@@ -54,11 +89,18 @@ class WindowsDos : public Dos {
     std::wstring home;              // asked home directory; empty: none
     std::wstring programFile;       // empty: the running module
     bool shortNames = false;        // use the volume's own short names
+    // The system's own folders (Windows, Program Files, ProgramData):
+    // shown, never listed, wherever a listing meets them.
+    std::vector<std::wstring> systemDirs;
   };
 
   static bool Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
                      std::string& error);
   ~WindowsDos() override;
+  // The console whose output must still be writable before each change:
+  // what it holds back is written first, and an output that has gone is
+  // the user's break, taken before anything is changed.
+  void GuardChangesWith(Console* console) { console_ = console; }
 
   // The host path of the entry a DOS path names; kOk or a DOS code.
   int HostPathOf(const std::string& dosPath, std::wstring& hostPath);
@@ -99,8 +141,9 @@ class WindowsDos : public Dos {
     uint32_t time = 0;
     int64_t size = 0;
     uint64_t writeTime = 0;
+    FileIdentity id;
     bool reparse = false;
-    bool closed = false;   // shown, never listed (version control)
+    bool closed = false;   // shown, never listed (version control, system)
     bool removed = false;  // removed by this program since the listing
     // The attributes were set while the file has other links: the disk
     // keeps its own, this program sees the ones it set.
@@ -108,6 +151,7 @@ class WindowsDos : public Dos {
   };
   struct View {
     std::wstring dir;
+    FileIdentity self;  // the directory listed
     uint32_t time = 0;
     std::vector<ViewEntry> entries;  // in the byte order of the host names
   };
@@ -126,14 +170,28 @@ class WindowsDos : public Dos {
     bool isRoot = false;
     ViewEntry entry;
   };
+  // How a kept view may be used: a change acts only on what the program
+  // was shown, so a directory that is no longer the one listed gives 3
+  // there; anything else lists it again.
+  enum class Use { kLook, kChange };
   explicit WindowsDos(const Options& options);
   WinDrive* FindDrive(char letter);
-  // The DOS view of a host directory, listed now or kept from before.
-  int ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view);
+  // The DOS view of the directory open as handle (its identity self): kept
+  // from before when fresh is false and it is still that directory, else
+  // listed now through the handle.
+  int ViewOf(const std::wstring& dir, HANDLE handle, const FileIdentity& self, bool fresh,
+             Use use, std::shared_ptr<View>& view);
+  int ListView(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
+               std::shared_ptr<View>& view);
+  bool IsSystemDir(const FileIdentity& id) const;
   void Forget(const std::wstring& dir);
   // The entry of a kept view, or null.
   ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
-  int Resolve(const std::string& path, bool wantParent, Resolved& out);
+  int Resolve(const std::string& path, bool wantParent, Resolved& out, Use use = Use::kLook);
+  // What every change does first: the console's held output written. False
+  // when the user's break is raised (the output may have gone just now):
+  // the change is not made, and the break takes effect at the next output.
+  bool BeforeChange();
   // Resolves a file that is to be written whole (made, or cut and written
   // again): a new one needs a valid DOS name; an existing one must be a
   // plain file that is not read-only; the drive must be writable.
@@ -146,6 +204,9 @@ class WindowsDos : public Dos {
 
   Options options_;
   std::vector<WinDrive> drives_;
+  std::vector<FileIdentity> systemIds_;
+  Console* console_ = nullptr;
+  std::vector<unsigned char> listing_;  // the buffer of the directory listings
   char current_ = 0;
   // The views of the directories most recently listed, newest first.
   std::list<std::shared_ptr<View>> views_;

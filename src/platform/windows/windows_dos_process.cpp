@@ -33,28 +33,28 @@ std::wstring DirOf(const std::wstring& file) {
 
 }  // namespace
 
-bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
+bool QuoteForCmd(std::wstring_view path, std::wstring& quoted) {
   quoted.clear();
-  if (argument.empty()) return false;
-  bool needsQuotes = false;
-  for (wchar_t c : argument) {
+  if (path.empty()) return false;
+  size_t componentStart = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\') {
+      // A name that ends in a dot or a blank is another file to every
+      // command of the batch file (Win32 drops them from a plain path).
+      if (i > componentStart && (path[i - 1] == L'.' || path[i - 1] == L' ') &&
+          path.substr(componentStart, i - componentStart) != L"." &&
+          path.substr(componentStart, i - componentStart) != L"..") {
+        return false;
+      }
+      componentStart = i + 1;
+      continue;
+    }
     // cmd expands %NAME% everywhere on its command line, quoted or not, and
-    // no escape stops it in every cmd (Wine's takes the carets first): such
-    // an argument has no safe form.
+    // no escape stops it in every cmd; a quote would end the quoting.
+    const wchar_t c = path[i];
     if (c < 0x20 || c == L'"' || c == L'%') return false;
-    if (c == L' ' || c == L'\t' || c == L',' || c == L';' || c == L'=') needsQuotes = true;
   }
-  // Inside quotes cmd takes & | < > ^ ( ) literally; "!" is literal with
-  // delayed expansion off (/V:OFF).
-  if (needsQuotes) {
-    quoted = L"\"" + std::wstring(argument) + L"\"";
-    return true;
-  }
-  // Unquoted, every character that cmd gives a meaning gets its escape.
-  for (wchar_t c : argument) {
-    if (wcschr(L"&|<>^()!", c) != nullptr) quoted += L'^';
-    quoted += c;
-  }
+  quoted = L"\"" + std::wstring(path) + L"\"";
   return true;
 }
 
@@ -169,7 +169,9 @@ int WindowsDos::Exec(const std::string& program, const std::string& tail) {
     return kFileNotFound;
   }
   // /D: no AutoRun commands; /V:OFF: "!" is no expansion; /S /C "...": the
-  // text between the outer quotes is the command line as it stands.
+  // text between the outer quotes is the command line as it stands. Both
+  // paths are quoted, so the batch file gets the item as %1 in quotes, and
+  // as "%~1" with its own quotes.
   std::wstring line = L"\"" + interpreter + L"\" /D /V:OFF /S /C \"" + quotedBatch;
   if (!quotedItem.empty()) line += L" " + quotedItem;
   line += L"\"";

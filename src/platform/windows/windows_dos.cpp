@@ -139,10 +139,6 @@ bool IsVolumeRoot(const std::wstring& dir) {
   return dir.size() > 2 && dir[0] == L'\\' && dir[1] == L'\\' && SplitHost(dir).size() <= 2;
 }
 
-bool IsVolumeSystemFolder(const std::wstring& name) {
-  return SameFold(name, L"$Recycle.Bin") || SameFold(name, L"System Volume Information");
-}
-
 // One entry as the listing of its directory gives it.
 struct Listed {
   std::wstring name;
@@ -200,6 +196,11 @@ std::string_view DosExtension(std::string_view name) {
 }
 
 }  // namespace
+
+bool IsVolumeSystemFolder(const std::wstring& dir, const std::wstring& name) {
+  return IsVolumeRoot(dir) &&
+         (SameFold(name, L"$Recycle.Bin") || SameFold(name, L"System Volume Information"));
+}
 
 int IdentityOf(HANDLE h, FileIdentity& id, BY_HANDLE_FILE_INFORMATION& info) {
   if (!::GetFileInformationByHandle(h, &info)) return LastDosCode();
@@ -437,7 +438,6 @@ int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdent
   auto made = std::make_shared<View>();
   made->dir = dir;
   made->self = self;
-  const bool root = IsVolumeRoot(dir);
   std::vector<std::string> utf8;
   std::vector<std::string> shorts;
   for (Listed& e : listed) {
@@ -458,7 +458,7 @@ int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdent
         entry.attr |= kHidden;
         entry.closed = true;
       }
-      if ((root && IsVolumeSystemFolder(e.name)) || IsSystemDir(entry.id)) entry.closed = true;
+      if (IsVolumeSystemFolder(dir, e.name) || IsSystemDir(entry.id)) entry.closed = true;
     }
     std::string own;
     if (options_.shortNames && !e.shortName.empty()) {

@@ -70,6 +70,10 @@ int IdentityOf(HANDLE h, FileIdentity& id, BY_HANDLE_FILE_INFORMATION& info);
 // leaves only the volume to compare.
 bool SameFile(const FileIdentity& listed, const FileIdentity& now);
 
+// Is name, in the directory dir, one of the folders that the system keeps
+// at the root of every volume (its recycle bin, its restore points)?
+bool IsVolumeSystemFolder(const std::wstring& dir, const std::wstring& name);
+
 // The DOS names of one directory's entries, in the byte order of their
 // UTF-8 host names, with each entry's short name from the volume (in the
 // code page, empty where it has none or the volume keeps none): the

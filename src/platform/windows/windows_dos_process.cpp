@@ -79,7 +79,9 @@ std::string WindowsDos::GetEnv(const std::string& name) {
     if (end == std::wstring::npos) end = host.size();
     const std::wstring dir = host.substr(start, end - start);
     start = end + 1;
-    const DWORD attributes = dir.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(dir.c_str());
+    const std::wstring full = dir.empty() ? std::wstring() : FullHostPath(dir);
+    const DWORD attributes =
+        full.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Win32Path(full).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     std::string dosDir;
     if (DosPathOf(dir, dosDir) == kOk) add(dosDir);
@@ -99,10 +101,7 @@ std::string WindowsDos::CommandTail() {
 }
 
 int WindowsDos::HomeDosPath(std::string& path) {
-  wchar_t cwd[MAX_PATH * 4];
-  const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
-  const std::wstring candidates[] = {options_.home, DirOf(ModuleFile()),
-                                     n > 0 && n < std::size(cwd) ? std::wstring(cwd) : std::wstring()};
+  const std::wstring candidates[] = {options_.home, DirOf(ModuleFile()), CurrentHostDirectory()};
   for (const std::wstring& dir : candidates) {
     if (dir.empty()) continue;
     if (DosPathOf(dir, path, &dir == &candidates[0]) == kOk && path.size() + 11 <= 79 &&
@@ -122,7 +121,9 @@ std::string WindowsDos::ExecutablePath() {
 
 int WindowsDos::ReadExecutableImage(std::string& image) {
   const std::wstring file = options_.programFile.empty() ? ModuleFile() : options_.programFile;
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  const std::wstring full = FullHostPath(file);
+  HANDLE h = ::CreateFileW(Win32Path(full.empty() ? file : full).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosCode();
   LARGE_INTEGER size;

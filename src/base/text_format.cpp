@@ -27,6 +27,12 @@ std::string ShortenPath(std::string_view path, size_t width) {
   return result;
 }
 
+std::string ShortenStart(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  const size_t tail = width > 3 ? width - 3 : 0;
+  return "..." + std::string(text.substr(text.size() - tail));
+}
+
 // The separators go in from the right, behind every third position counted
 // from the end. Behind a blank the separator is a blank, so that leading
 // blanks are grouped like digits. A separator that would follow the minus

@@ -12,6 +12,11 @@ std::string ShortenPath(std::string_view path, size_t width);
 // The same appended to out.
 void AppendShortenedPath(std::string& out, std::string_view path, size_t width);
 
+// The text itself when it has at most width characters; otherwise "..."
+// and its last width - 3 characters (a host path, which has no drive
+// letter to keep).
+std::string ShortenStart(std::string_view text, size_t width);
+
 // The value in decimal, right-aligned in width characters when width > 0,
 // grouped by threes from the right with "," (blanks among leading blanks).
 // plainLength receives the length before grouping. Cut to 80.

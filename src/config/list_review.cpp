@@ -35,8 +35,12 @@ void EndOfRunReview(dos::Dos& dos, dos::Console& console, ConfigState& config,
       console, lists.DontRemoveFiles, msg::kTitleDontRemoveFiles, settings);
   const bool saveDontRemoveDirs = ReviewList(
       console, lists.DontRemoveDirs, msg::kTitleDontRemoveDirs, settings);
-  if (saveSettings || saveDontScan || saveDontRemoveFiles ||
-      saveDontRemoveDirs)
+  // Answers that the end of the input gave are nobody's decision: once a
+  // key read has met it, VELMOR.CFG stays as it was, also for what was
+  // answered before.
+  if ((saveSettings || saveDontScan || saveDontRemoveFiles ||
+       saveDontRemoveDirs) &&
+      !console.InputEnded())
     RewriteConfig(dos, console, config, lists, exePath, report);
 }
 

@@ -139,6 +139,10 @@ extern const Text kAttrHidden;    // " Hidden"
 extern const Text kAttrSystem;    // " System"
 extern const Text kSkipped;       // " Skipped."
 extern const Text kErase;         // "Erase? "
+// The host path of the item asked about, when its DOS path hides it, on a
+// line of its own: "  Host path: \"" + the path, shortened at its start to
+// fit the line, + "\"".
+std::string HostPathLine(std::string_view hostPath);
 // The item text without a query: "empty file" / "file".
 std::string UnqueriedText(bool isDir, bool empty);
 // The item text after a query: the kind word, already capitalised.

@@ -23,6 +23,8 @@ const Text kGnuHelp =
     "                 (default C=/; ,ro a read-only drive, ,xdev one file system)\n"
     "  VELMOR_HOME    the program's home, for VELMOR.CFG and VELMOR.REP\n"
     "                 (default $XDG_CONFIG_HOME/velmor, else ~/.config/velmor)\n"
+    "  VELMOR_HOSTNAMES  1 (default): a question shows the host path of an item\n"
+    "                 whose DOS name hides it; 0: DOS names alone\n"
     "\n"
     "Every word is read the DOS way: switches begin with \"/\", and a word such as\n"
     "-S or -h is an extension mask (files *.-S), not an option. Only --help and\n"
@@ -198,6 +200,12 @@ std::string PathTooLongWarning(std::string_view dirPath) {
 
 std::string PathTooLongReport(std::string_view dirPath) {
   return std::string(kPathTooLong) + std::string(dirPath) + "\"";
+}
+
+std::string HostPathLine(std::string_view hostPath) {
+  const std::string head = "  Host path: \"";
+  return head + ShortenStart(std::string(hostPath) + "\"",
+                             kWarningLineWidth - head.size());
 }
 
 // Found-item handler and complementary check.

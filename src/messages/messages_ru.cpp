@@ -126,6 +126,8 @@ const Text kGnuHelp =
     "                 ,xdev - одна файловая система)\n"
     "  VELMOR_HOME    директория программы, для VELMOR.CFG и VELMOR.REP\n"
     "                 (по умолчанию $XDG_CONFIG_HOME/velmor, иначе ~/.config/velmor)\n"
+    "  VELMOR_HOSTNAMES  1 (по умолчанию): вопрос показывает путь в системе,\n"
+    "                 когда имя DOS его скрывает; 0: только имена DOS\n"
     "\n"
     "Каждое слово читается так, как в DOS: ключи начинаются с \"/\", а слово\n"
     "вроде -S или -h - это маска расширения (файлы *.-S), а не опция. Здесь\n"
@@ -317,6 +319,12 @@ std::string PathTooLongWarning(std::string_view dirPath) {
 
 std::string PathTooLongReport(std::string_view dirPath) {
   return Join({kPathTooLong, dirPath, "\""});
+}
+
+std::string HostPathLine(std::string_view hostPath) {
+  constexpr Text kHead = "  Путь в системе: \""_cp866;
+  return Join({kHead, ShortenStart(Join({hostPath, "\""}),
+                                   kWarningLineWidth - kHead.size())});
 }
 
 // Found-item handler and complementary check. The words agree with the

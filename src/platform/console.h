@@ -23,12 +23,21 @@ class Console {
   virtual int CursorColumn() = 0;  // 1 to 80
   virtual void SetCursorColumn(int column) = 0;
   virtual void Flush() = 0;
+  // Before the program changes a disk: what is final goes out now (and a
+  // reader that has gone is looked for), so that an output that cannot be
+  // written takes effect as the user's break before the change, and a
+  // pending break too.
+  virtual void BeforeChange() {}
 
   // Keyboard. ReadKey waits for one key byte; a user break while it waits,
   // or the end of piped input, takes effect as the break.
   virtual bool KeyPending() = 0;
   virtual uint8_t ReadKey() = 0;
   virtual void DiscardKeys() = 0;
+  // Whether a key read has met the end of the input (piped input that
+  // ended, where every read answers No): the answers of such a run are
+  // nobody's decision.
+  virtual bool InputEnded() const { return false; }
 
   // Hands the terminal back in its normal mode (around a child program and
   // at the end of the program) and takes it again.

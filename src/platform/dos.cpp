@@ -1,6 +1,6 @@
 // What every host's services share: deletions held back by their paths and
 // made one after the other, for a host that has no way to make them side by
-// side.
+// side; and no host path shown beside a DOS one, for a host that shows none.
 #include "platform/dos.h"
 
 #include "platform/break_flag.h"
@@ -26,5 +26,7 @@ void Dos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
     codes[i] = DeleteFileWiped(static_cast<const HeldPath&>(*held[i]).path);
   }
 }
+
+std::string Dos::HostPathToShow(const std::string&) { return {}; }
 
 }  // namespace dos

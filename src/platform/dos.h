@@ -124,6 +124,12 @@ class Dos {
                           std::vector<int>& codes);
   [[nodiscard]] virtual int RemoveDirectory(const std::string& path) = 0;
 
+  // The host path that a found item's DOS path stands for, relative to its
+  // drive's root, as code-page text to show before a question about it;
+  // empty when there is nothing to show: the DOS path is simply its host
+  // path upper-cased, or the host's setting leaves the screen to DOS.
+  [[nodiscard]] virtual std::string HostPathToShow(const std::string& dosPath);
+
   [[nodiscard]] virtual int OpenTextRead(const std::string& path,
                            std::unique_ptr<TextReader>& reader) = 0;
   // Appends to an existing file (kFileNotFound when there is none).

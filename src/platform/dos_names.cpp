@@ -118,6 +118,43 @@ bool IsValidDosName(std::string_view name) {
   return !(scan.flags & kSmall) && ValidOnceUpperCased(name.size(), scan);
 }
 
+bool IsHostNameUpperCased(std::string_view hostName, std::string_view dosName) {
+  if (hostName.size() != dosName.size()) return false;
+  for (size_t i = 0; i < hostName.size(); ++i) {
+    const NameByte& b = kNameBytes[static_cast<uint8_t>(hostName[i])];
+    if ((b.flags & kHigh) || b.upper != dosName[i]) return false;
+  }
+  return true;
+}
+
+bool UpperCaseAlike(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (kNameBytes[static_cast<uint8_t>(a[i])].upper !=
+        kNameBytes[static_cast<uint8_t>(b[i])].upper)
+      return false;
+  }
+  return true;
+}
+
+std::string HostPathText(std::string_view hostPath, CodePage cp) {
+  std::string text;
+  text.reserve(hostPath.size());
+  size_t pos = 0;
+  while (pos < hostPath.size()) {
+    char32_t ch = 0;
+    uint8_t byte = 0;
+    const bool known = DecodeUtf8(hostPath, pos, ch);
+    if (known && ch < 0x80) {
+      byte = static_cast<uint8_t>(ch);
+    } else if (!known || !UnicodeToCodePage(cp, ch, byte)) {
+      byte = '?';
+    }
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
 bool IsVersionControlDir(std::string_view hostName) {
   static constexpr std::string_view kNames[] = {".git", ".hg", ".svn", ".bzr",
                                                 "_darcs"};
@@ -189,6 +226,18 @@ size_t AliasChars(std::string_view hostPart, CodePage cp, size_t width, char* ou
   return size;
 }
 
+// Whether a name holds a byte from 80h up, eight bytes at a time.
+bool HasHighByte(std::string_view name) {
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    if (LoadWord(name.data() + at) & kHighBits) return true;
+  }
+  for (; at < name.size(); ++at) {
+    if (static_cast<uint8_t>(name[at]) >= 0x80) return true;
+  }
+  return false;
+}
+
 // What an alias is made of, from the host name alone: its name part (the
 // widest one; the levels cut it), extension, and the hash of its stem.
 struct AliasShape {
@@ -199,18 +248,50 @@ struct AliasShape {
   uint32_t hash = 0;
 };
 
+// Is ext, as alias characters, the host extension upper-cased and nothing
+// else: no character dropped, replaced or cut?
+bool IsWholeExtension(std::string_view hostExt, CodePage cp, const char* ext,
+                      size_t size) {
+  const std::string_view chars(ext, size);
+  if (HasHighByte(hostExt)) return HostNameToDos(hostExt, cp) == chars;
+  if (hostExt.size() != size) return false;
+  for (size_t i = 0; i < size; ++i) {
+    if (kNameBytes[static_cast<uint8_t>(hostExt[i])].upper != ext[i]) return false;
+  }
+  return true;
+}
+
+// The alias's extension of a host extension, into shape; whether it is the
+// whole host extension. One longer than three characters keeps its first
+// two and ends in "_", so that a cut extension never passes for the whole
+// one it begins with (deployment.tmpl is no .TMP file).
+bool TakeAliasExtension(std::string_view hostExt, CodePage cp,
+                        AliasShape& shape) {
+  char chars[kExtWidth + 1];
+  size_t size = AliasChars(hostExt, cp, kExtWidth + 1, chars);
+  const bool cut = size > kExtWidth;
+  if (cut) {
+    size = kExtWidth;
+    chars[kExtWidth - 1] = '_';
+  }
+  std::copy_n(chars, size, shape.ext);
+  shape.extSize = static_cast<uint8_t>(size);
+  return !cut && IsWholeExtension(hostExt, cp, chars, size);
+}
+
+// The stem hashed is the part before the kept dot when the alias keeps the
+// whole extension, else the whole name: names that differ only in what
+// their extensions lost (my notes.bak, my notes.bak~) hash apart.
 AliasShape ShapeOf(std::string_view host, CodePage cp) {
   const size_t dot = KeptDot(host);
   const std::string_view stem = host.substr(0, dot);
   AliasShape shape;
-  shape.hash = Fnv1a(stem);
   shape.partSize =
       static_cast<uint8_t>(AliasChars(stem, cp, kPartWidth[0], shape.part));
   if (shape.partSize == 0) shape.part[shape.partSize++] = '_';
-  if (dot != std::string_view::npos) {
-    shape.extSize = static_cast<uint8_t>(
-        AliasChars(host.substr(dot + 1), cp, kExtWidth, shape.ext));
-  }
+  const bool whole = dot == std::string_view::npos ||
+                     TakeAliasExtension(host.substr(dot + 1), cp, shape);
+  shape.hash = Fnv1a(whole ? stem : host);
   return shape;
 }
 
@@ -340,18 +421,6 @@ struct NamingBuffers {
 NamingBuffers& ThreadNamingBuffers() {
   thread_local NamingBuffers buffers;
   return buffers;
-}
-
-// Whether a name holds a byte from 80h up, eight bytes at a time.
-bool HasHighByte(std::string_view name) {
-  size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    if (LoadWord(name.data() + at) & kHighBits) return true;
-  }
-  for (; at < name.size(); ++at) {
-    if (static_cast<uint8_t>(name[at]) >= 0x80) return true;
-  }
-  return false;
 }
 
 // What the first pass learns of the names: which could keep their own name

@@ -17,9 +17,11 @@ namespace dos {
 // in the same order. The result depends only on the set of names: exact
 // names are given first, in the byte order of the host names; then each
 // other name gets the alias of its own name part, extension and stem hash
-// (four characters, "~", three base-36 digits), and where such aliases
-// collide, or one is an exact name, the later host name in byte order takes
-// the next free hash value. Host names are UTF-8.
+// (four characters, "~", three base-36 digits; an extension longer than
+// three keeps two and ends in "_", and a name whose extension was cut or
+// cleaned is hashed whole), and where such aliases collide, or one is an
+// exact name, the later host name in byte order takes the next free hash
+// value. Host names are UTF-8.
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
 // The same for entries joining a directory whose names are taken already:
@@ -36,6 +38,16 @@ std::string HostNameToDos(std::string_view hostName, CodePage cp);
 // Is the text a valid DOS name: NAME or NAME.EXT of 1 to 8 and 1 to 3
 // characters that DOS names allow (upper case; no wildcards, no blanks)?
 bool IsValidDosName(std::string_view name);
+
+// Does a DOS name show its host name as it is: the host name plain ASCII
+// and the DOS name that name upper-cased (nothing converted, no alias)?
+bool IsHostNameUpperCased(std::string_view hostName, std::string_view dosName);
+// Do two host names upper-case alike (ASCII letters folded)?
+bool UpperCaseAlike(std::string_view a, std::string_view b);
+// A host path as code-page text, for the user to see which host file a DOS
+// name is: a character that the page lacks, and a byte of invalid UTF-8,
+// becomes "?".
+std::string HostPathText(std::string_view hostPath, CodePage cp);
 
 // Is a directory of this host name the metadata of a version-control
 // system (.git, .hg, .svn, .bzr, _darcs)? Such a directory is shown, as a

@@ -31,7 +31,7 @@ struct HostServices {
 };
 
 // Reads the host settings (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP,
-// VELMOR_THREADS), builds
+// VELMOR_THREADS, VELMOR_HOSTNAMES where the host shows host names), builds
 // the host's Dos over argv[1..] and its console in codePage (which installs
 // the break signals and the terminal restore), and a heap budget of the
 // asked size, and hands all three to out (set only on success; nothing is

@@ -1,5 +1,6 @@
-// The host settings that read the same on every host: VELMOR_HEAP and
-// VELMOR_THREADS, and the form of their one-line errors.
+// The host settings that read the same on every host: VELMOR_HEAP,
+// VELMOR_THREADS and the on/off switches, and the form of their one-line
+// errors.
 #include "platform/host_settings.h"
 
 #include <algorithm>
@@ -62,6 +63,16 @@ bool ParseThreadCount(std::string_view value, unsigned& threads,
     return false;
   }
   threads = std::min(total, kMost);
+  return true;
+}
+
+bool ParseSwitchSetting(std::string_view variable, std::string_view value,
+                        bool& on, std::string& error) {
+  if (value != "0" && value != "1") {
+    error = std::string(variable) + ": not 0 or 1: " + QuotedSetting(value);
+    return false;
+  }
+  on = value == "1";
   return true;
 }
 

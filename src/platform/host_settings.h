@@ -1,6 +1,7 @@
-// The host settings that read the same on every host: the heap budget and
-// the thread count, the quoting of a value in their one-line errors, and
-// the GNU options a host answers before the program starts.
+// The host settings that read the same on every host: the heap budget, the
+// thread count and the on/off switches, the quoting of a value in their
+// one-line errors, and the GNU options a host answers before the program
+// starts.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,11 @@ bool ParseHeapBudget(std::string_view value, size_t& bytes,
 // digits only; larger values than the readers can use are taken as 64.
 bool ParseThreadCount(std::string_view value, unsigned& threads,
                       std::string& error);
+
+// Parses the value of a switch setting such as VELMOR_HOSTNAMES: "1" on,
+// "0" off; any other value is an error that names the variable.
+bool ParseSwitchSetting(std::string_view variable, std::string_view value,
+                        bool& on, std::string& error);
 
 // The text that "--help" or "--version", given alone, asks for; false for
 // any other command line (argv as main receives it).

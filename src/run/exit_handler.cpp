@@ -13,6 +13,7 @@
 #include "output/console_helpers.h"
 #include "output/line_list.h"
 #include "run/run_failures.h"
+#include "scan/held_removals.h"
 #include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
@@ -73,6 +74,11 @@ void ProgramExit::UserBreak() {
 }
 
 void ProgramExit::Fatal(std::string_view message) {
+  // Removals that the error cut short of a batch come before it when they
+  // need no report line (the report failed, or there is none); else the
+  // exit handler shows them once the lists have freed the heap.
+  if (!run_.settings.reportDeleted || run_.report.closed)
+    ShowRemovalsMade(run_);
   StatusLine(run_.console, std::string(msg::kErrorPrefix) + Cut(message, 80),
              true);
   End(0);
@@ -88,15 +94,19 @@ void ExitHandler(Run& run, int exitCode) {
     ShowFailure(run.console, run.exitState);
     return;
   }
+  run.config.newConfig.Clear();
+  FreeList(run.lists.DontRemoveDirs);
+  FreeList(run.lists.DontRemoveFiles);
+  FreeList(run.lists.DontScan);
+  // Removals that an end in the middle of a batch left unshown, before the
+  // totals that count them; the lists are freed first, so that the report
+  // finds room for their lines.
+  ShowRemovalsMade(run);
   if (exitCode == kUserBreakCode) {
     StatusLine(run.console, msg::kUserBreakConsole, true);
     if (run.settings.reportDeleted && !run.report.closed)
       run.report.Add(msg::kUserBreakReport);
   }
-  run.config.newConfig.Clear();
-  FreeList(run.lists.DontRemoveDirs);
-  FreeList(run.lists.DontRemoveFiles);
-  FreeList(run.lists.DontScan);
   if (run.runState.scanStarted)
     PrintTotals(run,
                 std::string(msg::kAllFound) + run.runState.scopeText +

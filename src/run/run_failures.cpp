@@ -2,6 +2,7 @@
 // signals reported with their numbers and location pairs.
 #include "run/run_failures.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -47,10 +48,12 @@ void ReportSignalFailure(int number, unsigned segment, unsigned offset) {
   dos::WriteRawAsyncSafe("\r\n", 2);
 }
 
+// A second terminate (on another thread too, or from the exit path itself)
+// ends at once: the first one reports the failure.
 void OnTerminate() {
-  static bool terminating = false;
-  if (terminating) std::abort();
-  terminating = true;
+  static std::atomic<bool> terminating{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  if (terminating.exchange(true)) std::abort();
   if (std::exception_ptr error = std::current_exception())
     EndWithException(error);
   EndWithFailure(kFailureTerminate, 0, 0);

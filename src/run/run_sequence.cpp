@@ -51,8 +51,13 @@ void PrepareRun(Run& run) {
              run.targetSet, run.runState);
 }
 
-// The drive list and the scope line.
+// The drive list and the scope line. Drives that were named and all turned
+// out absent leave nothing to search: the current drive is scanned only
+// when no drive was named (or /O asks for its current directory).
 void AnnounceScope(Run& run) {
+  if (run.targetSet.driveCount == 0 && run.targetSet.drivesNamed &&
+      !run.settings.currentDirOnly)
+    FatalError(msg::kNothingToSearch);
   if (run.targetSet.driveCount == 0 || run.settings.currentDirOnly) {
     run.targetSet.driveCount = 1;
     run.targetSet.drives[0] = run.runState.startupDir.empty()

@@ -4,9 +4,7 @@
 #include "scan/found_item.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "base/run_state.h"
 #include "base/text_format.h"
@@ -14,9 +12,9 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "platform/break_flag.h"
 #include "platform/dos_path.h"
 #include "scan/complementary_check.h"
+#include "scan/held_removals.h"
 #include "scan/run.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
@@ -27,10 +25,6 @@ namespace {
 // The attribute bits that Set File Attributes takes.
 constexpr uint8_t kChangeableAttributes =
     dos::kReadOnly | dos::kHidden | dos::kSystem | dos::kArchive;
-
-// At most this many steps (files, and the walk's lines behind them) are
-// held back.
-constexpr size_t kMostHeld = 64;
 
 void AddReportLine(Run& run, std::string_view text) { run.report.Add(text); }
 
@@ -116,6 +110,7 @@ int RemoveEmptyDir(Run& run, const std::string& path) {
 int Remove(Run& run, const FoundItem& item) {
   if (item.Protected() && !run.settings.ignoreAttributes)
     return dos::kAccessDenied;
+  run.console.BeforeChange();
   if (item.isDir)
     return RemoveEmptyDir(run,
                           item.fullPath.substr(0, item.fullPath.size() - 1));
@@ -134,8 +129,9 @@ int Remove(Run& run, const FoundItem& item) {
   return code;
 }
 
+// counted: the removal is in the totals already (a held file's).
 bool Removed(Run& run, const FoundItem& item, const std::string& itemText,
-             bool asked) {
+             bool asked, bool counted) {
   const std::string text = msg::CapitaliseFirst(itemText);
   const std::string reportLine =
       msg::RemovedReportLine(text, item.isDir, item.fullPath, item.sizeText);
@@ -144,11 +140,7 @@ bool Removed(Run& run, const FoundItem& item, const std::string& itemText,
   else if (run.settings.reportDeleted)
     AddReportLine(run, reportLine);
   // Counted before it is shown: a break at the line still finds it counted.
-  if (item.isDir)
-    ++run.scanTotals.emptyDirsRemoved;
-  else
-    ++run.scanTotals.filesRemoved;
-  run.scanTotals.bytesRemoved += item.size;
+  if (!counted) CountRemoved(run, item);
   StatusLine(run.console,
              msg::RemovedConsoleLine(text, item.isDir,
                                      asked ? std::string() : item.fullPath,
@@ -188,8 +180,22 @@ void RemovalFailed(Run& run, const FoundItem& item, const std::string& itemText,
   if (warn) WriteLineEnd(run.console);
 }
 
+// Before a question: the item's host path, when its DOS path hides it, on
+// a line of its own, so that the user can tell which file is asked about.
+// Control bytes of a host name are shown as "?": a name never moves the
+// cursor nor talks to the terminal.
+void ShowHostPath(Run& run, const FoundItem& item) {
+  std::string hostPath = run.dos.HostPathToShow(item.fullPath);
+  if (hostPath.empty()) return;
+  for (char& c : hostPath)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  StatusLine(run.console, msg::HostPathLine(hostPath), true);
+}
+
+// A No that the end of the input gave protects nothing.
 void AddDeclined(Run& run, const FoundItem& item) {
   if (!run.settings.addNewElements || !run.settings.useDontRemoveLists) return;
+  if (run.console.InputEnded()) return;
   if (item.isDir)
     AddEntry(run.lists.DontRemoveDirs, item.fullPath, ListState::New, 0);
   else
@@ -258,6 +264,7 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
   bool asked = false;
   if (query) {
     if (!warn) WriteLineEnd(run.console);
+    ShowHostPath(run, item);
     if (!AskYesNo(run.console, msg::kErase, false)) {
       if (warn || item.complementary) {
         WriteText(run.console, "\n");
@@ -274,7 +281,8 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
   }
 
   const int status = removed != nullptr ? *removed : Remove(run, item);
-  if (status == dos::kOk) return Removed(run, item, itemText, asked);
+  if (status == dos::kOk)
+    return Removed(run, item, itemText, asked, removed != nullptr);
   if (status == dos::kWriteProtected)
     WriteProtected(run, item);
   else
@@ -282,62 +290,33 @@ bool HandleItem(Run& run, FoundItem& item, const dos::DirEntry& entry,
   return false;
 }
 
-// Holds a file back to be removed with others.
-void Hold(Run& run, FoundItem& item, const dos::DirEntry& entry) {
-  HeldRemovals& held = run.held;
-  held.deletions.push_back(run.dos.HoldDeletion(item.fullPath));
-  HeldStep& step = held.steps.emplace_back();
-  step.item = std::move(item);
-  step.entry = entry;
-  step.live = held.live;
-  if (held.steps.size() >= kMostHeld) SettleRemovals(run);
-}
-
 }  // namespace
 
-// Removes the files held back, together, and shows what was held in turn;
-// a file that stays adds one to its directory's live count.
-void SettleRemovals(Run& run) {
-  HeldRemovals& held = run.held;
-  if (held.steps.empty()) return;
-  std::vector<HeldStep> steps;
-  std::vector<std::unique_ptr<dos::HeldDeletion>> deletions;
-  steps.swap(held.steps);
-  deletions.swap(held.deletions);
-  std::vector<int> codes;
-  run.dos.DeleteHeld(deletions, codes);
-  deletions.clear();
-  // What was removed is shown before a break takes effect, so that nothing
-  // removed goes unshown and uncounted. A removal not started (a break) or
-  // a write-protected disk leads to a key read: the break may act there.
-  std::optional<dos::BreakHold> hold(std::in_place);
-  size_t next = 0;
-  for (HeldStep& step : steps) {
-    if (step.isLine) {
-      StatusLine(run.console, step.line, false);
-      continue;
-    }
-    const int code = codes[next++];
-    if (code == dos::kNotStarted || code == dos::kWriteProtected) hold.reset();
-    const int* removed = code == dos::kNotStarted ? nullptr : &code;
-    if (!HandleItem(run, step.item, step.entry, removed) && step.live)
-      ++*step.live;
-  }
+bool ShowHeldFile(Run& run, FoundItem& item, const dos::DirEntry& entry,
+                  int code) {
+  // A removal not started is left to the handler, as if never held.
+  return HandleItem(run, item, entry, code == dos::kNotStarted ? nullptr : &code);
 }
 
-bool HoldStatusLine(Run& run, const std::string& line) {
-  HeldRemovals& held = run.held;
-  if (held.steps.empty()) return false;
-  HeldStep& step = held.steps.emplace_back();
-  step.isLine = true;
-  step.line = line;
-  if (held.steps.size() >= kMostHeld) SettleRemovals(run);
-  return true;
+void CountRemoved(Run& run, const FoundItem& item) {
+  if (item.isDir)
+    ++run.scanTotals.emptyDirsRemoved;
+  else
+    ++run.scanTotals.filesRemoved;
+  run.scanTotals.bytesRemoved += item.size;
 }
 
-void ForgetLiveCount(Run& run, const uint64_t* live) {
-  for (HeldStep& step : run.held.steps)
-    if (step.live == live) step.live = nullptr;
+// Its found line may never have been added: the removed line is added.
+void ShowRemovedAtEnd(Run& run, const FoundItem& item) {
+  const std::string text =
+      msg::CapitaliseFirst(msg::UnqueriedText(item.isDir, item.empty));
+  if (run.settings.reportDeleted && !run.report.closed)
+    AddReportLine(run, msg::RemovedReportLine(text, item.isDir, item.fullPath,
+                                              item.sizeText));
+  StatusLine(run.console,
+             msg::RemovedConsoleLine(text, item.isDir, item.fullPath,
+                                     item.sizeText),
+             true);
 }
 
 bool HandleFoundItem(Run& run, const std::string& directory,
@@ -382,7 +361,7 @@ bool HandleFoundItem(Run& run, const std::string& directory,
   run.scanTotals.bytesFound += entry.size;
   TakeAttributes(item, entry);
   if (GoesUnseen(run, item)) {
-    Hold(run, item, entry);
+    HoldRemoval(run, item, entry);
     return true;
   }
   SettleRemovals(run);

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/heap_budget.h"
-#include "scan/found_item.h"
+#include "scan/held_removals.h"
 #include "scan/totals.h"
 #include "settings/settings.h"
 #include "settings/target_set.h"

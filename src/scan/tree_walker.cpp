@@ -13,7 +13,7 @@
 #include "messages/messages.h"
 #include "output/console_helpers.h"
 #include "output/line_list.h"
-#include "scan/found_item.h"
+#include "scan/held_removals.h"
 #include "scan/run.h"
 #include "settings/settings.h"
 
@@ -65,31 +65,11 @@ bool Enter(Run& run, const std::string& sub, const std::string& subPattern) {
   return false;
 }
 
-// Where the handler finds the live count of the directory being walked, for
-// as long as it is walked: then a held file of it that stays changes nothing.
-class LiveCount {
- public:
-  LiveCount(Run& run, uint64_t& count)
-      : run_(run), count_(count), outer_(run.held.live) {
-    run.held.live = &count;
-  }
-  ~LiveCount() {
-    ForgetLiveCount(run_, &count_);
-    run_.held.live = outer_;
-  }
-  LiveCount(const LiveCount&) = delete;
-  LiveCount& operator=(const LiveCount&) = delete;
-
- private:
-  Run& run_;
-  uint64_t& count_;
-  uint64_t* const outer_;
-};
-
 // Lists one directory with the given search pattern, walking the tree below
 // it. True when nothing is left in it: every entry was removed, or there was
 // none. A listing that ends in an error other than "no more files" leaves
-// the directory counted as not empty.
+// the directory counted as not empty. A file held back to be removed counts
+// as gone; the held files of this walk that stayed are added at its end.
 bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
                    const std::string& pattern) {
   uint64_t liveEntries = 0;
@@ -97,7 +77,7 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
   dos::DirEntry entry;
   int code = run.dos.FindFirst(pattern, dos::kAllEntries, search, entry);
   if (code == dos::kFileNotFound) return true;
-  const LiveCount live(run, liveEntries);
+  const uint64_t walkNumber = BeginDirectoryWalk(run.held);
   while (code == dos::kOk) {
     if (entry.attr & dos::kDirectory) {
       if (!entry.name.empty() && entry.name[0] == '.') {
@@ -128,6 +108,7 @@ bool WalkDirectory(Run& run, const Walk& walk, const std::string& directory,
   }
   // Whether the directory is left empty waits on the files held back.
   if (liveEntries == 0) SettleRemovals(run);
+  liveEntries += EndDirectoryWalk(run.held, walkNumber);
   return code == dos::kNoMoreFiles && liveEntries == 0;
 }
 

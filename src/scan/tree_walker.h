@@ -11,10 +11,11 @@ struct Run;
 
 // Called for each file (directory: its directory, with "\") and each empty
 // subdirectory (its own path with "\", isDirectory true); true when it
-// removed the item or has held it back to be removed (run.held: a held file
-// that stays adds one to the live count the walk keeps there). The walk
-// holds its own lines back behind held files, and makes the held removals
-// before it shows anything else and when a directory may have become empty.
+// removed the item or has held it back to be removed (scan/held_removals.h:
+// a held file that stays is counted among its directory's entries). The
+// walk holds its own lines back behind held files, and makes the held
+// removals before it shows anything else and when a directory may have
+// become empty.
 using ItemHandler = std::function<bool(
     const std::string& directory, const dos::DirEntry& entry, bool isDirectory)>;
 

@@ -4,6 +4,8 @@
 #include "settings/parser.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/exit_path.h"
 #include "base/text_limits.h"
@@ -61,7 +63,37 @@ struct Parse {
   ParserState state;
   dos::Dos& dos;
   dos::Console& console;
+  // The switches /S and /N that the command line turns off: their "on"
+  // words in the configuration's parms are passed over, so that what the
+  // first normalisation would derive from them (no questions, no warnings,
+  // no protected lists) does not outlive the command line's /S- or /N-.
+  std::string overruled;
 };
+
+// The value that the last switch word of a letter in text gives: 1 or 0,
+// or -1 when text has no such word.
+int LastSwitchValue(std::string_view text, char letter) {
+  int value = -1;
+  for (int n = 1;; ++n) {
+    const std::string word = Cut(ExtractWord(text, n), kMaxWord);
+    if (word == kEndMark) return value;
+    if (word[0] != '/' || word.size() < 2 || word.size() > 3) continue;
+    if (static_cast<char>(msg::EditionUpCase(Byte(word[1]))) != letter) continue;
+    if (word.size() == 2 || word[2] == '+')
+      value = 1;
+    else if (word[2] == '-')
+      value = 0;
+  }
+}
+
+// The letters of /S and /N when the command line's last word for them
+// turns them off.
+std::string OverruledSwitches(std::string_view commandLine) {
+  std::string letters;
+  for (char letter : {'S', 'N'})
+    if (LastSwitchValue(commandLine, letter) == 0) letters += letter;
+  return letters;
+}
 
 // A word that begins with "/" and is at most three characters long.
 void ApplySwitchWord(Parse& parse, const std::string& word) {
@@ -100,6 +132,9 @@ void ApplySwitchWord(Parse& parse, const std::string& word) {
       PressAnyKey(parse.console);
       ShowParmsHelp(parse.console);
     default:
+      if (ps.configPass && value == 1 &&
+          parse.overruled.find(letter) != std::string::npos)
+        return;
       if (!SetSwitch(parse.out.settings, letter, value, ps.noConfirmSeen))
         QuotedError(parse.console, msg::kIllegalParameter, word);
   }
@@ -201,7 +236,7 @@ void ReorderParms(std::string& text) {
 ParsedParms ParseParms(dos::Dos& dos, dos::Console& console,
                        std::string_view parms, std::string_view commandTail) {
   ParsedParms out;
-  Parse parse{out, ParserState{}, dos, console};
+  Parse parse{out, ParserState{}, dos, console, {}};
   ParserState& ps = parse.state;
   TargetSet& t = out.targets;
   Settings& settings = out.settings;
@@ -209,6 +244,7 @@ ParsedParms ParseParms(dos::Dos& dos, dos::Console& console,
   ReorderParms(parmsText);
   ps.configPass = true;
   const int argumentCount = JoinCommandLine(commandTail, out.joinedCommandLine);
+  parse.overruled = OverruledSwitches(out.joinedCommandLine);
 
   std::string savedText;
   for (;;) {

@@ -70,6 +70,7 @@ void AddDrive(dos::Dos& dos, dos::Console& console, TargetSet& t,
     parserState.drivesStarted = true;
   }
   if (t.driveCount == kMaxDrives) ParameterError(console, msg::kTooManyDrives);
+  t.drivesNamed = true;
   if (!DrivePresent(dos, letter)) return;
   for (int k = 0; k < t.driveCount; ++k)
     if (t.drives[k] == letter) return;

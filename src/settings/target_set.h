@@ -24,6 +24,9 @@ struct ExtMask {
 
 struct TargetSet {
   uint16_t driveCount = 0;
+  // A drive word was given, whether its drive is present or not: a run
+  // whose named drives are all absent scans nothing, not the current drive.
+  bool drivesNamed = false;
   uint16_t maskCount = 0;
   // The index of the mask that /! and /- act on; -1 before the first.
   int16_t currentMask = -1;

@@ -38,6 +38,12 @@ TEST(ShortenPathTest, KeepsTheDriveAndTheTail) {
   }
 }
 
+TEST(ShortenStartTest, KeepsTheTailBehindThreeDots) {
+  EXPECT_EQ(ShortenStart("docs/notes.bak~", 15), "docs/notes.bak~");
+  EXPECT_EQ(ShortenStart("docs/notes.bak~", 14), ".../notes.bak~");
+  EXPECT_EQ(ShortenStart("abcdef", 3), "...");
+}
+
 TEST(FormatCountTest, GroupsDigitsAndLeadingBlanksByThrees) {
   struct Case {
     int64_t value;

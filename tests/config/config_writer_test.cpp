@@ -181,6 +181,31 @@ TEST_F(ConfigWriterTest, SwitchesDecideWhetherListsAreAskedAboutOrSaved) {
   }
 }
 
+// Once a key read has met the end of the input, its answers are nobody's
+// decision: nothing is saved, not even what was answered Yes before it, nor
+// what /N saves without a question.
+TEST_F(ConfigWriterTest, AnInputThatHasEndedLeavesTheFileAsItWas) {
+  const std::string old = Lines(configtest::ExampleFile());
+  disk.AddFile(kCfg, old);
+  ASSERT_EQ(Read("/N"), -1);
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
+  console.EndInput();
+  (void)console.ReadKey();  // the scan's last question met the end
+  ASSERT_EQ(Review(), -1);
+  EXPECT_EQ(disk.Content(kCfg), old);
+}
+
+// The settings answered Yes, then a list's question meets the end.
+TEST_F(ConfigWriterTest, AYesBeforeTheEndOfTheInputSavesNothing) {
+  ASSERT_EQ(Read("/Q BAK"), -1);
+  AddNew(run().lists.DontRemoveFiles, "C:\\WORK\\KEEP.BAK", 1);
+  console.EndInput();
+  ASSERT_EQ(Review("y"), -1);
+  EXPECT_TRUE(Shown("\"Don't remove files\" -> save new elements? No"));
+  EXPECT_FALSE(disk.Exists(kExeCfg));
+  EXPECT_FALSE(disk.Exists(kCfg));
+}
+
 TEST_F(ConfigWriterTest, AListWithNothingToDecideIsNotMentioned) {
   disk.AddFile(kCfg, Lines(configtest::ExampleFile()));
   ASSERT_EQ(Read(), -1);

@@ -1,14 +1,18 @@
 // What an unattended run and a run whose reader goes away may do, and
 // where the program keeps its lists: the end of piped input answers No to
 // every question (a script or cron job removes nothing it would be asked
-// about, and ends with exit code 0); an output whose reader has gone stops
-// the run at once; the lists saved in the program's home protect their
-// files from whatever directory the program starts in.
+// about, and ends with exit code 0); an output that cannot be written (its
+// reader has gone, it is closed or full) stops the run at once, before the
+// next removal; the lists saved in the program's home protect their files
+// from whatever directory the program starts in.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +111,92 @@ TEST(ClosedOutput, ARunWhoseReaderHasGoneStopsAtOnce) {
   // How many go before head has read its line depends on the machine's
   // speed (none at all under the sanitizers); that most stay does not.
   EXPECT_GT(left, kFiles / 2u) << "files removed after the reader had gone";
+}
+
+// Files that go without a question, in directories of their own, under a
+// VELMOR.CFG that asks nothing and turns the report on: what was removed
+// can be read there.
+size_t MakeManyFiles(TempTree& tree, int dirs, int files) {
+  tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R- /'\r\n");
+  for (int d = 0; d < dirs; ++d)
+    for (int f = 0; f < files; ++f)
+      tree.WriteFile("c/D" + std::to_string(d) + "/F" + std::to_string(f) + ".$$$");
+  return static_cast<size_t>(dirs) * static_cast<size_t>(files);
+}
+
+size_t FilesLeft(const TempTree& tree) {
+  size_t left = 0;
+  for (const std::string& entry : tree.List("c"))
+    if (entry.find(".$$$") != std::string::npos) ++left;
+  return left;
+}
+
+// velmor /N >&- 2>&- < /dev/null, velmor /N >&- and velmor /N > /dev/full:
+// the first line (the banner) cannot be written, which is the user's break
+// before anything is changed: no file goes and no report is made.
+TEST(ClosedOutput, AnOutputThatCannotBeWrittenAtStartChangesNothing) {
+  const struct {
+    const char* name;
+    const char* output;
+    const char* errors;
+  } cases[] = {
+      {"standard output and error closed", "&-", "&-"},
+      {"standard output closed", "&-", ""},
+      {"a full device", "/dev/full", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    MakeManyFiles(tree, 4, 50);
+    const std::vector<std::string> before = tree.List("c");
+    RunOptions o = OnDriveC(tree, {"/N"});
+    o.output = c.output;
+    o.errorOutput = c.errors;
+    const RunResult r = RunVelmor(o);
+    EXPECT_EQ(r.exitCode, 255) << r.errors;  // a user break
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(tree.List("c"), before) << "changed with nobody reading";
+  }
+}
+
+// A FIFO whose reader goes after the first removal it has seen: the run
+// ends as a user break before its next removals. At most the batch of
+// files that was being removed as the reader went goes after it, and every
+// file that went is in the report and in its totals.
+TEST(ClosedOutput, AFifoWhoseReaderGoesStopsTheRemovals) {
+  constexpr size_t kBatch = 64;  // files removed together, at most
+  TempTree tree;
+  const size_t files = MakeManyFiles(tree, 40, 500);
+  const std::string fifo = tree.Path("screen");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string seen;
+  size_t leftWhenGone = 0;
+  std::thread reader([&] {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char bytes[4096];
+    ssize_t got;
+    while (seen.find(" removed.\n") == std::string::npos &&
+           (got = read(fd, bytes, sizeof bytes)) > 0)
+      seen.append(bytes, static_cast<size_t>(got));
+    close(fd);
+    leftWhenGone = FilesLeft(tree);
+  });
+  RunOptions o = OnDriveC(tree, {"/N"});
+  o.output = fifo;
+  const RunResult r = RunVelmor(o);
+  reader.join();
+  EXPECT_EQ(r.exitCode, 255) << r.errors;
+  ASSERT_EQ(seen.rfind("VELMOR 1.00", 0), 0u) << seen;
+  const size_t left = FilesLeft(tree);
+  EXPECT_GT(left, 0u) << "the run went on to its end";
+  EXPECT_LE(leftWhenGone - left, kBatch) << "removed after the reader had gone";
+  const std::string report = tree.ReadFile("c/VELMOR.REP");
+  EXPECT_EQ(Count(report, ".$$$\" (0 bytes) removed.\r\n"), files - left) << report;
+  EXPECT_NE(report.find(" * User break *\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\n - Removed: " + Grouped(files - left) + " --"),
+            std::string::npos)
+      << report.substr(report.size() > 300 ? report.size() - 300 : 0);
 }
 
 // ---- The program's home ----

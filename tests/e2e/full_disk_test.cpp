@@ -109,5 +109,51 @@ TEST(FullDisk, ReportThatOutgrowsTheDiskKeepsItsHeader) {
   EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kOldConfig);
 }
 
+// velmor /N "/'" with a small heap budget on a small home: the report's
+// lines are written out whenever the heap runs short, and one such write
+// fails in the middle of a batch of files removed together. Every removal
+// made is still shown before the error and counted in the totals. The home
+// is a memory file system mounted in a mount namespace of the program's
+// own, so that nothing stays mounted whatever becomes of the test.
+TEST(FullDisk, AReportThatFailsInTheMiddleOfABatchLosesNoRemoval) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+    GTEST_SKIP() << "no mount namespace here (the fault-injected "
+                    "FaultRunTest.AReportThatFailsInABatchLosesNoRemoval covers it)";
+  constexpr int kDirs = 70, kFiles = 66;
+  TempTree tree;
+  for (int d = 10; d < 10 + kDirs; ++d)
+    for (int f = 10; f < 10 + kFiles; ++f)
+      tree.WriteFile("c/D" + std::to_string(d) + "/F" + std::to_string(f) + ".BAK", "x\n");
+  tree.MakeDir("velmor-home");
+  RunOptions o;
+  o.drives = Drive('C', tree, "c") + ";" + Drive('D', tree, "velmor-home");
+  o.cwd = tree.Path("c");
+  o.env["VELMOR_HEAP"] = "100000";
+  o.program = "/usr/bin/unshare";
+  o.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+            "mount -t tmpfs -o size=128k tmpfs \"$VELMOR_HOME\" && exec \"$0\" \"$@\"",
+            VELMOR_BIN, "/N", "/'"};
+  const RunResult r = RunVelmor(o);
+  EXPECT_EQ(r.exitCode, 0) << r.errors;
+  size_t left = 0;
+  for (const std::string& entry : tree.List("c"))
+    if (entry.find(".BAK") != std::string::npos) ++left;
+  const size_t gone = kDirs * kFiles - left;
+  ASSERT_GT(gone, 0u) << r.transcript << r.errors;
+  const size_t error = r.transcript.find("\nERROR: Can't write \"VELMOR.REP\".\n");
+  ASSERT_NE(error, std::string::npos) << r.errors;
+  size_t shown = 0;
+  for (const std::string& line : Lines(r.transcript.substr(0, error)))
+    if (line.rfind("File \"", 0) == 0 && line.find("\" (2 bytes) removed.") != std::string::npos)
+      ++shown;
+  EXPECT_EQ(shown, gone);
+  EXPECT_EQ(Count(r.transcript.substr(error), " removed."), 0u)
+      << "a removal shown after the error";
+  EXPECT_NE(r.transcript.find("\n - Removed: " + Grouped(gone) + " -- " +
+                              Grouped(2 * gone) + " bytes\n"),
+            std::string::npos)
+      << r.transcript.substr(error);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -34,7 +34,8 @@ const Edition kEditions[] = {
 
 // The summary names what a newcomer needs before the first run.
 const char* const kSummaryWords[] = {
-    "VELMOR_DRIVES", "VELMOR_HOME", "C=/;D=/srv/data,xdev;A=/media/floppy,ro",
+    "VELMOR_DRIVES", "VELMOR_HOME", "VELMOR_HOSTNAMES",
+    "C=/;D=/srv/data,xdev;A=/media/floppy,ro",
     "'/?'", "\"/'\"", "'/\"'", "'?\?\?'", "'*'", "'$$$'", "-S", "--version",
     "~/.config/velmor"};
 

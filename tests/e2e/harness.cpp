@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,8 +172,25 @@ void DrainInto(int fd, std::string& sink, bool& open) {
 
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-// Starts the program with its standard streams on pipes; the parent's ends
-// come back in in, out and err. False (the test failed) when it cannot start.
+constexpr const char* kClosed = "&-";
+
+// Standard output or error (fd) as the options ask: closed, a file opened
+// for writing, or the write end of the pipe given.
+void PlaceOutput(posix_spawn_file_actions_t& actions, int fd,
+                 const std::string& where, int pipeEnd) {
+  if (where.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, pipeEnd, fd);
+  } else if (where == kClosed) {
+    posix_spawn_file_actions_addclose(&actions, fd);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, fd, where.c_str(), O_WRONLY, 0);
+  }
+}
+
+// Starts the program with its standard streams on pipes (or the outputs
+// that the options name); the parent's ends come back in in, out and err
+// (-1 for an output that is no pipe). False (the test failed) when it
+// cannot start.
 bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
   std::string program = o.program.empty() ? VELMOR_BIN : o.program;
   int in[2], out[2], err[2];
@@ -180,8 +198,8 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  PlaceOutput(actions, 1, o.output, out[1]);
+  PlaceOutput(actions, 2, o.errorOutput, err[1]);
   // Nothing else of the test process (the test runner's pipes included)
   // reaches the program or a batch file it starts.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -219,6 +237,24 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
   inFd = in[1];
   outFd = out[0];
   errFd = err[0];
+  // An output that is no pipe: the harness's end is closed, so that the
+  // program alone holds the pipe that it does not use.
+  if (!o.output.empty()) {
+    close(outFd);
+    outFd = -1;
+  }
+  if (!o.errorOutput.empty()) {
+    close(errFd);
+    errFd = -1;
+  }
+  return true;
+}
+
+bool SafeOutputs(const RunOptions& o) {
+  for (const std::string* where : {&o.output, &o.errorOutput})
+    if (!where->empty() && *where != kClosed && *where != "/dev/full" &&
+        !InsideTemp(*where))
+      return false;
   return true;
 }
 
@@ -226,7 +262,8 @@ bool Spawn(const RunOptions& o, pid_t& pid, int& inFd, int& outFd, int& errFd) {
 
 RunResult RunVelmor(const RunOptions& o) {
   RunResult result;
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o)) {
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o) ||
+      !SafeOutputs(o)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return result;
   }
@@ -238,11 +275,13 @@ RunResult RunVelmor(const RunOptions& o) {
     close(in[1]);
     in[1] = -1;
   }
-  bool outOpen = true, errOpen = true;
+  bool outOpen = out[0] >= 0, errOpen = err[0] >= 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeoutSeconds);
-  while (outOpen || errOpen) {
+  bool killed = false;
+  while (outOpen || errOpen || in[1] >= 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
+      killed = true;
       ADD_FAILURE() << "program timed out";
       break;
     }
@@ -266,10 +305,19 @@ RunResult RunVelmor(const RunOptions& o) {
     }
   }
   if (in[1] >= 0) close(in[1]);
-  close(out[0]);
-  close(err[0]);
+  if (out[0] >= 0) close(out[0]);
+  if (err[0] >= 0) close(err[0]);
+  // Without an output to read to its end, the end is waited for here.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t ended = waitpid(pid, &status, killed ? 0 : WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+    if (ended == 0 && std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      killed = true;
+      ADD_FAILURE() << "program timed out";
+    }
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -279,14 +327,16 @@ RunResult RunVelmor(const RunOptions& o) {
 // ---- Held runs ----
 
 Session::Session(const RunOptions& o) : timeoutSeconds_(o.timeoutSeconds) {
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o)) {
+  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o) ||
+      !SafeOutputs(o)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return;
   }
   pid_t pid;
   if (!Spawn(o, pid, in_, out_, err_)) return;
   pid_ = pid;
-  outOpen_ = errOpen_ = true;
+  outOpen_ = out_ >= 0;
+  errOpen_ = err_ >= 0;
   if (!o.keys.empty()) Send(o.keys);
 }
 
@@ -315,14 +365,32 @@ bool Session::Pump(int timeoutMs) {
   return outOpen_ || errOpen_;
 }
 
-// The state letter of /proc/<pid>/stat: 'S' while it waits in a read.
+// Whether the program waits for a key: its main thread blocked in the
+// keyboard's wait, a ppoll of one descriptor without a time limit. Sleeping
+// alone is not enough: at its start the program also sleeps while its
+// threads start, before its break handlers are in place, and a break sent
+// then kills it. A program run through a shell script (the Windows build
+// under Wine) is judged by the state of its process alone.
 bool Session::Sleeping() const {
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream in(proc + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)),
                    std::istreambuf_iterator<char>());
   const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() &&
-         stat[close + 2] == 'S';
+  if (close == std::string::npos || close + 2 >= stat.size() ||
+      stat[close + 2] != 'S') {
+    return false;
+  }
+  std::error_code error;
+  const std::string exe =
+      std::filesystem::read_symlink(proc + "/exe", error).filename().string();
+  if (exe == "sh" || exe == "dash" || exe == "bash") return true;
+  // "<number> <arg1> ... <arg6> <sp> <pc>": ppoll(fds, 1, NULL, ...).
+  std::ifstream calls(proc + "/syscall");
+  long number = -1;
+  std::string fds, count, limit;
+  calls >> number >> fds >> count >> limit;
+  return calls && number == SYS_ppoll && count == "0x1" && limit == "0x0";
 }
 
 int Session::PendingKeys() const {
@@ -490,6 +558,12 @@ size_t Count(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++n;
   return n;
+}
+
+std::string Grouped(size_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 std::string Alone(const std::string& name) {

@@ -45,6 +45,11 @@ struct RunOptions {
   std::string program;                       // VELMOR_BIN by default
   std::vector<std::string> args;
   std::string keys;                          // standard input
+  // Standard output and standard error: a pipe that the harness reads
+  // (empty), closed ("&-", as the shell's >&-), or this file, device or
+  // FIFO, opened for writing (a FIFO waits for its reader).
+  std::string output;
+  std::string errorOutput;
   std::string drives;                        // VELMOR_DRIVES, required
   std::string cwd;                           // required, inside the tree
   // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME inside the
@@ -153,6 +158,8 @@ std::vector<std::string> Lines(const std::string& transcript);
 bool HasLine(const RunResult& r, const std::string& line);
 // How many times part stands in text (overlapping ones counted).
 size_t Count(const std::string& text, const std::string& part);
+// A count as the totals show it, its digits grouped by commas: 4,156.
+std::string Grouped(size_t n);
 // The warning that stands above "Erase? " for a backup without siblings.
 std::string Alone(const std::string& name);
 

@@ -34,11 +34,11 @@ TEST(TrustNames, AFileProtectedByItsAliasStaysWhileNeighboursComeAndGo) {
   tree.WriteFile("c/VELMOR.CFG", kProtectsFinal);
   tree.WriteFile("c/report.final.$$$", "the final report");
   // Each run's neighbours: new ones with the same start (one before it in
-  // byte order, one whose alias collides with its own, exact names that
-  // look like aliases), and those of the run before gone.
+  // byte order, one after it whose alias collides with its own by chance,
+  // exact names that look like aliases), and those of the run before gone.
   const std::vector<std::vector<std::string>> runs = {
       {"report.a.$$$"},
-      {"report.0.$$$", "Report.Final.$$$", "report.final.$$$~"},
+      {"report.0.$$$", "Report.Final.$$$", "report.z92582.$$$"},
       {"REPORT.$$$", "REPO~7T2.$$$", "report.b.$$$"},
       {},
   };

@@ -73,7 +73,8 @@ const std::regex kDigits(R"re([0-9]+)re");
 // the maker, the attribute and list names, the placeholder %1 and the
 // sample values of the walk.
 std::string WithoutKeptTokens(std::string text, bool listNamesKept) {
-  for (const char* sample : {kSamplePath, kSampleBatch, kSampleDir, kSampleName})
+  for (const char* sample :
+       {kSamplePath, kSampleBatch, kSampleDir, kSampleName, kSampleHostPath})
     for (size_t at; (at = text.find(sample)) != std::string::npos;)
       text.erase(at, std::string(sample).size());
   std::string kept =

@@ -145,6 +145,7 @@ std::vector<CatalogueEntry> Assembled() {
       {"WriteProtectedReport", WriteProtectedReport(kSampleDrive)},
       {"PathTooLongWarning", PathTooLongWarning(kSampleDir)},
       {"PathTooLongReport", PathTooLongReport(kSampleDir)},
+      {"HostPathLine", HostPathLine(kSampleHostPath)},
       {"CantRemoveReportLine(file)",
        CantRemoveReportLine(file, false, kSamplePath, size)},
       {"CantRemoveReportLine(empty directory)",

@@ -24,6 +24,7 @@ inline constexpr char kSamplePath[] = "C:\\TEMP\\FOO.BAK";
 inline constexpr char kSampleName[] = "FOO";
 inline constexpr char kSampleBatch[] = "C:\\BIN\\VELMOR.BAT";
 inline constexpr char kSampleDrive = 'A';
+inline constexpr char kSampleHostPath[] = "temp/my notes.bak~";
 
 namespace msg_en {
 CatalogueWalk WalkCatalogue();

@@ -117,6 +117,11 @@ TEST(RussianCatalogue, FailedRemovalsPutTheParticipleAfterThePath) {
       {msg::PathTooLongReport("C:\\NODE~L6R\\A\\NODE~L6R\\B\\NODE~L6R\\C\\"),
        "Слишком длинный путь, не просмотрен: "
        "\"C:\\NODE~L6R\\A\\NODE~L6R\\B\\NODE~L6R\\C\\\""},
+      // The host path's line keeps within 79 columns, cut at its start.
+      {msg::HostPathLine("docs/Old Logs/application.tmp"),
+       "  Путь в системе: \"docs/Old Logs/application.tmp\""},
+      {msg::HostPathLine("projects/" + std::string(60, 'x') + "/notes.bak~"),
+       "  Путь в системе: \"..." + std::string(45, 'x') + "/notes.bak~\""},
       // The batch file is named by its fixed name, wherever it was found.
       {msg::BatchError(8, "C:\\UTIL\\BIN\\VELMOR.BAT"),
        "\aОШИБКА: 8 при выполнении \"VELMOR.BAT\"."},

@@ -120,8 +120,9 @@ class WindowsMachine {
     tree_.SetAttributes("c/docs/.bashrc", FILE_ATTRIBUTE_HIDDEN);
     tree_.WriteFile("c/docs/FOO.BAK", "F");
     // FOO.BAK and foo.bak cannot both exist on a volume that ignores case:
-    // another name of stem "foo" gets the same alias.
-    tree_.WriteFile("c/docs/foo.bak~", "f");
+    // another name with the same start, extension and hash (by chance: its
+    // stem "f . o. .o" hashes as "foo" does) gets the same alias.
+    tree_.WriteFile("c/docs/f . o. .o.bak", "f");
     tree_.WriteFile("c/docs/report_2023.bak", "b");
     tree_.MakeDir("c/empty");
     tree_.MakeDir("c/full");

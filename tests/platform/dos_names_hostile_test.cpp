@@ -26,7 +26,7 @@ TEST(HostileHostNames, BecomePlainDosNames) {
       {"\xE2\x80\xAEgnp.exe", "_GNP~ESI.EXE"},      // right-to-left override
       {"a\\b.c", "A_B~QPI.C"},                       // the DOS separator
       {"c:x", "C_X~EWW"},
-      {"*.*", "_~N99._"},
+      {"*.*", "_~AUX._"},                          // a cleaned extension: hashed whole
       {"?.bak", "_~9VY.BAK"},
       {"\xC0\xAF.bak", "__~GWG.BAK"},                // an overlong "/"
       {"\xED\xA0\x80.txt", "___~2VS.TXT"},           // a UTF-16 surrogate

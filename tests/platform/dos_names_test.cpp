@@ -23,7 +23,9 @@ struct NamesCase {
 
 // An alias is the first four characters of the name part, "~", three
 // base-36 digits of the FNV-1a hash of the host name's stem, and the first
-// three characters of the extension.
+// three characters of the extension; an extension that had to be cut keeps
+// two and ends in "_", and a name whose extension was cut or cleaned is
+// hashed whole.
 TEST(AssignDosNames, GivesExactNamesAndAliasesOfTheHostNameAlone) {
   const NamesCase cases[] = {
       {{"foo.bak"}, {"FOO.BAK"}},
@@ -39,7 +41,19 @@ TEST(AssignDosNames, GivesExactNamesAndAliasesOfTheHostNameAlone) {
       {{"A.bak", "Notes.TXT", "a.Bak", "b.bak"}, {"A.BAK", "NOTES.TXT", "A~I7G.BAK", "B.BAK"}},
       // One stem, one name part: a backup still sits beside its original.
       {{"report_2023.bak", "report_2023.txt"}, {"REPO~D2D.BAK", "REPO~D2D.TXT"}},
-      {{"longfilename.html"}, {"LONG~UVI.HTM"}},
+      // Cut or cleaned extensions: the whole name hashed, a cut one ends in
+      // "_", so that it passes neither for the source nor for a .TMP file.
+      {{"my notes.bak"}, {"MYNO~V7A.BAK"}},
+      {{"my notes.bak~"}, {"MYNO~JS4.BA_"}},
+      {{"main.cpp~"}, {"MAIN~U7Z.CP_"}},
+      {{"deployment.tmpl"}, {"DEPL~2BZ.TM_"}},
+      {{"photo.jpeg"}, {"PHOT~VN9.JP_"}},
+      {{"longfilename.html"}, {"LONG~K11.HT_"}},
+      {{"a.b+c"}, {"A~CQA.B_C"}},
+      {{"x.b k"}, {"X~TDA.BK"}},
+      {{"my notes.bak", "my notes.bak~"}, {"MYNO~V7A.BAK", "MYNO~JS4.BA_"}},
+      // Two-character extensions and a "~" fit: the extension stays whole.
+      {{"CHANGELOG.md~"}, {"CHAN~REH.MD~"}},
       {{"a.b.c"}, {"AB~3GS.C"}},
       {{"foo."}, {"FOO~EQF"}},
       {{"x y.txt"}, {"XY~104.TXT"}},
@@ -82,18 +96,17 @@ TEST(AssignDosNames, AnAliasStaysWhateverElseTheDirectoryHolds) {
 
 TEST(AssignDosNames, OfCollidingAliasesTheLaterNameTakesTheNextFreeValue) {
   const NamesCase cases[] = {
-      // One stem, extensions that begin alike.
-      {{"my notes.bak", "my notes.bak~"}, {"MYNO~V7A.BAK", "MYNO~V7B.BAK"}},
-      {{"my notes.bak~", "my notes.bak"}, {"MYNO~V7B.BAK", "MYNO~V7A.BAK"}},
+      // The stems "note 1312" and "note 599" hash alike (I4S).
+      {{"note 1312.txt", "note 599.txt"}, {"NOTE~I4S.TXT", "NOTE~I4T.TXT"}},
+      {{"note 599.txt", "note 1312.txt"}, {"NOTE~I4T.TXT", "NOTE~I4S.TXT"}},
       // An exact name in the way: the alias goes round it.
-      {{"my notes.bak", "my notes.bak~", "MYNO~V7B.BAK"},
-       {"MYNO~V7A.BAK", "MYNO~V7C.BAK", "MYNO~V7B.BAK"}},
-      {{"my notes.bak~", "MYNO~V7A.BAK"}, {"MYNO~V7B.BAK", "MYNO~V7A.BAK"}},
+      {{"note 1312.txt", "note 599.txt", "NOTE~I4T.TXT"},
+       {"NOTE~I4S.TXT", "NOTE~I4U.TXT", "NOTE~I4T.TXT"}},
+      {{"note 599.txt", "NOTE~I4S.TXT"}, {"NOTE~I4T.TXT", "NOTE~I4S.TXT"}},
       {{"foo.bak", "FOO.BAK", "FOO~EQF.BAK", "FOO~EQG.BAK"},
        {"FOO~EQH.BAK", "FOO.BAK", "FOO~EQF.BAK", "FOO~EQG.BAK"}},
-      // The stem "w397" hashes to ZZZ: the next value is 000.
-      {{"w397.bak", "w397.bak~", "w397.bakx"},
-       {"W397.BAK", "W397~000.BAK", "W397~ZZZ.BAK"}},
+      // Both stems hash to ZZZ: the next value is 000.
+      {{"w397-29590.bak", "w397-76587.bak"}, {"W397~ZZZ.BAK", "W397~000.BAK"}},
   };
   for (const NamesCase& c : cases) {
     SCOPED_TRACE(std::string(c.host.front()) + " and " + std::string(c.host[1]));

@@ -1,5 +1,5 @@
-// The settings that read the same on every host: VELMOR_HEAP and
-// VELMOR_THREADS.
+// The settings that read the same on every host: VELMOR_HEAP,
+// VELMOR_THREADS and the on/off switches.
 #include "platform/host_settings.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +57,23 @@ TEST(ParseThreadCount, TakesAPositiveDecimalCountOnly) {
     if (!c.ok) {
       EXPECT_EQ(error.rfind("VELMOR_THREADS: ", 0), 0u) << error;
     }
+  }
+}
+
+TEST(ParseSwitchSetting, TakesZeroOrOneOnly) {
+  for (const char* value : {"0", "1"}) {
+    bool on = value[0] == '0';
+    std::string error;
+    EXPECT_TRUE(dos::ParseSwitchSetting("VELMOR_HOSTNAMES", value, on, error));
+    EXPECT_EQ(on, value[0] == '1');
+  }
+  for (const char* value : {"", "2", "yes", "01", " 1"}) {
+    SCOPED_TRACE(value);
+    bool on = true;
+    std::string error;
+    EXPECT_FALSE(dos::ParseSwitchSetting("VELMOR_HOSTNAMES", value, on, error));
+    EXPECT_TRUE(on);
+    EXPECT_EQ(error.rfind("VELMOR_HOSTNAMES: not 0 or 1: \"", 0), 0u) << error;
   }
 }
 

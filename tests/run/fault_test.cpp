@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/line_list.h"
 #include "platform/break_flag.h"
 #include "run/run_sequence.h"
 #include "support/fault_dos.h"
@@ -67,6 +68,14 @@ std::string FirstLines(const std::string& content, int n) {
   size_t end = 0;
   for (int i = 0; i < n; ++i) end = content.find("\r\n", end) + 2;
   return content.substr(0, end);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1))
+    ++n;
+  return n;
 }
 
 std::string LastLine(const std::string& content) {
@@ -198,6 +207,92 @@ TEST_F(FaultRunTest, ABreakWhileFilesAreRemovedShowsAndCountsEachOneRemoved) {
     EXPECT_NE(report.find("\"C:\\B.$$$\" (4 bytes) removed.\r\n"), std::string::npos)
         << report;
   }
+}
+
+// The files that go without a question are removed as one batch and shown
+// afterwards. A Dos that, as the batch's first removal is made, leaves the
+// report's heap room for only `room` more lines: the report then runs short
+// at that position of the batch, and its write fails.
+class ShortHeapAtBatch : public dos::FaultDos {
+ public:
+  ShortHeapAtBatch(dos::Dos& inner, dos::HeapBudget& heap, size_t room)
+      : FaultDos(inner), heap_(heap), room_(room) {}
+  int DeleteFileWiped(const std::string& path) override {
+    if (!taken_ && path.find("B1.$$$") != std::string::npos) {
+      taken_ = true;
+      heap_.Take(heap_.LargestFree() - room_ * sizeof(LineNode));
+    }
+    return FaultDos::DeleteFileWiped(path);
+  }
+
+ private:
+  dos::HeapBudget& heap_;
+  size_t room_;
+  bool taken_ = false;
+};
+
+// Every removal of a batch is shown and counted before the run ends, when
+// the report fails at any position of the batch's lines: the error comes
+// after the last of them, and the totals agree with the disk.
+TEST_F(FaultRunTest, AReportThatFailsInABatchLosesNoRemoval) {
+  constexpr int kBatch = 6;
+  for (const char* tail : {"/C /'", "/C /\""}) {
+    for (size_t room = 0; room < kBatch; ++room) {
+      SCOPED_TRACE(std::string(tail) + ", lines before the failure: " +
+                   std::to_string(room));
+      Restart();
+      heap.Reset(dos::HeapBudget::kDefault);
+      ShortHeapAtBatch failing(disk, heap, room);
+      UsePlatform(failing, console);
+      // A hidden file goes first, on its own: its report line is waiting
+      // when the batch begins, so the heap's shortage is a write.
+      disk.AddFile("C:\\A.$$$", "data", dos::kArchive | dos::kHidden);
+      for (int i = 1; i <= kBatch; ++i)
+        disk.AddFile("C:\\B" + std::to_string(i) + ".$$$", "data");
+      failing.AddRule({.op = dos::FaultOp::WriteLine, .code = dos::kAccessDenied,
+                       .path = "VELMOR.REP", .after = 4});  // the header
+      EXPECT_EQ(Run(tail, "n"), 0);
+      const std::string t = console.Transcript();
+      const size_t error = t.find("ERROR: Can't write \"VELMOR.REP\".\n");
+      ASSERT_NE(error, std::string::npos) << t;
+      for (int i = 1; i <= kBatch; ++i) {
+        const std::string name = "C:\\B" + std::to_string(i) + ".$$$";
+        EXPECT_FALSE(disk.Exists(name));
+        const std::string line = "File \"" + name + "\" (4 bytes) removed.\n";
+        EXPECT_EQ(Count(t, line), 1u) << name << "\n" << t;
+        EXPECT_LT(t.find(line), error) << name << "\n" << t;
+      }
+      EXPECT_TRUE(ShownLine(" - Removed: 7 -- 28 bytes")) << t;
+    }
+  }
+}
+
+// A break at the pause of a write-protected file in the middle of a batch:
+// the removals made after it in the batch are shown and counted, before the
+// break's line.
+TEST_F(FaultRunTest, ABreakInTheMiddleOfABatchLosesNoRemoval) {
+  for (int i = 1; i <= 5; ++i)
+    disk.AddFile("C:\\B" + std::to_string(i) + ".$$$", "data");
+  faults.FailAlways(dos::FaultOp::DeleteFile, dos::kWriteProtected, "B3.$$$");
+  // No key for the pause: the end of the keys is the user's break there.
+  EXPECT_EQ(Run("/C /'", ""), 255);
+  EXPECT_TRUE(disk.Exists("C:\\B3.$$$"));
+  const std::string t = console.Transcript();
+  const size_t pause = t.find("WARNING: Disk C: is write-protected.");
+  const size_t breakLine = t.find(" * User break *");
+  ASSERT_NE(pause, std::string::npos) << t;
+  ASSERT_NE(breakLine, std::string::npos) << t;
+  for (const char* name : {"C:\\B4.$$$", "C:\\B5.$$$"}) {
+    EXPECT_FALSE(disk.Exists(name));
+    const size_t at = t.find(std::string("File \"") + name + "\" (4 bytes) removed.\n");
+    EXPECT_GT(at, pause) << name << "\n" << t;
+    EXPECT_LT(at, breakLine) << name << "\n" << t;
+  }
+  EXPECT_TRUE(ShownLine(" - Removed: 4 -- 16 bytes")) << t;
+  const std::string report = disk.Content(kReport);
+  EXPECT_NE(report.find("\"C:\\B5.$$$\" (4 bytes) removed.\r\n * User break *\r\n"),
+            std::string::npos)
+      << report;
 }
 
 TEST_F(FaultRunTest, FullDiskWhileTheReportIsWrittenKeepsEveryEarlierLine) {

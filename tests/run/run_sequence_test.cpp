@@ -47,7 +47,8 @@ TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
       {"* /S", "Will be scan on C: D: F:"},
       {"F: D: /S", "Will be scan on F: D:"},
       {"A: B: /O /S", "Will be scan in current directory"},
-      {"Q: /S", "Will be scan on C:"},  // an absent drive leaves the default
+      {"Q: D: /S", "Will be scan on D:"},  // an absent drive is left out
+      {"Q: /O /S", "Will be scan in current directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -58,6 +59,28 @@ TEST_F(RunSequenceTest, ScopeLineNamesTheDrivesOrTheCurrentDirectory) {
     std::string t = AfterBanner();
     EXPECT_EQ(t.substr(0, t.find('\n')), c.scope);
   }
+}
+
+// The current drive is scanned when no drive is named, never in place of
+// named drives that turned out absent.
+TEST_F(RunSequenceTest, NamedDrivesAllAbsentLeaveNothingToSearch) {
+  for (const char* tail : {"Q: /N", "Q: R: /C", "/N Q: Z:"}) {
+    SCOPED_TRACE(tail);
+    NewRun();
+    disk.AddFile("C:\\X.$$$", "x");
+    EXPECT_EQ(Run(tail, ""), 0);
+    EXPECT_EQ(console.Transcript().find("Will be scan"), std::string::npos);
+    EXPECT_NE(console.Transcript().find("ERROR: Nothing to search.\n"),
+              std::string::npos) << console.Transcript();
+    EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
+  }
+  // Named in the configuration's parms line and not replaced.
+  NewRun();
+  disk.AddFile("C:\\VELMOR.CFG", "Parms: Q: /N\r\n");
+  disk.AddFile("C:\\X.$$$", "x");
+  EXPECT_EQ(Run("", ""), 0);
+  EXPECT_NE(console.Transcript().find("ERROR: Nothing to search."), std::string::npos);
+  EXPECT_TRUE(disk.Exists("C:\\X.$$$"));
 }
 
 TEST_F(RunSequenceTest, FirstMaskOfEveryExtensionWarnsInsteadOfTheSentence) {

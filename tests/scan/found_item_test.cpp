@@ -9,6 +9,7 @@
 
 #include "config/protected_list.h"
 #include "output/line_list.h"
+#include "scan/held_removals.h"
 #include "scan/totals.h"
 #include "scan_test_support.h"
 #include "support/fault_dos.h"
@@ -54,12 +55,10 @@ class FoundItemTest : public PlatformTest {
   // as the walker would, and makes what it held back, as the walker does
   // before it goes on to anything else.
   bool Handle(const std::string& path) {
-    uint64_t live = 0;
-    run().held.live = &live;
+    const uint64_t walk = BeginDirectoryWalk(run().held);
     const bool taken = HandleUnsettled(path);
     SettleRemovals(run());
-    run().held.live = nullptr;
-    return taken && live == 0;
+    return taken && EndDirectoryWalk(run().held, walk) == 0;
   }
   bool HandleUnsettled(const std::string& path) {
     const bool isDir = path.back() == '\\';
@@ -465,6 +464,67 @@ TEST_F(FoundItemTest, DeclinedItemsAreNotAddedWithoutKAndB) {
     EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
     EXPECT_EQ(run().lists.DontRemoveDirs.first, nullptr);
   }
+}
+
+// Where the DOS path hides the host path, the host path stands on a line of
+// its own between the item (and its warnings) and the question, cut at its
+// start to fit and with control bytes as "?"; an item that is not asked
+// about keeps the DOS screen alone.
+TEST_F(FoundItemTest, TheHostPathStandsBeforeTheQuestionOnly) {
+  const std::string longHost = "projects/" + std::string(70, 'x') + "/notes.bak~";
+  struct Case {
+    std::string what, item, host;
+    bool scanOnly;
+    std::string transcript;
+  } cases[] = {
+      {"an empty directory asked about", "C:\\OLDL~77L\\", "Old Logs", false,
+       "Found empty directory \"C:\\OLDL~77L\\\".\n"
+       "  Host path: \"Old Logs\"\n"
+       "Erase?  No"},
+      {"a lone backup, after its warning", "C:\\DOC\\E__2~XGA.BAK",
+       "doc/e\x1b[2J.bak", false,
+       "WARNING: In the directory exist this files with name \"E__2~XGA\" only.\n"
+       "  Host path: \"doc/e?[2J.bak\"\n"
+       "Erase?  No\n\n"},
+      {"a long host path", "C:\\DOC\\NOTE~NPY.BA_", longHost, false,
+       "Found empty file \"C:\\DOC\\NOTE~NPY.BA_\" (0 bytes).\n"
+       "  Host path: \"..." + longHost.substr(longHost.size() - 61) + "\"\n"
+       "Erase?  No"},
+      {"no question", "C:\\X~1.$$$", "x 1.$$$", false,
+       "File \"C:\\X~1.$$$\" (5 bytes) removed.\n"},
+      {"scan only", "C:\\OLDL~77L\\", "Old Logs", true,
+       "Found empty directory \"C:\\OLDL~77L\\\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    if (c.item.back() == '\\')
+      fs().AddDir(c.item.substr(0, c.item.size() - 1));
+    else
+      fs().AddFile(c.item, c.item.find(".BA_") == std::string::npos ? "hello" : "");
+    fs().SetHostPath(c.item.back() == '\\' ? c.item.substr(0, c.item.size() - 1)
+                                            : c.item,
+                     c.host);
+    run().settings.scanOnly = c.scanOnly;
+    screen().AddKeys("n");
+    Handle(c.item);
+    const std::string shown = screen().Transcript();
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), c.transcript.size())),
+              c.transcript);
+  }
+}
+
+// The No that the end of the input gives is nobody's decision.
+TEST_F(FoundItemTest, ANoOfTheEndOfTheInputAddsNothing) {
+  fs().AddFile("C:\\FOO.BAK", "hello");
+  fs().AddDir("C:\\OLD");
+  screen().EndInput();
+  EXPECT_FALSE(Handle("C:\\FOO.BAK"));
+  EXPECT_FALSE(Handle("C:\\OLD\\"));
+  EXPECT_TRUE(fs().Exists("C:\\FOO.BAK"));
+  EXPECT_TRUE(fs().Exists("C:\\OLD"));
+  EXPECT_EQ(run().lists.DontRemoveFiles.first, nullptr);
+  EXPECT_EQ(run().lists.DontRemoveDirs.first, nullptr);
 }
 
 TEST_F(FoundItemTest, AFullPathLineIsFollowedByAnEmptyLineBeforeAWarning) {

@@ -1,6 +1,7 @@
 // The parser: the word splitter, the reordering, the joined command line,
 // and the targets that the passes leave from a configuration parms line and
 // a command line.
+#include <cstring>
 #include <string>
 
 #include "settings/parse_fixture.h"
@@ -147,6 +148,40 @@ TEST_F(ParserTest, PassesCombineTheTargetsOfTheirSources) {
     EXPECT_EQ(Names(), c.names);
     EXPECT_EQ(Drives(), c.drives);
   }
+}
+
+// A configuration's /S or /N that the command line turns off leaves the
+// switches and targets exactly as a configuration without it would.
+TEST_F(ParserTest, TheCommandLineTurnsTheConfigurationsSOrNOffWhole) {
+  struct Case {
+    const char* config;
+    const char* without;
+    const char* tail;
+  } cases[] = {
+      {"Parms: /S", "Parms:", "/S-"},
+      {"Parms: /N", "Parms:", "/N-"},
+      {"Parms: /N BAK/!", "Parms: BAK/!", "/N-"},  // /! no longer blocked
+      {"Parms: /Q /N", "Parms: /Q", "/N-"},       // /Q no longer cleared
+      {"Parms: /S /N /X-", "Parms: /N /X-", "/S-"},
+      {"Parms: /s+ /n /W", "Parms: /W", "/N /n- /S-"},
+      {"Parms: /S", "Parms:", "/S /S- TMP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.config) + " with " + c.tail);
+    NewRun();
+    ASSERT_EQ(Parse(c.config, c.tail), -1) << console.Transcript();
+    const Settings with = run().settings;
+    const std::string masks = Masks();
+    NewRun();
+    ASSERT_EQ(Parse(c.without, c.tail), -1) << console.Transcript();
+    EXPECT_EQ(std::memcmp(&with, &run().settings, sizeof(Settings)), 0);
+    EXPECT_EQ(masks, Masks());
+  }
+  // The command line's last word decides: /S- then /S leaves /S on.
+  NewRun();
+  ASSERT_EQ(Parse("Parms: /S", "/S- /S"), -1);
+  EXPECT_EQ(run().settings.scanOnly, 1);
+  EXPECT_EQ(run().settings.useDontRemoveLists, 0);
 }
 
 TEST_F(ParserTest, LongWordsAreCutTo80BytesBeforeTheyAreClassified) {

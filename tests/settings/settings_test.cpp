@@ -102,12 +102,25 @@ TEST_F(SettingsTest, SwitchRulesAndNormalisation) {
       {"Parms: BAK", "", {F(combineTargets, 0)}},
       // The command line overrides the configuration's switches...
       {"Parms: /Z- /A", "/Z /A-", {F(showSize, 1), F(ignoreAttributes, 0)}},
-      // ...but not what the first normalisation derived from them.
+      // ...but not what the first normalisation derived from them...
+      {"Parms: /W-", "/W", {F(warnings, 1), F(extendedWarnings, 0)}},
+      {"Parms: /N", "/Q",
+       {F(confirmAny, 1), F(noConfirm, 0), F(confirmEmptyFile, 0),
+        F(warnings, 0)}},
+      {"Parms: /S", "/N-", {F(scanOnly, 1), F(noConfirm, 1), F(useDontRemoveLists, 0)}},
+      // ...except for /S and /N, which the command line's /S- and /N- turn
+      // off as if the configuration had never turned them on.
       {"Parms: /S",
        "/S-",
-       {F(scanOnly, 0), F(noConfirm, 1), F(useDontRemoveLists, 0),
-        F(useDontScanList, 0), F(confirmAny, 0), F(confirmEmptyFile, 0),
-        F(confirmEmptyDir, 0), F(confirmNamedFile, 0), F(warnings, 0)}},
+       {F(scanOnly, 0), F(noConfirm, 0), F(useDontRemoveLists, 1),
+        F(useDontScanList, 1), F(confirmAny, 0), F(confirmEmptyFile, 1),
+        F(confirmEmptyDir, 1), F(confirmNamedFile, 1), F(warnings, 1),
+        F(extendedWarnings, 1)}},
+      {"Parms: /N",
+       "/N-",
+       {F(noConfirm, 0), F(confirmEmptyFile, 1), F(confirmEmptyDir, 1),
+        F(confirmNamedFile, 1), F(warnings, 1), F(extendedWarnings, 1)}},
+      {"Parms: /S", "/S- /S", {F(scanOnly, 1), F(useDontRemoveLists, 0)}},
       // Within one text the later word wins, also across "/Q/N".
       {"", "/Q/N/Q", {F(confirmAny, 1), F(noConfirm, 0)}},
       {"", "/M /M-", {F(multipleFloppies, 0)}},

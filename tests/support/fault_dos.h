@@ -107,6 +107,9 @@ class FaultDos : public Dos {
   }
   std::string CommandTail() override { return inner_.CommandTail(); }
   std::string ExecutablePath() override { return inner_.ExecutablePath(); }
+  std::string HostPathToShow(const std::string& dosPath) override {
+    return inner_.HostPathToShow(dosPath);
+  }
   int ReadExecutableImage(std::string& image) override;
   int Exec(const std::string& program, const std::string& tail) override;
   [[noreturn]] void Terminate(int exitCode) override {

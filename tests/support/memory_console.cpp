@@ -36,11 +36,14 @@ int MemoryConsole::CursorColumn() { return screen_.Column(); }
 
 void MemoryConsole::SetCursorColumn(int column) { screen_.SetColumn(column); }
 
-// An empty queue is the end of piped input: it acts as a break at this read.
+// An empty queue acts as a break at this read, or, after EndInput, as the
+// end of piped input.
 uint8_t MemoryConsole::ReadKey() {
   CheckBreak();
-  if (pos_ >= keys_.size()) BreakNow();
-  return static_cast<uint8_t>(keys_[pos_++]);
+  if (pos_ < keys_.size()) return static_cast<uint8_t>(keys_[pos_++]);
+  if (!endAfterKeys_) BreakNow();
+  endRead_ = true;
+  return 'N';
 }
 
 }  // namespace dos

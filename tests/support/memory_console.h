@@ -1,7 +1,8 @@
 // An in-memory console for unit tests: the shared screen model with its
 // transcript kept in a string, and keys fed from a queue. When the queue is
-// empty at a key read, the read ends the run as a user break would (the
-// same rule as the byte-stream keyboard).
+// empty at a key read, the read ends the run as a user break would; after
+// EndInput it is the end of piped input instead, as the byte-stream
+// keyboard has it: every read gives "N" and InputEnded() turns true.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ namespace dos {
 class MemoryConsole : public Console {
  public:
   void AddKeys(const std::string& keys) { keys_ += keys; }
+  // The input ends after the keys given: reads beyond them answer No.
+  void EndInput() { endAfterKeys_ = true; }
   // The screen as the transcript shows it: every released line ended by
   // "\n", then the cursor's line when it is not empty (without "\n").
   std::string Transcript() const;
@@ -29,6 +32,7 @@ class MemoryConsole : public Console {
   bool KeyPending() override { return pos_ < keys_.size(); }
   uint8_t ReadKey() override;
   void DiscardKeys() override {}  // typed ahead on purpose, as piped input
+  bool InputEnded() const override { return endRead_; }
   void Suspend() override {}
   void Resume() override {}
   void Finish() override {}
@@ -38,6 +42,8 @@ class MemoryConsole : public Console {
   std::string released_;
   std::string keys_;
   size_t pos_ = 0;
+  bool endAfterKeys_ = false;
+  bool endRead_ = false;
   int bells_ = 0;
 };
 

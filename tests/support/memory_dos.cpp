@@ -507,6 +507,13 @@ std::string MemoryDos::GetEnv(const std::string& name) {
   return found == env_.end() ? std::string() : found->second;
 }
 
+std::string MemoryDos::HostPathToShow(const std::string& dosPath) {
+  std::string path = dosPath;
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  auto found = hostPaths_.find(path);
+  return found == hostPaths_.end() ? std::string() : found->second;
+}
+
 int MemoryDos::ReadExecutableImage(std::string& image) {
   image = image_;
   return kOk;

@@ -72,6 +72,11 @@ class MemoryDos : public Dos {
   void SetExecutableImage(const std::string& image) { image_ = image; }
   void SetExecResult(int code) { execResults_ = {code}; }
   void SetExecResults(std::vector<int> codes) { execResults_ = codes; }
+  // The host path that HostPathToShow gives for a DOS path (a directory's
+  // without its trailing "\"); none is shown for any other.
+  void SetHostPath(const std::string& dosPath, const std::string& hostPath) {
+    hostPaths_[dosPath] = hostPath;
+  }
 
   // Inspection.
   bool Exists(const std::string& path) const;
@@ -103,6 +108,7 @@ class MemoryDos : public Dos {
   std::string CommandTail() override { return tail_; }
   std::string ExecutablePath() override { return exePath_; }
   int ReadExecutableImage(std::string& image) override;
+  std::string HostPathToShow(const std::string& dosPath) override;
   int Exec(const std::string& program, const std::string& tail) override;
   [[noreturn]] void Terminate(int exitCode) override;
 
@@ -153,6 +159,7 @@ class MemoryDos : public Dos {
   std::map<char, Drive> drives_;
   char currentDrive_ = 'C';
   std::map<std::string, std::string> env_;
+  std::map<std::string, std::string> hostPaths_;
   std::string tail_;
   std::string exePath_ = "C:\\VELMOR\\VELMOR.EXE";
   std::string image_;

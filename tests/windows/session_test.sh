@@ -57,6 +57,8 @@ Found empty directory "C:\EMPTY\".
 tree
 got=$(printf 'YNYY' | velmor "$exe") || fail "default run exit code"
 # The same transcript as the Linux program gives for this tree and these keys.
+# The empty directory is answered No by the end of the input: no list
+# element comes of it.
 expect "default run transcript" 'VELMOR 1.00 (22.12.2026)  Disk clean-up utility
 
 Will be scan on C:
@@ -83,9 +85,6 @@ Found empty directory "C:\EMPTY\".
 
 New and not founded elements of list "Don'\''t remove files":
   C:\OLDL~77L\A.TMP  (New)
-
-New and not founded elements of list "Don'\''t remove dirs":
-  C:\EMPTY\  (New)
 
 
 ══ All found on C: ══

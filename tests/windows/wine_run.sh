@@ -45,8 +45,8 @@ run_test_program() {
 
 case ${prog##*/} in
   *_tests.exe) run_test_program "$@" ;;
-  # The program in this script's place, so that a signal sent to it (a
-  # break) reaches Wine, and through it the program.
+  # The program in this script's place, so that a signal sent to this
+  # script (a break) reaches Wine, and through it the program.
   *) [ -n "$own" ] || exec wine "$prog" "$@"
      wine "$prog" "$@"; status=$? ;;
 esac

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -26,8 +27,12 @@ constexpr SignalKind kKinds[] = {
     {SIGILL, kFailureIll},
 };
 
-FailureReport theReport = nullptr;
-bool outputIsTerminal = false;
+// Read by the handlers: set before they are installed. The report is
+// published last, with release order, so that a handler that sees it sees
+// the tables below ready too.
+std::atomic<FailureReport> theReport{nullptr};
+static_assert(std::atomic<FailureReport>::is_always_lock_free);
+volatile sig_atomic_t outputIsTerminal = 0;
 
 // The UTF-8 form of every code-page byte, built before any signal comes.
 struct Utf8Form {
@@ -96,7 +101,8 @@ void OnFailureSignal(int signal, siginfo_t* info, void* /*context*/) {
   unsigned offset = 0;
   LocationOfAddress(info ? info->si_addr : nullptr, segment, offset);
   WritePendingTranscriptFromSignal();  // the lines before the failure first
-  if (theReport) theReport(number, segment, offset);
+  if (const FailureReport report = theReport.load(std::memory_order_acquire))
+    report(number, segment, offset);
   RestoreTerminalFromSignal();
   errno = savedErrno;
   ::_exit(number);
@@ -105,9 +111,9 @@ void OnFailureSignal(int signal, siginfo_t* info, void* /*context*/) {
 }  // namespace
 
 void InstallFailureSignals(CodePage codePage, FailureReport report) {
-  theReport = report;
-  outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  outputIsTerminal = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
   PrepareUtf8Forms(codePage);
+  theReport.store(report, std::memory_order_release);
 
   stack_t stack{};
   stack.ss_sp = alternateStack;

@@ -1,7 +1,8 @@
 // Starting the Linux host: the GNU options answered; VELMOR_DRIVES,
-// VELMOR_HOME, VELMOR_HEAP and VELMOR_THREADS checked, the Linux Dos built on the host's
-// current directory, the console (with the break signals and the terminal
-// restore) created, and both handed to the caller with the heap budget.
+// VELMOR_HOME, VELMOR_HEAP, VELMOR_THREADS and VELMOR_HOSTNAMES checked,
+// the Linux Dos built on the host's current directory, the console (with
+// the break signals and the terminal restore) created, and both handed to
+// the caller with the heap budget.
 #include "platform/host.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/host_console.h"
 #include "platform/host_settings.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/linux_console.h"
 #include "platform/linux/linux_dos.h"
 
 namespace dos {
@@ -55,6 +57,8 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
                std::string& error) {
+  // Before anything is opened: a closed standard output must stay closed.
+  if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;
   options.codePage = codePage;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
@@ -70,6 +74,11 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
   options.threads = DefaultThreadCount();
   const char* threadsValue = std::getenv("VELMOR_THREADS");
   if (threadsValue && !ParseThreadCount(threadsValue, options.threads, error)) {
+    return false;
+  }
+  const char* hostNames = std::getenv("VELMOR_HOSTNAMES");
+  if (hostNames && !ParseSwitchSetting("VELMOR_HOSTNAMES", hostNames,
+                                       options.showHostNames, error)) {
     return false;
   }
   // The console counts its key reads for the layer: what was read ahead

@@ -2,7 +2,12 @@
 // chosen at start by what standard output and standard input are.
 #include "platform/linux/linux_console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/break_flag.h"
 #include "platform/host_console.h"
@@ -45,6 +50,11 @@ uint8_t HostConsole::ReadKey() {
   return key;
 }
 
+void HostConsole::BeforeChange() {
+  screen_->BeforeChange();
+  CheckBreak();
+}
+
 void HostConsole::Suspend() {
   screen_->Flush();  // a child program writes after what is final
   CheckBreak();      // and is not started for a reader that has gone
@@ -67,6 +77,32 @@ void HostConsole::FollowTerminalColumn() {
   if (!screen_->FollowsTerminal() || !keyboard_->IsTerminal()) return;
   const int column = keyboard_->AskCursorColumn(screen_->OutputFd());
   if (column > 0) screen_->TakeTerminalColumn(column);
+}
+
+namespace {
+
+// /dev/null as the closed descriptor fd, open the other way round.
+bool Occupy(int fd) {
+  const int taken = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  if (taken < 0 || taken == fd) return taken == fd;
+  // Not so while the lower numbers are open; moved all the same.
+  const bool moved = ::dup2(taken, fd) == fd;
+  ::close(taken);
+  return moved;
+}
+
+}  // namespace
+
+bool OccupyClosedStandardDescriptors(std::string& error) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (!Occupy(fd)) {
+      error = "standard descriptor " + std::to_string(fd) +
+              " is closed and /dev/null cannot be opened: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<Console> CreateHostConsole(CodePage cp, KeyEpoch* keyReads) {

@@ -20,9 +20,18 @@
 namespace dos {
 
 // Writes all bytes, retrying short writes. False, with errno, when a write
-// failed (EPIPE: the reader has gone; a full disk, ...): the rest is
-// dropped. The rest of a write that a user break interrupts is dropped too.
+// failed (EPIPE: the reader has gone; EBADF: closed; ENOSPC: full, ...):
+// the rest is dropped. The rest of a write that a user break interrupts is
+// dropped too.
 bool WriteFully(int fd, std::string_view bytes);
+
+// A standard descriptor (0, 1 or 2) that the program was started without
+// is taken by /dev/null opened the other way round (0 for writing, 1 and 2
+// for reading), so that every read or write on it fails as on a closed one
+// (the screen takes that as the user's break, before any change) and no
+// file that the program opens later can take its number and receive the
+// screen's lines. False, with error, when /dev/null cannot be opened.
+bool OccupyClosedStandardDescriptors(std::string& error);
 
 // Writes out what the transcript screen holds back, from the handler of a
 // fatal signal (async-signal-safe), so that the lines before a run-time
@@ -40,6 +49,9 @@ class HostScreen {
   virtual void BeforeKeyRead() {}
   // Everything final is out (before a child program writes to the output).
   virtual void Flush() {}
+  // Everything final is out, and the output is known to take it, before a
+  // change to a disk.
+  virtual void BeforeChange() {}
   // The end of the program: the last lines are out. Called once.
   virtual void Finish() {}
   // A terminal screen follows the terminal's own cursor column (asked at
@@ -49,9 +61,10 @@ class HostScreen {
   virtual int OutputFd() const = 0;
 
  protected:
-  // Writes to the screen's output. An output whose reader has gone (EPIPE)
-  // is the user's break: the first such write raises it, for the console to
-  // let it take effect at once, and nothing more is written there.
+  // Writes to the screen's output. An output that cannot be written (its
+  // reader has gone, it is closed, full or failing) is the user's break:
+  // the first failed write raises it, for the console to let it take effect
+  // at once, and nothing more is written there.
   void WriteOut(int fd, std::string_view bytes);
   bool OutputGone() const { return outputGone_; }
   void LoseOutput();
@@ -82,14 +95,16 @@ class TerminalScreen : public HostScreen {
 // The screen as it would look, one final line at a time, each ended by LF.
 // With an echo fd (a person at a terminal keyboard while the transcript
 // goes elsewhere), each key read also shows there the lines that became
-// final since the last one and the cursor's line.
+// final since the last one and the cursor's line; an echo that cannot be
+// written is the user's break.
 //
 // Final lines are held back in a buffer and written in blocks, not with one
-// write() each: the buffer goes out when it is full, before each key read,
-// before a child program (Flush), at Finish, from the handler of a fatal
-// signal, and at the first write once kFlushAfterMs have passed since the
-// oldest line in it, so that a file or pipe being watched still fills as
-// the run goes on.
+// write() each: the first lines go out at once (so that an output that
+// cannot be written stops the run before it changes anything), then the
+// buffer goes out when it is full, before each key read, before a child
+// program (Flush), at Finish, from the handler of a fatal signal, and at
+// the first write once kFlushAfterMs have passed since the oldest line in
+// it, so that a file or pipe being watched still fills as the run goes on.
 class TranscriptScreen : public HostScreen {
  public:
   // The screen shown to the person at the keyboard: as many final lines as
@@ -108,6 +123,7 @@ class TranscriptScreen : public HostScreen {
   void SetColumn(int column) override { model_.SetColumn(column); }
   void BeforeKeyRead() override;
   void Flush() override;
+  void BeforeChange() override;
   void Finish() override;
   int OutputFd() const override { return fd_; }
   // For the fatal-signal handler: writes the buffer with raw writes only.
@@ -118,8 +134,10 @@ class TranscriptScreen : public HostScreen {
   // A pipe or socket output whose reader has gone is found at the line that
   // finds it, not only at the next write of the buffer.
   void CheckReader();
+  void EchoOut(std::string_view bytes);
   int fd_;
   bool watchReader_ = false;  // the output is a pipe or a socket
+  bool triedOutput_ = false;  // the held lines have been written once
   int echoFd_;
   CodePage cp_;
   ScreenModel model_;
@@ -137,6 +155,7 @@ class HostKeyboard {
   virtual bool KeyPending() = 0;
   virtual uint8_t ReadKey() = 0;
   virtual void DiscardKeys() = 0;
+  virtual bool InputEnded() const { return false; }
   virtual void Suspend() {}
   virtual void Resume() {}
   virtual void Finish() {}
@@ -182,11 +201,13 @@ class ByteStreamKeyboard : public HostKeyboard {
   bool KeyPending() override;
   uint8_t ReadKey() override;
   void DiscardKeys() override {}  // typed ahead on purpose
+  bool InputEnded() const override { return endRead_; }
 
  private:
   int fd_;
   int lookahead_ = -1;  // a byte that KeyPending has read already
   bool ended_ = false;  // the input has ended or cannot be read
+  bool endRead_ = false;  // a read has given kEndOfInputKey
 };
 
 class HostConsole : public Console {
@@ -202,9 +223,11 @@ class HostConsole : public Console {
   // each key read and before a child program (Suspend), not at each status
   // line.
   void Flush() override {}
+  void BeforeChange() override;
   bool KeyPending() override { return keyboard_->KeyPending(); }
   uint8_t ReadKey() override;
   void DiscardKeys() override { keyboard_->DiscardKeys(); }
+  bool InputEnded() const override { return keyboard_->InputEnded(); }
   void Suspend() override;
   void Resume() override;
   void Finish() override;

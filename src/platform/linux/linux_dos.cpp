@@ -1,226 +1,48 @@
-// The Linux Dos: start-up on the host's current directory, drives and
-// current directories, the resolution of DOS paths through the DOS views
-// (with the directories of open searches and the last view kept), and
-// Find First / Find Next.
+// The Linux Dos: its parts made and started on the host's current
+// directory, the drives and current directories, and each service handed
+// to the part that gives it.
 #include "platform/linux/linux_dos.h"
 
-#include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 
-#include "platform/dos_path.h"
 #include "platform/linux/host_errno.h"
 
 namespace dos {
 namespace {
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-// Normal files are always found; hidden, system and directory entries only
-// when their bits are in the search mask.
-bool PassesMask(uint8_t attr, uint8_t mask) {
-  return (attr & (kHidden | kSystem | kDirectory) & ~mask) == 0;
-}
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  std::string joined;
-  joined.reserve(dir.size() + 1 + name.size());
-  joined += dir;
-  if (dir.back() != '/') joined += '/';
-  joined += name;
-  return joined;
-}
-
-bool SameInode(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Opens path below dirFd with every component a real directory and the
-// last one not followed either: one openat2 where the kernel has it, else
-// one openat per component.
-int OpenBeneath(int dirFd, const std::string& path, int flags) {
-#ifdef SYS_openat2
-  struct open_how how {};
-  how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const long fd = ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how);
-  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
-#endif
-  int at = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-  size_t start = 0;
-  while (at >= 0) {
-    const size_t slash = path.find('/', start);
-    const bool last = slash == std::string::npos;
-    const std::string part = path.substr(start, last ? std::string::npos : slash - start);
-    const int next = ::openat(at, part.c_str(),
-                              last ? flags | O_NOFOLLOW | O_CLOEXEC
-                                   : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(at);
-    errno = err;
-    at = next;
-    if (last) break;
-    start = slash + 1;
-  }
-  return at;
-}
-
-// The code of a path that no longer leads where it did.
-int MovedCode(int err) {
-  switch (err) {
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    default:
-      return kPathNotFound;
-  }
-}
-
-// The code of a directory that cannot be opened on the way down a path:
-// as for a path that no longer leads where it did (gone, or a link or a
-// file in its place), unless it may not be entered.
-int OpenDirCode(int err) {
-  return err == EACCES || err == EPERM ? kAccessDenied : MovedCode(err);
-}
-
-// The literal name part of a search pattern ("FOO" of "FOO.*"), so that the
-// view's index can give its entries; false when it holds a wildcard.
-bool LiteralNamePart(std::string_view pattern, std::string& namePart) {
-  std::string_view part = pattern.substr(0, pattern.find('.'));
-  part = part.substr(0, 8);
-  if (part.find_first_of("?*") != std::string_view::npos) return false;
-  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-  if (part.empty()) return false;
-  namePart = UpCaseAscii(part);
-  return true;
-}
-
-// A full path such as a walk gives, "C:\DIR\SUB\*.*": a drive, a root and
-// no "." or ".." anywhere, which expands to itself upper-cased.
-bool IsPlainFullPath(std::string_view path) {
-  return path.size() >= 3 && path[1] == ':' && path[2] == '\\' && IsLetter(path[0]) &&
-         path.find(':', 2) == std::string_view::npos &&
-         path.find("\\.") == std::string_view::npos;
+// The pool of readers beside the walk's own thread; null for one thread.
+std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
+                                         const std::shared_ptr<MountTable>& mounts,
+                                         const KeyEpoch* keyReads) {
+  if (threads <= 1) return nullptr;
+  const unsigned workers = threads - 1;
+  return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads,
+                                     ReadAhead::LimitsFor(workers));
 }
 
 }  // namespace
 
-// ---- The search position ----
-
-class LinuxDos::Search : public DirSearch {
- public:
-  Search(DirRef ref, bool withDots, std::string pattern, uint8_t mask)
-      : dir_(std::move(ref.dir)),
-        view_(std::move(ref.view)),
-        restat_(ref.reused),
-        pattern_(std::move(pattern)),
-        mask_(mask),
-        dotsLeft_(withDots ? 2 : 0),
-        matchAll_(pattern_ == "*.*") {
-    std::string namePart;
-    listed_ = LiteralNamePart(pattern_, namePart);
-    if (listed_) {
-      view_->WithNamePart(namePart, candidates_);
-    } else {
-      listed_ = view_->ListingOrder(candidates_);
-    }
-  }
-
-  int Next(DirEntry& entry) override {
-    while (dotsLeft_ > 0) {
-      const char* name = dotsLeft_-- == 2 ? "." : "..";
-      // "*.*" matches both (no need to ask MatchesPattern).
-      if ((mask_ & kDirectory) && (matchAll_ || MatchesPattern(name, pattern_))) {
-        entry.attr = kDirectory;
-        entry.time = view_->Time();
-        entry.size = 0;
-        entry.name = name;
-        return kOk;
-      }
-    }
-    while (true) {
-      size_t index = 0;
-      if (listed_) {
-        if (pos_ >= candidates_.size()) return kNoMoreFiles;
-        index = candidates_[pos_++];
-      } else {
-        if (pos_ >= view_->Size()) return kNoMoreFiles;
-        index = pos_++;
-      }
-      ViewEntry& found = view_->At(index);
-      if (found.removed) continue;
-      if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
-      if (restat_ && !Refresh(found)) continue;
-      if (!PassesMask(found.attr, mask_)) continue;
-      view_->NoteListed(index);
-      entry.attr = found.attr;
-      entry.time = found.time;
-      entry.size = found.size;
-      entry.name = found.dosName;
-      return kOk;
-    }
-  }
-
- private:
-  // A view kept from an earlier listing: the entry as it is now.
-  bool Refresh(ViewEntry& found) {
-    struct stat st;
-    if (::fstatat(dir_->fd, found.hostName.c_str(), &st,
-                  AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-      if (errno == ENOENT) found.removed = true;
-      return errno != ENOENT;
-    }
-    DescribeEntry(st, found.hostName, found);
-    found.shown = IdentityOf(st);  // what a change will be held to
-    return true;
-  }
-
-  std::shared_ptr<OpenDir> dir_;
-  std::shared_ptr<DirView> view_;
-  bool restat_;
-  std::string pattern_;
-  uint8_t mask_;
-  int dotsLeft_;
-  bool matchAll_;  // "*.*": every view name is an 8.3 name it matches
-  bool listed_ = false;  // go through candidates_, not the whole view
-  std::vector<uint32_t> candidates_;
-  size_t pos_ = 0;
-};
-
 // ---- Construction ----
-
-LinuxDos::OpenDir::OpenDir(int fd, std::string dosPath, std::string hostPath)
-    : fd(fd), dosPath(std::move(dosPath)), hostPath(std::move(hostPath)) {}
-
-LinuxDos::OpenDir::~OpenDir() {
-  if (fd >= 0 && !shared) ::close(fd);
-}
 
 LinuxDos::LinuxDos(const Options& options)
     : codePage_(options.codePage),
+      showHostNames_(options.showHostNames),
       drives_(options.drives),
-      args_(options.args),
-      programFile_(options.programFile),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
-      keyReads_(options.keyReads) {
-  if (options.threads > 1) {
-    const unsigned workers = options.threads - 1;
-    ReadAhead::Limits limits;
-    // Room for each reader to be several directories ahead; the bytes of
-    // the views are bounded apart from this.
-    limits.dirs = std::min<size_t>(16 + 8 * size_t{workers}, 192);
-    readAhead_ = std::make_unique<ReadAhead>(workers, codePage_, mounts_,
-                                             keyReads_, limits);
-  }
-}
+      keyReads_(options.keyReads),
+      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
+      views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
+      paths_(drives_, codePage_, views_),
+      listing_(paths_, views_),
+      changes_(codePage_, paths_, readAhead_.get()),
+      texts_(codePage_, paths_),
+      home_(codePage_, *mounts_, paths_),
+      process_(codePage_, options.args, options.programFile, paths_, home_,
+               readAhead_.get()) {}
 
 LinuxDos::~LinuxDos() = default;
 
@@ -255,448 +77,24 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   }
   drive->currentDir = dosPath;
   made->drives_.SetCurrent(drive->letter);
-  made->startupDir_ = dosPath;
-  made->ChooseHome(options.home);
-  made->recentView_.reset();
+  made->home_.Choose(options.home, options.programFile, dosPath);
+  made->views_.ForgetRecent();
   dos = std::move(made);
   return true;
 }
 
 // ---- Paths ----
 
-std::string LinuxDos::UpCase(const std::string& name) const {
-  std::string upper(name);
-  for (char& c : upper) {
-    c = static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)));
-  }
-  return upper;
-}
-
-int LinuxDos::Parse(const std::string& path, DosPath& parsed) {
-  // The walk's own paths are split as they are; any other is expanded
-  // against the current directories first.
-  const bool plain = IsPlainFullPath(path);
-  const std::string full =
-      plain ? std::string() : ExpandPathFrom(path, drives_.Current(), [this](char letter) {
-        return drives_.CurrentDirOf(letter);
-      });
-  const std::string& text = plain ? path : full;
-  if (text.size() < 3) return kPathNotFound;
-  parsed.drive = drives_.Find(UpCaseAscii(text[0]));
-  if (parsed.drive == nullptr) return kPathNotFound;
-  parsed.parts.clear();
-  parsed.parts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\\')));
-  size_t start = 3;
-  while (start < text.size()) {
-    size_t end = text.find('\\', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) {  // an empty component, as in "C:\A\\B", is none
-      std::string& part = parsed.parts.emplace_back(text, start, end - start);
-      for (char& c : part) {
-        c = static_cast<uint8_t>(c) >= 0x80
-                ? static_cast<char>(DosUpCase(codePage_, static_cast<uint8_t>(c)))
-                : UpCaseAscii(c);
-      }
-    }
-    start = end + 1;
-  }
-  parsed.trailing = !parsed.parts.empty() && text.back() == '\\';
-  return kOk;
-}
-
-int LinuxDos::OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
-                            size_t count, DirRef& ref, bool listing) {
-  // The key of each leading part of the path is a prefix of one string,
-  // "C:" and then "\PART" for each component; keyEnds_[k] is its length
-  // for k components. The lookups take views of it.
-  std::string& key = keyScratch_;
-  key.assign({drive.letter, ':'});
-  keyEnds_.assign(1, key.size());
-  for (size_t i = 0; i < count; ++i) {
-    key += '\\';
-    key += parts[i];
-    keyEnds_.push_back(key.size());
-  }
-  auto keyOf = [&key, this](size_t k) {
-    return std::string_view(key).substr(0, keyEnds_[k]);
-  };
-
-  std::shared_ptr<OpenDir> dir;
-  size_t done = 0;
-  for (size_t k = count + 1; k-- > 0 && !dir;) {
-    auto open = openDirs_.find(keyOf(k));
-    if (open != openDirs_.end()) dir = open->second.lock();
-    if (dir) done = k;
-  }
-  const bool kept = dir != nullptr;
-  if (!dir) {
-    const int fd = ::open(drive.root.c_str(), kDirFlags);
-    if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE) return kTooManyOpenFiles;
-      return errno == ENOMEM ? kNotEnoughMemory : kDriveNotReady;
-    }
-    dir = std::make_shared<OpenDir>(fd, std::string(keyOf(0)), drive.root);
-    dir->order.assign(1, static_cast<uint32_t>(drive.letter));
-    openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
-    struct stat rootStat;
-    if (::fstat(fd, &rootStat) == 0) drive.rootDev = rootStat.st_dev;
-  }
-
-  ref.drive = &drive;
-  for (size_t i = done; i < count; ++i) {
-    DirRef at;
-    at.drive = &drive;
-    at.dir = dir;
-    // A directory of an open search is named through the view that search
-    // lists: the entry is opened below its handle, without following a
-    // link, and a change below it is checked from the root all the same.
-    if (i == done && kept) at.view = dir->listed.lock();
-    if (!at.view) {
-      const int code = ViewOf(at);
-      if (code != kOk) return code;
-    }
-    const size_t index = at.view->FindDos(parts[i]);
-    if (index == DirView::kNone ||
-        at.view->At(index).kind != EntryKind::kDirectory) {
-      return kPathNotFound;
-    }
-    const std::string& host = at.view->At(index).hostName;
-    if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
-    WalkOrder order;
-    order.reserve(dir->order.size() + 1);  // one allocation, not a copy and a regrowth
-    order = dir->order;
-    order.push_back(static_cast<uint32_t>(index));
-    // The readers opened it below this same parent, without following a
-    // link, as this open would; a listing takes their handle.
-    const int ahead =
-        listing && i + 1 == count ? TakeAheadHandle(order, ref) : -1;
-    const int fd =
-        ahead >= 0 ? ahead : ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
-    if (fd < 0) return OpenDirCode(errno);
-    auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
-                                            JoinHost(dir->hostPath, host));
-    if (ahead >= 0) {
-      opened->shared = ref.ahead.handle;
-    } else {
-      opened->listedAs = at.view->At(index).shown;
-      opened->listedEpoch = at.view->ReadEpoch();
-    }
-    dir = std::move(opened);
-    dir->order = std::move(order);
-    openDirs_.insert_or_assign(std::string(keyOf(i + 1)), dir);
-  }
-  ref.dir = dir;
-  ref.view.reset();
-  ref.reused = false;
-  ref.kept = kept;
-
-  if (openDirs_.size() > purgeAt_) {
-    std::erase_if(openDirs_, [](const auto& open) { return open.second.expired(); });
-    std::erase_if(views_, [](const auto& view) { return view.second.expired(); });
-    purgeAt_ = 2 * (openDirs_.size() + views_.size()) + 64;
-  }
-  return kOk;
-}
-
-bool LinuxDos::StatusFromListing(const OpenDir& dir, struct stat& st) const {
-  const EntryIdentity& listed = dir.listedAs;
-  if (dir.read || listed.ino == 0 || readAhead_) return false;
-  if (keyReads_ && keyReads_->Now() != dir.listedEpoch) return false;
-  if (std::find(unconfirmedDevs_.begin(), unconfirmedDevs_.end(), listed.dev) !=
-      unconfirmedDevs_.end()) {
-    return false;
-  }
-  const auto known = views_.find({listed.dev, listed.ino});
-  if (known != views_.end() && !known->second.expired()) return false;
-  st = StatusOf(listed);
-  return true;
-}
-
-int LinuxDos::ViewOf(DirRef& ref) {
-  struct stat st;
-  // A directory just opened by its name in the listing of its parent has
-  // the status that listing gave it, as its own "." record confirms: the
-  // fstat of each directory of a walk is saved.
-  const bool fromListing = StatusFromListing(*ref.dir, st);
-  if (!fromListing && ::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
-  // Checked at every look, as a file system may be mounted here at any time.
-  if (!mounts_->MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
-                       ref.drive->stayOnRootFs)) {
-    return kAccessDenied;
-  }
-  ref.dir->dev = static_cast<uint64_t>(st.st_dev);
-  ref.dir->ino = static_cast<uint64_t>(st.st_ino);
-  const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
-  std::shared_ptr<DirView> known;
-  if (!fromListing) {  // else StatusFromListing found no view of it
-    auto found = views_.find(key);
-    if (found != views_.end()) known = found->second.lock();
-  }
-  if (known && known->Matches(st)) {
-    ref.view = known;
-    ref.reused = true;
-    return kOk;
-  }
-  if (!known && TakeReadAhead(ref, st)) {
-    views_[key] = ref.view;
-    return kOk;
-  }
-  if (known) {
-    // Changed from outside while the program holds its names: updated in
-    // place, so that a name handed out never passes to another entry.
-    const int code =
-        RefreshDirView(ref.dir->fd, st, codePage_, *mounts_, *known);
-    ref.dir->read = true;
-    if (code != kOk) return code;
-    ref.view = known;
-    // A listing looks at its entries again, so that what it hands out is
-    // what a change is held to.
-    ref.reused = true;
-    return kOk;
-  }
-  std::shared_ptr<DirView> view;
-  const uint64_t epoch = keyReads_ ? keyReads_->Now() : 0;
-  const int code = ReadDirView(ref.dir->fd, st, codePage_, *mounts_, view,
-                               !ref.dir->read, fromListing ? st.st_ino : 0);
-  ref.dir->read = true;
-  if (code == kStatusUnconfirmed) {
-    // Another directory than the one listed, or a file system whose "."
-    // does not give the inode that its status does: looked at as always,
-    // and so is the rest of that device (not in the list yet, as
-    // StatusFromListing made sure).
-    unconfirmedDevs_.push_back(ref.dir->listedAs.dev);
-    ref.dir->listedAs = EntryIdentity();
-    return ViewOf(ref);
-  }
-  if (code != kOk) {
-    // Not confirmed: a change through the handle asks the host for it.
-    if (fromListing) ref.dir->ino = 0;
-    return code;
-  }
-  view->SetReadEpoch(epoch);
-  views_[key] = view;
-  ref.view = view;
-  ref.reused = false;
-  return kOk;
-}
-
-int LinuxDos::TakeAheadHandle(const WalkOrder& order, DirRef& ref) {
-  ref.ahead = ReadAhead::Taken();
-  if (!readAhead_) return -1;
-  ref.ahead = readAhead_->Take(order, true);
-  // A handle opened before the last key read may name what stood there
-  // before the user's pause (a directory since moved or mounted over): the
-  // directory is opened again, as its view would be read again.
-  if (!ref.ahead.handle ||
-      (keyReads_ && keyReads_->Now() != ref.ahead.keyEpoch)) {
-    ref.ahead = ReadAhead::Taken();
-    return -1;
-  }
-  return ref.ahead.handle->fd;
-}
-
-bool LinuxDos::TakeReadAhead(DirRef& ref, const struct stat& st) {
-  if (!readAhead_ || ref.dir->order.empty()) return false;
-  ReadAhead::Taken taken = ref.ahead.handle && ref.ahead.handle == ref.dir->shared
-                               ? std::move(ref.ahead)
-                               : readAhead_->Take(ref.dir->order);
-  ref.ahead = ReadAhead::Taken();
-  // Only a view of this very directory, unchanged since it was read, and
-  // read after the last key read: else it is read again, as now.
-  if (!taken.view || !taken.view->Matches(st)) return false;
-  if (keyReads_ && keyReads_->Now() != taken.keyEpoch) return false;
-  ref.view = std::move(taken.view);
-  ref.reused = false;
-  // The readers queued its subdirectories when they read it.
-  ref.dir->queuedAhead = true;
-  return true;
-}
-
-int LinuxDos::ResolveParent(const std::string& path, DirRef& ref,
-                            size_t& index, std::string& leaf, bool byListing) {
-  DosPath parsed;
-  int code = Parse(path, parsed);
-  if (code != kOk) return code;
-  leaf = parsed.parts.empty() ? std::string() : parsed.parts.back();
-  const size_t depth = parsed.parts.empty() ? 0 : parsed.parts.size() - 1;
-  code = OpenDirectory(*parsed.drive, parsed.parts, depth, ref);
-  if (code != kOk) return code;
-  // A change in a directory that a search lists goes by the names that
-  // search showed; the change itself checks the path and the entry.
-  if (byListing && ref.kept) ref.view = ref.dir->listed.lock();
-  if (!ref.view) {
-    code = ViewOf(ref);
-    if (code != kOk) return code;
-  }
-  recentView_ = ref.view;
-  index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
-  return kOk;
-}
-
-int LinuxDos::ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
-                           bool byListing) {
-  std::string leaf;
-  const int code = ResolveParent(path, ref, index, leaf, byListing);
-  if (code != kOk) return code;
-  if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
-  return kOk;
-}
-
-int LinuxDos::ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
-                              bool pathOnly) {
-  size_t start = drive.root.size();
-  while (start < hostPath.size() && hostPath[start] == '/') ++start;
-  const int flags = pathOnly ? O_PATH | O_CLOEXEC : kDirFlags;
-  const int rootFlags = start >= hostPath.size() ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC;
-  if (hostPath.compare(0, drive.root.size(), drive.root) != 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int root = ::open(drive.root.c_str(), rootFlags);
-  if (root < 0 || start >= hostPath.size()) return root;
-  const int fd = OpenBeneath(root, hostPath.substr(start), flags);
-  const int err = errno;
-  ::close(root);
-  errno = err;
-  return fd;
-}
-
-int LinuxDos::KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino) {
-  if (dir.ino != 0) {
-    dev = dir.dev;
-    ino = dir.ino;
-    return kOk;
-  }
-  struct stat kept;
-  if (::fstat(dir.fd, &kept) != 0) return kPathNotFound;
-  dev = static_cast<uint64_t>(kept.st_dev);
-  ino = static_cast<uint64_t>(kept.st_ino);
-  return kOk;
-}
-
-int LinuxDos::ReopenSame(const Drive& drive, const std::string& hostPath,
-                         uint64_t dev, uint64_t ino, bool pathOnly, int& fd) {
-  fd = ReopenBelowRoot(drive, hostPath, pathOnly);
-  if (fd < 0) return MovedCode(errno);
-  struct stat now;
-  if (::fstat(fd, &now) != 0 || ino == 0 || !S_ISDIR(now.st_mode) ||
-      static_cast<uint64_t>(now.st_dev) != dev ||
-      static_cast<uint64_t>(now.st_ino) != ino) {
-    ::close(fd);
-    fd = -1;
-    return kPathNotFound;
-  }
-  return kOk;
-}
-
-int LinuxDos::CheckForChange(DirRef& ref, bool syncable) {
-  if (!ref.kept) return kOk;
-  uint64_t dev = 0, ino = 0;
-  int code = KeptIdentity(*ref.dir, dev, ino);
-  if (code != kOk) return code;
-  // O_PATH is enough for the *at calls of a change, and cheaper.
-  int fd = -1;
-  code = ReopenSame(*ref.drive, ref.dir->hostPath, dev, ino, !syncable, fd);
-  if (code != kOk) return code;
-  auto fresh = std::make_shared<OpenDir>(fd, ref.dir->dosPath, ref.dir->hostPath);
-  fresh->read = true;  // never listed: ViewOf is not for this handle
-  fresh->dev = dev;
-  fresh->ino = ino;
-  ref.dir = std::move(fresh);
-  ref.kept = false;
-  return kOk;
-}
-
-int LinuxDos::CheckLeadsToEntry(DirRef& ref, size_t index) {
-  struct stat expected;
-  std::string hostPath = ref.dir->hostPath;
-  if (index == DirView::kNone) {
-    if (::fstat(ref.dir->fd, &expected) != 0) return MovedCode(errno);
-  } else {
-    const ViewEntry& entry = ref.view->At(index);
-    hostPath = JoinHost(hostPath, entry.hostName);
-    if (entry.shown.ino != 0) {
-      expected.st_dev = static_cast<dev_t>(entry.shown.dev);
-      expected.st_ino = static_cast<ino_t>(entry.shown.ino);
-    } else if (!Restat(ref, index, expected)) {  // one the program made
-      return MovedCode(errno);
-    }
-  }
-  const int fd = ReopenBelowRoot(*ref.drive, hostPath, true);
-  if (fd < 0) return MovedCode(errno);
-  struct stat now;
-  const bool same = ::fstat(fd, &now) == 0 && SameInode(now, expected);
-  ::close(fd);
-  return same ? kOk : kPathNotFound;
-}
-
-bool LinuxDos::Restat(DirRef& ref, size_t index, struct stat& st) {
-  ViewEntry& entry = ref.view->At(index);
-  if (::fstatat(ref.dir->fd, entry.hostName.c_str(), &st,
-                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-    if (errno == ENOENT) entry.removed = true;
-    return false;
-  }
-  DescribeEntry(st, entry.hostName, entry);
-  return true;
-}
-
-void LinuxDos::TouchView(DirRef& ref) {
-  struct stat st;
-  if (::fstat(ref.dir->fd, &st) == 0 && ref.view->SameDirectory(st)) {
-    ref.view->Touch(st);
-  }
-}
-
-void LinuxDos::ForgetOpenDirs(const std::string& dosPath) {
-  std::erase_if(openDirs_, [&dosPath](const auto& open) {
-    const std::string& key = open.first;
-    return key == dosPath || (key.size() > dosPath.size() &&
-                              key.compare(0, dosPath.size(), dosPath) == 0 &&
-                              key[dosPath.size()] == '\\');
-  });
-}
-
 int LinuxDos::DosPathOf(const std::string& hostDir, std::string& dosPath) {
-  std::vector<std::string> rest;
-  Drive* drive = drives_.DriveOf(hostDir, rest);
-  if (drive == nullptr) return kPathNotFound;
-  DirRef ref;
-  int code = OpenDirectory(*drive, {}, 0, ref);
-  if (code != kOk) return code;
-  std::vector<std::string> parts;
-  for (const std::string& host : rest) {
-    code = ViewOf(ref);
-    if (code != kOk) return code;
-    const size_t index = ref.view->FindHost(host);
-    if (index == DirView::kNone ||
-        ref.view->At(index).kind != EntryKind::kDirectory) {
-      return kPathNotFound;
-    }
-    parts.push_back(ref.view->At(index).dosName);
-    code = OpenDirectory(*drive, parts, parts.size(), ref);
-    if (code != kOk) return code;
-  }
-  dosPath = std::string{drive->letter, ':', '\\'};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) dosPath += '\\';
-    dosPath += parts[i];
-  }
-  return kOk;
+  return paths_.DosPathOf(hostDir, dosPath);
 }
 
 int LinuxDos::HostPathOf(const std::string& dosPath, std::string& hostPath) {
-  DirRef ref;
-  size_t index = DirView::kNone;
-  int code = ResolveEntry(dosPath, ref, index);
-  if (code != kOk) return code;
-  // The path goes to another program: it must lead, now, to what was listed.
-  code = CheckLeadsToEntry(ref, index);
-  if (code != kOk) return code;
-  hostPath = index == DirView::kNone
-                 ? ref.dir->hostPath
-                 : JoinHost(ref.dir->hostPath, ref.view->At(index).hostName);
-  return kOk;
+  return paths_.HostPathOf(dosPath, hostPath);
+}
+
+std::string LinuxDos::HostPathToShow(const std::string& dosPath) {
+  return showHostNames_ ? paths_.HostPathToShow(dosPath) : std::string();
 }
 
 // ---- Drives and current directories ----
@@ -719,10 +117,10 @@ std::string LinuxDos::GetCurrentDirectory(char drive) {
 int LinuxDos::ChangeDirectory(const std::string& path) {
   if (path.empty()) return kPathNotFound;
   DosPath parsed;
-  int code = Parse(path, parsed);
+  int code = paths_.Parse(path, parsed);
   if (code != kOk) return code;
   DirRef ref;
-  code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref);
+  code = paths_.OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref);
   if (code != kOk) return code;
   std::string dosDir{parsed.drive->letter, ':', '\\'};
   for (size_t i = 0; i < parsed.parts.size(); ++i) {
@@ -737,57 +135,86 @@ int LinuxDos::ChangeDirectory(const std::string& path) {
   return kOk;
 }
 
-// ---- Directory search ----
+// ---- Listings ----
 
 int LinuxDos::FindFirst(const std::string& pattern, uint8_t attrMask,
                         std::unique_ptr<DirSearch>& search, DirEntry& entry) {
-  search.reset();
-  DosPath parsed;
-  int code = Parse(pattern, parsed);
-  if (code != kOk) return code;
-  // A pattern that ends in "\" names no entry: it matches nothing.
-  std::string name;
-  if (!parsed.trailing && !parsed.parts.empty()) {
-    name = parsed.parts.back();
-    parsed.parts.pop_back();
-  }
-  DirRef ref;
-  code = OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref,
-                       true);
-  if (code != kOk) return code;
-  code = ViewOf(ref);
-  if (code != kOk) return code;
-  recentView_ = ref.view;
-  ref.dir->listed = ref.view;
-  if (readAhead_) {
-    const bool queue = !ref.dir->queuedAhead;
-    ref.dir->queuedAhead = true;
-    if (queue && !ref.dir->shared) {
-      ref.dir->shared = std::make_shared<DirHandle>(ref.dir->fd);
-    }
-    readAhead_->Listed(ref.dir->shared, ref.dir->dev, ref.dir->order,
-                       queue ? ref.view.get() : nullptr);
-  }
-  auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
-                                          name, attrMask);
-  code = started->Next(entry);
-  if (code == kOk) search = std::move(started);
-  return code;
+  return listing_.FindFirst(pattern, attrMask, search, entry);
 }
 
 int LinuxDos::GetAttributes(const std::string& path, uint8_t& attr) {
-  DirRef ref;
-  size_t index = DirView::kNone;
-  const int code = ResolveEntry(path, ref, index);
-  if (code != kOk) return code;
-  if (index == DirView::kNone) {
-    attr = kDirectory;  // a drive's root
-    return kOk;
-  }
-  struct stat st;
-  if (!Restat(ref, index, st)) return errno == ENOENT ? kFileNotFound : DosCodeOf(errno);
-  attr = ref.view->At(index).attr;
-  return kOk;
+  return listing_.GetAttributes(path, attr);
 }
+
+// ---- Changes ----
+
+int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
+  return changes_.SetAttributes(path, attr);
+}
+
+int LinuxDos::CreateFile(const std::string& path) {
+  home_.MakeFor(path);
+  return changes_.CreateFile(path);
+}
+
+int LinuxDos::DeleteFileWiped(const std::string& path) {
+  return changes_.DeleteFileWiped(path);
+}
+
+std::unique_ptr<HeldDeletion> LinuxDos::HoldDeletion(const std::string& path) {
+  return changes_.HoldDeletion(path);
+}
+
+void LinuxDos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
+                          std::vector<int>& codes) {
+  changes_.DeleteHeld(held, codes);
+}
+
+int LinuxDos::RemoveDirectory(const std::string& path) {
+  return changes_.RemoveDirectory(path);
+}
+
+// ---- Text files ----
+
+int LinuxDos::OpenTextRead(const std::string& path,
+                           std::unique_ptr<TextReader>& reader) {
+  return texts_.OpenTextRead(path, reader);
+}
+
+// A writer left in writer is closed first, then the home is made (when it
+// is still to be made and the file goes in it), then the file is opened.
+int LinuxDos::OpenTextAppend(const std::string& path,
+                             std::unique_ptr<TextWriter>& writer) {
+  writer.reset();
+  home_.MakeFor(path);
+  return texts_.OpenTextAppend(path, writer);
+}
+
+int LinuxDos::OpenTextReplace(const std::string& path,
+                              std::unique_ptr<TextWriter>& writer) {
+  writer.reset();
+  home_.MakeFor(path);
+  return texts_.OpenTextReplace(path, writer);
+}
+
+// ---- The process ----
+
+std::string LinuxDos::GetEnv(const std::string& name) { return process_.GetEnv(name); }
+
+std::string LinuxDos::CommandTail() { return process_.CommandTail(); }
+
+// The program's home stands for the directory of VELMOR.EXE; the image
+// that the integrity check reads is still the running program's file.
+std::string LinuxDos::ExecutablePath() { return home_.ExecutablePath(); }
+
+int LinuxDos::ReadExecutableImage(std::string& image) {
+  return process_.ReadExecutableImage(image);
+}
+
+int LinuxDos::Exec(const std::string& program, const std::string& tail) {
+  return process_.Exec(program, tail);
+}
+
+void LinuxDos::Terminate(int exitCode) { process_.Terminate(exitCode); }
 
 }  // namespace dos

@@ -6,44 +6,40 @@
 // search is trusted for a change only once its path has been opened again
 // from the root and found to lead to the same directory; a change acts only
 // on an entry still as the listing showed it.
+//
+// LinuxDos itself only owns the parts and calls them:
+// - path_resolver (with beneath_root): a DOS path to a verified handle;
+// - view_cache, dir_listing: the DOS views, their cache, Find First / Next
+//   and attributes (over dir_view and dir_read);
+// - read_ahead (with read_ahead_window, read_ahead_worker and
+//   read_ahead_graveyard): the pool that reads directories ahead of the walk;
+// - dir_changes (with file_wipe, unseen_file): the changes on disk;
+// - text_files: text files read, appended to and replaced;
+// - host_process, program_home: the environment, the command tail, the
+//   executable, Exec, the end of the program, and the program's home.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/dos_names.h"
-#include "platform/linux/dir_read.h"
+#include "platform/key_epoch.h"
+#include "platform/linux/dir_changes.h"
+#include "platform/linux/dir_listing.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/host_process.h"
+#include "platform/linux/mount_table.h"
+#include "platform/linux/path_resolver.h"
+#include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
+#include "platform/linux/text_files.h"
+#include "platform/linux/view_cache.h"
 
 namespace dos {
-
-// Files that nobody sees until they are complete, for the layer's
-// replacements. A hidden name is stem + this process's id + "." + n + ".tmp".
-std::string HiddenName(const std::string& stem, unsigned attempt);
-// Opens a new file in dirFd: unnamed (O_TMPFILE), so that a crash leaves
-// nothing, where the file system allows; else under a hidden name (name).
-int MakeUnseenFile(int dirFd, const std::string& stem, mode_t mode,
-                   std::string& name, int& fd);
-// Puts the file fd (named: its hidden name, empty for an unnamed file) in
-// place of target in dirFd; named is left set to a hidden name that still
-// needs removing after a failure.
-int PutInPlace(int dirFd, int fd, const std::string& stem, std::string& named,
-               const std::string& target);
-// Is name a hidden name of stem left by a process that has ended?
-bool IsLeftoverOf(std::string_view name, std::string_view stem);
 
 class LinuxDos : public Dos {
  public:
@@ -62,6 +58,9 @@ class LinuxDos : public Dos {
     // The console's count of key reads: what was read ahead before the last
     // one is read again. May be null (then only a directory's change counts).
     const KeyEpoch* keyReads = nullptr;
+    // VELMOR_HOSTNAMES: the host path is shown at a question when the DOS
+    // path hides it.
+    bool showHostNames = true;
   };
 
   // Builds the layer with the host's current directory as the current
@@ -76,7 +75,7 @@ class LinuxDos : public Dos {
   // The console that a child program shares the terminal with (suspended
   // while it runs) and that Terminate finishes; not owned. Without one a
   // child runs beside no screen and Terminate finishes none.
-  void UseConsole(Console* console) { console_ = console; }
+  void UseConsole(Console* console) { process_.UseConsole(console); }
 
   // The DOS path ("C:\" or "C:\A\B") of a host directory, given with its
   // links resolved; kPathNotFound when it lies on no drive or cannot be
@@ -85,6 +84,11 @@ class LinuxDos : public Dos {
   // The host path of the entry that a DOS path names (a directory without
   // a trailing "/").
   int HostPathOf(const std::string& dosPath, std::string& hostPath);
+  // With Options::showHostNames: the host path below the drive's root of a
+  // DOS path any of whose components is no host name upper-cased (an
+  // alias, a converted character, a name that another entry of its
+  // directory upper-cases to as well).
+  std::string HostPathToShow(const std::string& dosPath) override;
 
   int DriveMap(char letter) override;
   char CurrentDrive() override;
@@ -114,194 +118,23 @@ class LinuxDos : public Dos {
   [[noreturn]] void Terminate(int exitCode) override;
 
  private:
-  // A directory open on the host (O_RDONLY | O_DIRECTORY), with the DOS
-  // path it was resolved by and its host path.
-  struct OpenDir {
-    int fd = -1;
-    std::string dosPath;   // "C:" for a root, "C:\A\B" below it
-    std::string hostPath;  // the drive's root + "/a/b"
-    bool read = false;     // its entries have been read (not at the start)
-    uint64_t dev = 0, ino = 0;  // as its view last saw it (ino 0: not yet)
-    // The view it was last listed with, while a search holds it: a path
-    // through this directory resolves by it without asking the host again.
-    std::weak_ptr<DirView> listed;
-    WalkOrder order;            // where it comes in a walk of its drive
-    bool queuedAhead = false;   // its subdirectories were given to the readers
-    // When the handle was opened by the name of an entry of its parent's
-    // view: that entry's status and the view's ReadEpoch, which the first
-    // look may take instead of an fstat (listedAs.ino 0: none).
-    EntryIdentity listedAs;
-    uint64_t listedEpoch = 0;
-    // Set when the handle is shared with the readers: then it owns fd.
-    std::shared_ptr<DirHandle> shared;
-    OpenDir(int fd, std::string dosPath, std::string hostPath);
-    ~OpenDir();
-    OpenDir(const OpenDir&) = delete;
-    OpenDir& operator=(const OpenDir&) = delete;
-  };
-  // A resolved directory and its current DOS view.
-  struct DirRef {
-    Drive* drive = nullptr;
-    std::shared_ptr<OpenDir> dir;
-    std::shared_ptr<DirView> view;
-    bool reused = false;  // the view was kept from an earlier listing
-    // dir was kept from an earlier resolution (an open search): the host
-    // may have moved it since.
-    bool kept = false;
-    // What the readers had for dir when it was opened through their handle
-    // (for a listing); ViewOf takes its view when it is still current.
-    ReadAhead::Taken ahead;
-  };
-  // One file's removal, made in three steps so that the host calls of
-  // several can be made side by side: PrepareWipe finds the entry (on the
-  // walk's thread), MakeWipe makes the host calls on what Prepare copied
-  // (on any thread), SettleWipe tells the view what they found (on the
-  // walk's thread again).
-  struct Wipe {
-    int code = kOk;  // the first failure
-    DirRef ref;      // the entry's directory and the view it was found in
-    size_t index = DirView::kNone;
-    // The directory is opened again from the drive's root and compared
-    // with dirDev, dirIno first (a kept handle, or a deletion held).
-    bool reopen = false;
-    uint64_t dirDev = 0, dirIno = 0;
-    ViewEntry entry;      // the view's entry, as MakeWipe describes it
-    struct stat st {};    // the entry as MakeWipe looked at it
-    bool looked = false;  // st holds it
-    bool gone = false;    // there was no such entry
-    bool removed = false;  // its name went
-  };
-  struct HeldWipe : HeldDeletion {
-    Wipe wipe;
-  };
-  // A DOS path taken apart: its drive and its components.
-  struct DosPath {
-    Drive* drive = nullptr;
-    std::vector<std::string> parts;
-    bool trailing = false;  // it ended in "\"
-  };
-  class Search;
-  class Reader;
-  class Appender;
-  class Replacer;
-
   explicit LinuxDos(const Options& options);
 
-  int Parse(const std::string& path, DosPath& parsed);
-  // Opens the directory of parts[0, count), starting from the longest
-  // prefix that is open already (a directory whose search is open: then
-  // ref.kept, and a change must CheckForChange first).
-  // listing: the last directory is opened to be listed, so a handle that
-  // the readers opened for it is taken instead of opening it again.
-  int OpenDirectory(Drive& drive, const std::vector<std::string>& parts,
-                    size_t count, DirRef& ref, bool listing = false);
-  // The view of ref.dir: kept when it is known and unchanged, else read.
-  int ViewOf(DirRef& ref);
-  // The status of a directory not yet read, from its parent's listing:
-  // only on the walk's own path (no readers), with no key read since that
-  // listing, for a directory of no view known, on a file system whose "."
-  // records have not failed to confirm such a status. The read confirms it.
-  bool StatusFromListing(const OpenDir& dir, struct stat& st) const;
-  // The view of ref.dir read ahead, when it is still what the directory
-  // (whose fstat is st) holds and was read after the last key read.
-  bool TakeReadAhead(DirRef& ref, const struct stat& st);
-  // The handle the readers opened for the directory at order, and what they
-  // read through it, into ref.ahead; -1 when they have none.
-  int TakeAheadHandle(const WalkOrder& order, DirRef& ref);
-  // The directory holding the last component of a path, its view, and the
-  // index of that entry (DirView::kNone for a drive's root).
-  // byListing: in a directory of an open search, by the view it lists,
-  // without looking at the directory again (for a change, which checks the
-  // path from the root and the entry against what was shown itself).
-  int ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
-                   bool byListing = false);
-  // As ResolveEntry, but a missing last component is no error: index is
-  // kNone and leaf is its name (empty for a root).
-  int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
-                    std::string& leaf, bool byListing = false);
-  // Before a change through ref: a kept handle is trusted only when its
-  // host path, opened again from the drive's root without following links,
-  // leads to that same directory; ref.dir is then that fresh handle (one
-  // for *at calls only, unless the change needs to sync the directory).
-  // 3 when the directory has moved out from under its DOS path.
-  int CheckForChange(DirRef& ref, bool syncable = false);
-  // Opens the host path below the drive's root again, without following
-  // any link (O_PATH when pathOnly), as a new handle; -1 and errno on a
-  // failure.
-  static int ReopenBelowRoot(const Drive& drive, const std::string& hostPath,
-                             bool pathOnly);
-  // The device and inode that a change through dir is held to.
-  static int KeptIdentity(const OpenDir& dir, uint64_t& dev, uint64_t& ino);
-  // CheckForChange's test on its own, for any thread: the host path opened
-  // again below the drive's root leads to the directory dev, ino; fd is
-  // that new handle (kOk) or -1.
-  static int ReopenSame(const Drive& drive, const std::string& hostPath,
-                        uint64_t dev, uint64_t ino, bool pathOnly, int& fd);
-  // Does the host path of the entry (index in ref's view; kNone for the
-  // directory itself) still lead, from the drive's root and through no
-  // link, to the entry that the listing gave? kOk or 3.
-  int CheckLeadsToEntry(DirRef& ref, size_t index);
-  std::string UpCase(const std::string& name) const;
-  // The entry as the host has it now; false (errno set) when it is gone.
-  bool Restat(DirRef& ref, size_t index, struct stat& st);
-  // later: the host calls come later (held), not at once.
-  void PrepareWipe(const std::string& path, Wipe& wipe, bool later);
-  static void MakeWipe(Wipe& wipe);
-  void SettleWipe(Wipe& wipe);
-  // Takes the directory's time after the program's own change.
-  void TouchView(DirRef& ref);
-  void ForgetOpenDirs(const std::string& dosPath);
-  // Removes the hidden files of a rewrite (stem) that an ended process
-  // left in ref's directory.
-  void RemoveLeftovers(DirRef& ref, const std::string& stem);
-  int RunChild(const std::string& file, const std::vector<std::string>& args,
-               bool searchPath);
-  // The program's home: the first of the asked home, the running program's
-  // directory and the startup directory that has a DOS path within the
-  // limits. The asked home may be made only later (MakeHomeFor).
-  void ChooseHome(const std::string& askedHome);
-  // The DOS path that a host directory has, or will have once it is made
-  // with its missing parents; false when it cannot have one within the
-  // limits. missing: it does not exist yet.
-  bool FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
-                       bool& missing);
-  // Before a file is written: the home that does not exist yet is made
-  // (with its parents) when the path names a file in it.
-  void MakeHomeFor(const std::string& path);
-
+  // Declared in the order they are made: each part is given the ones
+  // before it that it needs.
   CodePage codePage_;
+  bool showHostNames_;
   DriveTable drives_;
-  std::vector<std::string> args_;
-  std::string programFile_;
   std::shared_ptr<MountTable> mounts_;
   const KeyEpoch* keyReads_;
   std::unique_ptr<ReadAhead> readAhead_;  // null: nothing is read ahead
-  std::string startupDir_;
-  std::string homeDos_;     // the program's home, as a DOS path
-  std::string homeToMake_;  // its host path while it does not exist yet
-
-  // Directories open for a search still in progress (and the views those
-  // searches hold), so that paths through them resolve without the host
-  // being asked again; and the view of the directory listed last.
-  // Looked up by views of one key string (OpenDirectory): no string is
-  // made for a lookup.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
-  std::unordered_map<std::string, std::weak_ptr<OpenDir>, KeyHash, std::equal_to<>>
-      openDirs_;
-  std::string keyScratch_;
-  std::vector<size_t> keyEnds_;
-  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
-  // Devices where a "." record did not confirm a status from the listing:
-  // their directories are looked at with fstat.
-  std::vector<uint64_t> unconfirmedDevs_;
-  std::shared_ptr<DirView> recentView_;
-  size_t purgeAt_ = 64;
-  Console* console_ = nullptr;
+  ViewCache views_;
+  PathResolver paths_;
+  DirListing listing_;
+  DirChanges changes_;
+  TextFiles texts_;
+  ProgramHome home_;
+  HostProcess process_;
 };
 
 }  // namespace dos

@@ -145,6 +145,7 @@ uint8_t ByteStreamKeyboard::ReadKey() {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     ended_ = true;
   }
+  endRead_ = true;
   return kEndOfInputKey;
 }
 

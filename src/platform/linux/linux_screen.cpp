@@ -55,7 +55,7 @@ bool WriteFully(int fd, std::string_view bytes) {
 
 void HostScreen::WriteOut(int fd, std::string_view bytes) {
   if (outputGone_) return;
-  if (!WriteFully(fd, bytes) && errno == EPIPE) LoseOutput();
+  if (!WriteFully(fd, bytes)) LoseOutput();
 }
 
 void HostScreen::LoseOutput() {
@@ -169,8 +169,28 @@ void TranscriptScreen::Hold(std::string_view bytes) {
 void TranscriptScreen::Flush() {
   const size_t held = held_.load(std::memory_order_relaxed);
   if (held == 0) return;
+  triedOutput_ = true;
   WriteOut(fd_, std::string_view(buffer_.get(), held));
   held_.store(0, std::memory_order_relaxed);
+}
+
+// One write of what is held (or one look at a pipe's reader) for each
+// batch of removals: the lines of the removals before it have reached the
+// output, or the output's failure is known, before the next one is made.
+void TranscriptScreen::BeforeChange() {
+  if (held_ != 0)
+    Flush();  // a reader that has gone fails the write
+  else
+    CheckReader();
+}
+
+// The person at the keyboard can no longer see what is asked: the user's
+// break, as for the screen itself; the transcript still takes its lines.
+void TranscriptScreen::EchoOut(std::string_view bytes) {
+  if (echoFd_ < 0 || WriteFully(echoFd_, bytes)) return;
+  echoFd_ = -1;
+  echoPending_.clear();
+  RaiseBreak();
 }
 
 // The write end of a pipe polls as an error once no reader is left: one
@@ -210,16 +230,19 @@ void TranscriptScreen::Write(std::string_view bytes) {
     if (echoFd_ >= 0) echoed.emplace_back(line);
   });
   Hold(lines_);
-  if (NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
+  // The first lines (the banner) go out at once: an output that cannot be
+  // written is found before the program changes anything.
+  if (!triedOutput_ || NowMs() - heldSinceMs_ >= kFlushAfterMs) Flush();
   CheckReader();
   if (echoFd_ < 0) return;
   size_t first = 0;
   if (echoLineOpen_) {
     // The line shown at the last key read is complete now.
-    WriteFully(echoFd_, std::string(kRedrawLine) + ShownAsUtf8(cp_, echoed[0]) + "\r\n");
+    EchoOut(std::string(kRedrawLine) + ShownAsUtf8(cp_, echoed[0]) + "\r\n");
     echoLineOpen_ = false;
     first = 1;
   }
+  if (echoFd_ < 0) return;
   for (size_t i = first; i < echoed.size(); ++i) {
     echoPending_.push_back(std::move(echoed[i]));
     if (echoPending_.size() > kEchoLines) echoPending_.pop_front();
@@ -242,7 +265,7 @@ void TranscriptScreen::BeforeKeyRead() {
   }
   out += ShownAsUtf8(cp_, current);
   echoLineOpen_ = true;
-  WriteFully(echoFd_, out);
+  EchoOut(out);
 }
 
 void TranscriptScreen::Finish() {

@@ -45,6 +45,10 @@ class ReadAhead {
     std::shared_ptr<DirHandle> handle;
   };
 
+  // The limits that a pool of this many workers is made with: room for
+  // each reader to be several directories ahead.
+  static Limits LimitsFor(unsigned workers);
+
   // Starts the workers (detached: nothing ever waits for them). keyReads
   // must outlive every use of the pool; it may be null.
   ReadAhead(unsigned workers, CodePage cp, std::shared_ptr<MountTable> mounts,

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
@@ -19,6 +20,8 @@ namespace {
 // The terminal that was taken (-1: none), its mode at start and the key
 // mode derived from it. "wanted" says whether the key mode should be on
 // now (it stays set across a stop, so that the continue takes it again).
+// The handlers read the two flags; the modes are written before the
+// terminal is published and not changed afterwards.
 volatile sig_atomic_t terminalFd = -1;
 volatile sig_atomic_t keyModeWanted = 0;
 struct termios savedMode;
@@ -136,6 +139,8 @@ bool TakeTerminal(int fd) {
   mode.c_cc[VTIME] = 0;
   mode.c_cc[VQUIT] = _POSIX_VDISABLE;
   keyMode = mode;
+  // The modes are in place before a handler can see the terminal taken.
+  std::atomic_signal_fence(std::memory_order_release);
   terminalFd = fd;
   if (!exitHookRegistered) {
     std::atexit(&RestoreAtExit);

@@ -146,7 +146,6 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   if (!WindowsDos::Create(options, dos, error)) return false;
   // Nothing is read ahead here, so no count of key reads is kept.
   out.console = CreateHostConsole(codePage);
-  dos->GuardChangesWith(out.console.get());
   out.dos = std::move(dos);
   out.heap = std::make_unique<HeapBudget>(heap);
   return true;

@@ -300,6 +300,20 @@ void WindowsConsole::Flush() {
   pending_.clear();
 }
 
+// What the transcript holds goes out before each change, so that an output
+// that cannot be written is known (and the break taken) before the change
+// is made. With nothing held, a pipe is given a write of nothing, which
+// fails where the system tells that its reader has gone.
+void WindowsConsole::BeforeChange() {
+  if (!pending_.empty()) {
+    Flush();
+  } else if (!screenIsConsole_ && !outputGone_ && ::GetFileType(out_) == FILE_TYPE_PIPE) {
+    DWORD done = 0;
+    if (!::WriteFile(out_, "", 0, &done, nullptr)) LoseOutput();
+  }
+  CheckBreak();
+}
+
 // ---- The questions on standard error ----
 
 void WindowsConsole::ClearEchoLine() {
@@ -446,10 +460,11 @@ uint8_t WindowsConsole::WaitForKey() {
     return key;
   }
   if (keysFromConsole_) return static_cast<uint8_t>(NextConsoleKey(true));
-  if (ended_) return kEndOfInputKey;
-  const int byte = ReadByte();
+  const int byte = ended_ ? -1 : ReadByte();
   CheckBreak();
-  return byte < 0 ? kEndOfInputKey : static_cast<uint8_t>(byte);
+  if (byte >= 0) return static_cast<uint8_t>(byte);
+  endRead_ = true;
+  return kEndOfInputKey;
 }
 
 void WindowsConsole::DiscardKeys() {

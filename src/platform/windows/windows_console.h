@@ -38,9 +38,11 @@ class WindowsConsole : public Console {
   int CursorColumn() override;
   void SetCursorColumn(int column) override;
   void Flush() override;
+  void BeforeChange() override;
   bool KeyPending() override;
   uint8_t ReadKey() override;
   void DiscardKeys() override;
+  bool InputEnded() const override { return endRead_; }
   void Suspend() override;
   void Resume() override;
   void Finish() override;
@@ -87,6 +89,7 @@ class WindowsConsole : public Console {
   int lookahead_ = -1;
   int extended_ = -1;
   bool ended_ = false;
+  bool endRead_ = false;  // a read has given kEndOfInputKey
   bool finished_ = false;
 };
 

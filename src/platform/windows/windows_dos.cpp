@@ -7,7 +7,6 @@
 #include <cstring>
 #include <numeric>
 
-#include "platform/break_flag.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/windows/wide.h"
@@ -384,11 +383,6 @@ std::string WindowsDos::GetCurrentDirectory(char drive) {
   WinDrive* found = FindDrive(drive == 0 ? current_ : drive);
   if (found == nullptr) return std::string(1, UpCaseAscii(drive)) + ":\\";
   return found->currentDir;
-}
-
-bool WindowsDos::BeforeChange() {
-  if (console_ != nullptr) console_->Flush();
-  return !BreakRaised();
 }
 
 void WindowsDos::Forget(const std::wstring& dir) {
@@ -768,7 +762,6 @@ bool IsListedEntry(HANDLE h, const WindowsDos::ViewEntry& entry, BY_HANDLE_FILE_
 }  // namespace
 
 int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
-  if (!BeforeChange()) return kAccessDenied;
   Resolved r;
   int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
@@ -818,7 +811,6 @@ int WindowsDos::ResolveWritableLeaf(const std::string& path, Resolved& r) {
 }
 
 int WindowsDos::CreateFile(const std::string& path) {
-  if (!BeforeChange()) return kAccessDenied;
   MakeHomeFor(path);
   Resolved r;
   int code = ResolveWritableLeaf(path, r);
@@ -861,7 +853,6 @@ int WindowsDos::CreateFile(const std::string& path) {
 }
 
 int WindowsDos::DeleteFileWiped(const std::string& path) {
-  if (!BeforeChange()) return kNotStarted;
   Resolved r;
   int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
@@ -903,7 +894,6 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
 }
 
 int WindowsDos::RemoveDirectory(const std::string& path) {
-  if (!BeforeChange()) return kAccessDenied;
   Resolved r;
   int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/windows/win32.h"
 
@@ -101,10 +100,6 @@ class WindowsDos : public Dos {
   static bool Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
                      std::string& error);
   ~WindowsDos() override;
-  // The console whose output must still be writable before each change:
-  // what it holds back is written first, and an output that has gone is
-  // the user's break, taken before anything is changed.
-  void GuardChangesWith(Console* console) { console_ = console; }
 
   // The host path of the entry a DOS path names; kOk or a DOS code.
   int HostPathOf(const std::string& dosPath, std::wstring& hostPath);
@@ -192,10 +187,7 @@ class WindowsDos : public Dos {
   // The entry of a kept view, or null.
   ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
   int Resolve(const std::string& path, bool wantParent, Resolved& out, Use use = Use::kLook);
-  // What every change does first: the console's held output written. False
-  // when the user's break is raised (the output may have gone just now):
-  // the change is not made, and the break takes effect at the next output.
-  bool BeforeChange();
+
   // Resolves a file that is to be written whole (made, or cut and written
   // again): a new one needs a valid DOS name; an existing one must be a
   // plain file that is not read-only; the drive must be writable.
@@ -209,7 +201,6 @@ class WindowsDos : public Dos {
   Options options_;
   std::vector<WinDrive> drives_;
   std::vector<FileIdentity> systemIds_;
-  Console* console_ = nullptr;
   std::vector<unsigned char> listing_;  // the buffer of the directory listings
   char current_ = 0;
   // The views of the directories most recently listed, newest first.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -218,7 +219,8 @@ TEST(TerminalScreenTest, DeleteLineAndColumnMovesUseTheTerminalSequences) {
 }
 
 // After the end of the input every key read gives "N", which both editions
-// take as No and a pause as any key; the run goes on to its normal end.
+// take as No and a pause as any key; the run goes on to its normal end, and
+// the console tells that its answers came from the end.
 TEST_F(ConsoleTest, ByteStreamKeysAndTheEndOfInput) {
   Pipe out;
   Pipe in;
@@ -235,7 +237,10 @@ TEST_F(ConsoleTest, ByteStreamKeysAndTheEndOfInput) {
   EXPECT_EQ(console.ReadKey(), ';');
   EXPECT_EQ(console.ReadKey(), 'n');
   EXPECT_FALSE(console.KeyPending());
+  // Seeing the end is not reading it: only a read that gives its No counts.
+  EXPECT_FALSE(console.InputEnded());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(console.ReadKey(), 'N');
+  EXPECT_TRUE(console.InputEnded());
   EXPECT_FALSE(console.KeyPending());
   EXPECT_FALSE(dos::BreakRaised());
   console.Write("No\r\n");
@@ -313,18 +318,110 @@ TEST_F(ConsoleTest, AnOutputWhoseReaderHasGoneIsABreakAtOnce) {
   }
 }
 
-// An output that fails for another reason (a full disk) is no break: the
-// lines are dropped and the run goes on.
-TEST_F(ConsoleTest, AFullOutputIsNoBreak) {
+// An output that cannot be written for any other reason is the user's
+// break as well, at the first line written, on either screen: a full
+// device, and a descriptor that takes no writes (as a closed one, and as
+// the program holds a standard output it was started without).
+TEST_F(ConsoleTest, AnOutputThatCannotBeWrittenIsABreakAtOnce) {
+  const struct {
+    const char* name;
+    const char* device;
+    int mode;
+  } outputs[] = {{"full", "/dev/full", O_WRONLY}, {"closed", "/dev/null", O_RDONLY}};
+  for (const bool terminal : {false, true}) {
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(std::string(terminal ? "terminal screen, " : "transcript screen, ") +
+                   output.name);
+      const int fd = ::open(output.device, output.mode | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      Pipe in;
+      std::unique_ptr<dos::HostScreen> screen;
+      if (terminal) {
+        screen = std::make_unique<dos::TerminalScreen>(fd, CodePage::k437);
+      } else {
+        screen = std::make_unique<dos::TranscriptScreen>(fd, CodePage::k437);
+      }
+      dos::HostConsole console(std::move(screen),
+                               std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+      // The banner: the first line goes out at once, before any change.
+      EXPECT_THROW(console.Write("VELMOR 1.00\r\n"), BreakTaken);
+      console.Write("^C\r\n * User break *\r\n");
+      console.Finish();
+      EXPECT_FALSE(dos::BreakRaised());
+      ::close(fd);
+    }
+  }
+}
+
+// Before each change (a batch of removals) the lines held back go out, so
+// that an output that no longer takes them stops the run before the change.
+TEST_F(ConsoleTest, BeforeAChangeTheHeldLinesGoOutOrTheRunBreaks) {
+  Pipe out;
+  Pipe in;
+  dos::HostConsole console(std::make_unique<dos::TranscriptScreen>(out.writeFd, CodePage::k437),
+                           std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+  console.Write("VELMOR 1.00\r\n");
+  console.Write("File \"C:\\A.$$$\" removed.\r\n");
+  EXPECT_EQ(out.Take(), "VELMOR 1.00\n");
+  console.BeforeChange();
+  EXPECT_EQ(out.Take(), "File \"C:\\A.$$$\" removed.\n");
+  console.Write("File \"C:\\B.$$$\" removed.\r\n");
+  out.CloseRead();
+  EXPECT_THROW(console.BeforeChange(), BreakTaken);
+}
+
+// The questions shown on standard error for the person at the keyboard:
+// one that cannot be shown there is the user's break at the key read, and
+// the transcript still takes the break's lines.
+TEST_F(ConsoleTest, AQuestionThatCannotBeShownIsABreak) {
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
+  Pipe out;
   Pipe in;
-  dos::HostConsole console(std::make_unique<dos::TranscriptScreen>(full, CodePage::k437),
-                           std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
-  console.Write(std::string(100000, 'x') + "\r\n");
+  in.Put("y");
+  dos::HostConsole console(
+      std::make_unique<dos::TranscriptScreen>(out.writeFd, CodePage::k437, full),
+      std::make_unique<dos::ByteStreamKeyboard>(in.readFd));
+  console.Write("Found \"C:\\A.BAK\".\r\nErase? ");
+  EXPECT_THROW(console.ReadKey(), BreakTaken);
+  console.Write("^C\r\n");
   console.Finish();
-  EXPECT_FALSE(dos::BreakRaised());
+  EXPECT_EQ(out.Take(), "Found \"C:\\A.BAK\".\nErase? ^C\n");
   ::close(full);
+}
+
+// Standard input and output that the program was started without: they
+// stay as if closed (a read or a write fails as there), and a file opened
+// afterwards never takes their numbers, so no file receives the screen.
+void StartWithoutInputAndOutput() {
+  ::close(STDIN_FILENO);
+  ::close(STDOUT_FILENO);
+  std::string error;
+  if (!dos::OccupyClosedStandardDescriptors(error)) ::_exit(2);
+  const int file = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  char byte = 0;
+  const bool writeFails = ::write(STDOUT_FILENO, "x", 1) < 0 && errno == EBADF;
+  const bool readFails = ::read(STDIN_FILENO, &byte, 1) < 0 && errno == EBADF;
+  ::_exit(file > STDERR_FILENO && writeFails && readFails ? 0 : 1);
+}
+
+TEST(StandardDescriptorsDeathTest, OnesClosedAtStartStayClosedAndKeepTheirNumbers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartWithoutInputAndOutput(), ::testing::ExitedWithCode(0), "");
+}
+
+// The first lines written (the banner) go out at once, so that an output
+// that cannot be written is found before anything else; later ones are
+// held back and go out in blocks.
+TEST(TranscriptScreenTest, TheFirstLinesGoOutAtOnceLaterOnesInBlocks) {
+  Pipe out;
+  dos::TranscriptScreen screen(out.writeFd, CodePage::k437);
+  screen.Write("VELMOR 1.00\r\n");
+  EXPECT_EQ(out.Take(), "VELMOR 1.00\n");
+  screen.Write("Will be scan on C:\r\n");
+  EXPECT_EQ(out.Take(), "");
+  screen.BeforeKeyRead();
+  EXPECT_EQ(out.Take(), "Will be scan on C:\n");
 }
 
 // The transcript holds final lines back and writes them in blocks: what it

@@ -53,6 +53,7 @@ class LinuxDosTest : public ::testing::Test {
     EXPECT_TRUE(dos::ParseDriveMap(map, options.drives, error)) << error;
     options.codePage = cp;
     options.threads = threads;
+    options.showHostNames = showHostNames;
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
@@ -103,6 +104,7 @@ class LinuxDosTest : public ::testing::Test {
   std::unique_ptr<dos::LinuxDos> layer;
   std::string error;
   unsigned threads = 1;  // of the next Start
+  bool showHostNames = true;  // of the next Start
 
  private:
   std::string savedCwd_;
@@ -1102,6 +1104,46 @@ TEST_F(LinuxDosTest, GivesPathInDosFormWithOnlyDirectoriesItCanName) {
   EXPECT_EQ(layer->GetEnv("PATH"), "C:\\BIN;C:\\BIN;C:\\");
   EXPECT_EQ(layer->GetEnv("VELMOR_TEST_VALUE"), "a:b;c");
   EXPECT_EQ(layer->GetEnv("VELMOR_TEST_UNSET"), "");
+}
+
+// The host path below the drive's root, in the code page, for a DOS path
+// that hides it: an alias or a converted character on the way, or another
+// name of the directory that upper-cases alike.
+TEST_F(LinuxDosTest, GivesTheHostPathWhereTheDosPathHidesIt) {
+  for (const char* dir : {"c/docs", "c/Old Logs", "c/twin"}) tree.MakeDir(dir);
+  tree.WriteFile("c/docs/plain.bak", "p");
+  tree.WriteFile("c/docs/my notes.bak~", "m");
+  tree.WriteFile("c/Old Logs/app.tmp", "a");
+  tree.WriteFile("c/caf\xC3\xA9.txt", "c");
+  tree.WriteFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  tree.WriteFile("c/twin/Foo.bak", "F");
+  tree.WriteFile("c/twin/foo.bak", "f");
+  tree.WriteFile("c/twin/bar.bak", "b");
+  StartC();
+  const struct {
+    const char* dos;
+    const char* shown;
+  } cases[] = {
+      {"C:\\DOCS\\PLAIN.BAK", ""},
+      {"C:\\DOCS", ""},
+      {"C:\\DOCS\\MYNO~JS4.BA_", "docs/my notes.bak~"},
+      {"C:\\OLDL~77L\\APP.TMP", "Old Logs/app.tmp"},
+      {"C:\\OLDL~77L\\", "Old Logs"},
+      {"C:\\CAF\x90.TXT", "caf\x82.txt"},  // e-acute in code page 437
+      {"C:\\__~4I9.TXT", "??.txt"},          // not in the page
+      {"C:\\TWIN\\FOO.BAK", "twin/Foo.bak"},
+      {"C:\\TWIN\\FOO~EQF.BAK", "twin/foo.bak"},
+      {"C:\\TWIN\\BAR.BAK", ""},
+      {"C:\\DOCS\\GONE.BAK", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(layer->HostPathToShow(c.dos), c.shown);
+  }
+  showHostNames = false;  // VELMOR_HOSTNAMES=0
+  layer.reset();
+  StartC();
+  EXPECT_EQ(layer->HostPathToShow("C:\\DOCS\\MYNO~JS4.BA_"), "");
 }
 
 TEST_F(LinuxDosTest, CommandTailJoinsTheArgumentsInTheCodePage) {

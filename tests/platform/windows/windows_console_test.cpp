@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,7 +16,6 @@
 #include "platform/code_page.h"
 #include "platform/windows/win_tree.h"
 #include "platform/windows/windows_console.h"
-#include "platform/windows/windows_dos.h"
 
 namespace {
 
@@ -168,25 +166,13 @@ TEST_F(WindowsConsoleTest, AClosedConsoleWaitsForTheExitHandler) {
 // velmor.exe /N | head -1: a line that cannot be written is a break before
 // the next change, even while the transcript still holds it back.
 TEST_F(WindowsConsoleTest, AnOutputThatCannotBeWrittenIsABreakBeforeTheNextChange) {
-  tree_.WriteFile("c/x.bak", "x");
   Pipe out;
   out.CloseRead();  // the reader has gone
   const StandardHandle screen(STD_OUTPUT_HANDLE, out.write);
   dos::WindowsConsole console(dos::CodePage::k437);
-  wchar_t cwd[MAX_PATH];
-  ::GetCurrentDirectoryW(MAX_PATH, cwd);
-  ASSERT_TRUE(::SetCurrentDirectoryW(tree_.Wide("c").c_str()));
-  dos::WindowsDos::Options options;
-  std::string error;
-  ASSERT_TRUE(dos::ParseWindowsDriveMap("C=" + tree_.Path("c"), options.drives, error));
-  std::unique_ptr<dos::WindowsDos> dos;
-  ASSERT_TRUE(dos::WindowsDos::Create(options, dos, error)) << error;
-  ::SetCurrentDirectoryW(cwd);
-  dos->GuardChangesWith(&console);
   console.Write("Found file \"C:\\X.BAK\".\r\n");  // held
-  EXPECT_EQ(dos->DeleteFileWiped("C:\\X.BAK"), dos::kNotStarted);
-  EXPECT_EQ(tree_.ReadFile("c/x.bak"), "x");
-  EXPECT_THROW(console.Write("File removed.\r\n"), BreakTaken);
+  EXPECT_FALSE(dos::BreakRaised());
+  EXPECT_THROW(console.BeforeChange(), BreakTaken);
 }
 
 // A program started with no standard output at all changes nothing: its
@@ -196,6 +182,35 @@ TEST_F(WindowsConsoleTest, NoStandardOutputIsABreakAtTheFirstLine) {
   dos::WindowsConsole console(dos::CodePage::k437);
   EXPECT_TRUE(dos::BreakRaised());
   EXPECT_THROW(console.Write("VELMOR\r\n"), BreakTaken);
+}
+
+// A redirected input: its bytes are the keys, and once a read has met its
+// end every read gives "N" and the console says the input has ended.
+TEST_F(WindowsConsoleTest, TheEndOfARedirectedInputAnswersNoAndIsTold) {
+  const std::wstring keys = tree_.Wide("keys.txt");
+  HANDLE file = ::CreateFileW(keys.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ::WriteFile(file, "y", 1, &wrote, nullptr);
+  ::CloseHandle(file);
+  HANDLE in = ::CreateFileW(keys.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(in, INVALID_HANDLE_VALUE);
+  const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, in);
+  RedirectedOutput out(tree_.Wide("transcript.txt"));
+  {
+    dos::WindowsConsole console(dos::CodePage::k437);
+    EXPECT_EQ(console.ReadKey(), 'y');
+    EXPECT_FALSE(console.InputEnded());
+    EXPECT_EQ(console.ReadKey(), 'N');
+    EXPECT_EQ(console.ReadKey(), 'N');
+    EXPECT_TRUE(console.InputEnded());
+    console.Finish();
+  }
+  ::SetStdHandle(STD_INPUT_HANDLE, saved);
+  ::CloseHandle(in);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Windows program's break under Wine, at each question once it is
 // shown: Ctrl-C (SIGINT), and SIGTERM and SIGHUP handed on as Ctrl-C (see
-// preload/break_signals.cpp), end the run at once, while the keys' pipe
+// tests/windows/velmor_wine.sh.in), end the run at once, while the keys' pipe
 // is still open (the program waits for a key of a pipe, whose read cannot
 // be cut short), with "^C", " * User break *" and exit code 255, and leave
 // VELMOR.CFG as it was and every file whole.

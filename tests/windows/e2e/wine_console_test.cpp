@@ -62,8 +62,12 @@ TEST(WindowsOutput, QuestionsShowOnStandardErrorWhileTheOutputIsAFile) {
                      shows("Erase?");
   const std::string question = TmuxCapture(tmux);
   // No to the backup, and to saving it in the list.
-  if (asked) EXPECT_EQ(std::system((tmux + " send-keys n").c_str()), 0);
-  if (asked && shows("save new elements?")) EXPECT_EQ(std::system((tmux + " send-keys n").c_str()), 0);
+  if (asked) {
+    EXPECT_EQ(std::system((tmux + " send-keys n").c_str()), 0);
+  }
+  if (asked && shows("save new elements?")) {
+    EXPECT_EQ(std::system((tmux + " send-keys n").c_str()), 0);
+  }
   const bool ended = WaitUntil([&] { return !tree.ReadFile("rc").empty(); }, 20000);
   EXPECT_EQ(std::system((tmux + " kill-server > /dev/null 2>&1").c_str()), 0);
   ASSERT_TRUE(asked) << question;

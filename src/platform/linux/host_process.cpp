@@ -1,6 +1,7 @@
-// The process side of the Linux Dos: the environment (PATH in DOS form),
-// the command tail, the executable's DOS path and image, the start of a
-// child program, and the end of the program.
+// The process side: environment, command tail, the program's image, Exec
+// and the end of the program.
+#include "platform/linux/host_process.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,10 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/linux/drive_map.h"
 #include "platform/linux/host_errno.h"
-#include "platform/linux/linux_dos.h"
 
 extern char** environ;
 
@@ -53,112 +55,9 @@ std::string ArgumentInCodePage(std::string_view arg, CodePage cp) {
   return out;
 }
 
-std::string DirectoryOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
-std::string LastComponent(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
-// An absolute host directory without ".", ".." or a trailing slash.
-std::string NormalDirectory(const std::string& dir) {
-  std::string normal = std::filesystem::path(dir).lexically_normal().string();
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return normal;
-}
-
-std::string JoinDos(const std::string& dir, const std::string& name) {
-  return dir.back() == '\\' ? dir + name : dir + '\\' + name;
-}
-
-// Makes the directory and its missing parents, private to the user as a
-// configuration directory is. False (errno set) when one cannot be made.
-bool MakeDirectories(const std::string& dir) {
-  size_t pos = 1;
-  while (pos <= dir.size()) {
-    size_t end = dir.find('/', pos);
-    if (end == std::string::npos) end = dir.size();
-    const std::string part = dir.substr(0, end);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    pos = end + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool LinuxDos::FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
-                               bool& missing) {
-  if (hostDir.empty() || hostDir[0] != '/') return false;
-  std::string existing = NormalDirectory(hostDir);
-  std::vector<std::string> toMake;  // innermost first
-  struct stat st;
-  while (::stat(existing.c_str(), &st) != 0) {
-    if (errno != ENOENT || existing == "/") return false;
-    toMake.push_back(LastComponent(existing));
-    existing = DirectoryOf(existing);
-  }
-  char resolved[PATH_MAX];
-  if (!S_ISDIR(st.st_mode) || ::realpath(existing.c_str(), resolved) == nullptr ||
-      DosPathOf(resolved, dosPath) != kOk) {
-    return false;
-  }
-  missing = !toMake.empty();
-  // The first missing directory gets the name that the view of its
-  // existing parent would give it; each one below is alone in its parent.
-  std::vector<std::string> parentNames;
-  if (missing) {
-    const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat dirStat;
-    std::shared_ptr<DirView> view;
-    if (fd >= 0 && ::fstat(fd, &dirStat) == 0 &&
-        ReadDirView(fd, dirStat, codePage_, *mounts_, view, true) == kOk) {
-      for (size_t i = 0; i < view->Size(); ++i) parentNames.push_back(view->At(i).hostName);
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  for (auto it = toMake.rbegin(); it != toMake.rend(); ++it) {
-    parentNames.push_back(*it);
-    std::vector<std::string_view> names(parentNames.begin(), parentNames.end());
-    dosPath = JoinDos(dosPath, AssignDosNames(names, codePage_).back());
-    parentNames.clear();
-  }
-  return WithinDirLimit(dosPath);
-}
-
-void LinuxDos::ChooseHome(const std::string& askedHome) {
-  bool missing = false;
-  std::string dos;
-  if (FutureDosPathOf(askedHome, dos, missing)) {
-    homeDos_ = dos;
-    if (missing) homeToMake_ = NormalDirectory(askedHome);
-    return;
-  }
-  char resolved[PATH_MAX];
-  if (::realpath(programFile_.c_str(), resolved) != nullptr &&
-      DosPathOf(DirectoryOf(resolved), dos) == kOk && WithinDirLimit(dos)) {
-    homeDos_ = dos;
-    return;
-  }
-  homeDos_ = startupDir_;
-}
-
-void LinuxDos::MakeHomeFor(const std::string& path) {
-  if (homeToMake_.empty()) return;
-  DosPath file, home;
-  if (Parse(path, file) != kOk || file.parts.empty() || Parse(homeDos_, home) != kOk) {
-    return;
-  }
-  file.parts.pop_back();
-  if (file.drive != home.drive || file.parts != home.parts) return;
-  if (file.drive->readOnly) return;  // the write is refused as it is
-  if (MakeDirectories(homeToMake_)) homeToMake_.clear();
-}
-
-std::string LinuxDos::GetEnv(const std::string& name) {
+std::string HostProcess::GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (name != "PATH") return value == nullptr ? std::string() : value;
 
@@ -178,37 +77,31 @@ std::string LinuxDos::GetEnv(const std::string& name) {
     std::string dir;
     if (::realpath(entry.c_str(), resolved) != nullptr &&
         ::stat(resolved, &st) == 0 && S_ISDIR(st.st_mode) &&
-        DosPathOf(resolved, dir) == kOk && WithinDirLimit(dir)) {
+        paths_.DosPathOf(resolved, dir) == kOk && WithinDirLimit(dir)) {
       if (!dosPath.empty()) dosPath += ';';
       dosPath += dir;
-      homeOnPath = homeOnPath || dir == homeDos_;
+      homeOnPath = homeOnPath || dir == home_.DosDir();
     }
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
   if (!homeOnPath) {
     if (!dosPath.empty()) dosPath += ';';
-    dosPath += homeDos_;
+    dosPath += home_.DosDir();
   }
   return dosPath;
 }
 
-std::string LinuxDos::CommandTail() {
+std::string HostProcess::CommandTail() {
   std::string tail;
   for (size_t i = 0; i < args_.size(); ++i) {
     if (i > 0) tail += ' ';
-    tail += ArgumentInCodePage(args_[i], codePage_);
+    tail += ArgumentInCodePage(args_[i], cp_);
   }
   return tail;
 }
 
-// The program's home stands for the directory of VELMOR.EXE; the image
-// that the integrity check reads is still the running program's file.
-std::string LinuxDos::ExecutablePath() {
-  return JoinDos(homeDos_, "VELMOR.EXE");
-}
-
-int LinuxDos::ReadExecutableImage(std::string& image) {
+int HostProcess::ReadExecutableImage(std::string& image) {
   const int fd = ::open(programFile_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DosCodeOf(errno);
   // Read straight into the image, all of it in one read where the file
@@ -238,7 +131,7 @@ int LinuxDos::ReadExecutableImage(std::string& image) {
   return kOk;
 }
 
-int LinuxDos::Exec(const std::string& program, const std::string& tail) {
+int HostProcess::Exec(const std::string& program, const std::string& tail) {
   // The program may change the tree: nothing read before it is used.
   if (readAhead_) readAhead_->Forget();
   std::vector<std::string> words = WordsOf(tail);
@@ -251,7 +144,7 @@ int LinuxDos::Exec(const std::string& program, const std::string& tail) {
   // file with /bin/sh, the item's host path as its argument.
   if (words.size() != 3 || UpCase(words[0]) != "/C") return kFileNotFound;
   std::string batch, item;
-  int code = HostPathOf(words[1], batch);
+  int code = paths_.HostPathOf(words[1], batch);
   if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
   // Only a regular file is run: a FIFO would hold the shell, and a link is
   // never followed.
@@ -260,13 +153,13 @@ int LinuxDos::Exec(const std::string& program, const std::string& tail) {
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
   std::string itemPath = words[2];
   if (itemPath.size() > 3 && itemPath.back() == '\\') itemPath.pop_back();
-  code = HostPathOf(itemPath, item);
+  code = paths_.HostPathOf(itemPath, item);
   if (code != kOk) return code == kPathNotFound ? kPathNotFound : kFileNotFound;
   return RunChild("/bin/sh", {"/bin/sh", batch, item}, false);
 }
 
-int LinuxDos::RunChild(const std::string& file,
-                       const std::vector<std::string>& args, bool searchPath) {
+int HostProcess::RunChild(const std::string& file,
+                          const std::vector<std::string>& args, bool searchPath) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -303,10 +196,18 @@ int LinuxDos::RunChild(const std::string& file,
   }
 }
 
-void LinuxDos::Terminate(int exitCode) {
+void HostProcess::Terminate(int exitCode) {
   if (readAhead_) readAhead_->Stop();  // and none is waited for
   if (console_) console_->Finish();
   std::exit(exitCode);
+}
+
+std::string HostProcess::UpCase(const std::string& name) const {
+  std::string upper(name);
+  for (char& c : upper) {
+    c = static_cast<char>(DosUpCase(cp_, static_cast<uint8_t>(c)));
+  }
+  return upper;
 }
 
 }  // namespace dos

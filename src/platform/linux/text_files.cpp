@@ -1,15 +1,17 @@
-// Text files of the Linux Dos: reading lines (CR LF or a bare LF, 255 bytes
-// kept, Ctrl-Z ends the file), appending to an existing file, and replacing
-// a file through a hidden temporary file that is renamed over it only when
-// all of it reached the disk.
+// The text files: the line reader, the appender and the replacer.
+#include "platform/linux/text_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/dos_names.h"
+#include "platform/linux/beneath_root.h"
 #include "platform/linux/host_errno.h"
-#include "platform/linux/linux_dos.h"
+#include "platform/linux/unseen_file.h"
+#include "platform/linux/view_cache.h"
 #include "platform/text_lines.h"
 
 namespace dos {
@@ -54,9 +56,7 @@ int OpenRegular(int dirFd, const std::string& host, int flags, int& code) {
   return fd;
 }
 
-}  // namespace
-
-class LinuxDos::Reader : public LineReader {
+class Reader : public LineReader {
  public:
   explicit Reader(int fd) : fd_(fd) {}
   ~Reader() override { ::close(fd_); }
@@ -77,7 +77,7 @@ class LinuxDos::Reader : public LineReader {
 };
 
 // Lines are gathered and written in blocks; Close writes the rest and syncs.
-class LinuxDos::Appender : public TextWriter {
+class Appender : public TextWriter {
  public:
   explicit Appender(int fd) : fd_(fd) {}
   ~Appender() override {
@@ -116,11 +116,11 @@ class LinuxDos::Appender : public TextWriter {
 // Writes a hidden temporary file beside the target; Close puts it in place
 // of the target. On any failure, or when destroyed without Close, the
 // temporary goes and the old file stays exactly as it was.
-class LinuxDos::Replacer : public TextWriter {
+class Replacer : public TextWriter {
  public:
-  Replacer(LinuxDos& dos, DirRef ref, std::string target, std::string dosName,
+  Replacer(DirRef ref, std::string target, std::string dosName,
            std::string temporary, int fd, bool existed, const struct stat& old)
-      : dos_(dos), ref_(std::move(ref)), target_(std::move(target)),
+      : ref_(std::move(ref)), target_(std::move(target)),
         dosName_(std::move(dosName)), stem_("." + target_ + "."),
         temporary_(std::move(temporary)), fd_(fd), existed_(existed), old_(old) {}
   ~Replacer() override {
@@ -149,7 +149,7 @@ class LinuxDos::Replacer : public TextWriter {
     fd_ = -1;
     if (code != kOk) {
       if (!temporary_.empty()) ::unlinkat(dirFd, temporary_.c_str(), 0);
-      dos_.TouchView(ref_);
+      TouchView(ref_);
       return code;
     }
     code = SyncCode(dirFd);
@@ -193,19 +193,18 @@ class LinuxDos::Replacer : public TextWriter {
         view.Add(std::move(entry));
       }
     } else {
-      dos_.Restat(ref_, index, st);
+      Restat(ref_, index, st);
     }
-    dos_.TouchView(ref_);
+    TouchView(ref_);
   }
 
   void Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlinkat(ref_.dir->fd, temporary_.c_str(), 0);
-    dos_.TouchView(ref_);
+    TouchView(ref_);
   }
 
-  LinuxDos& dos_;
   DirRef ref_;
   std::string target_;
   std::string dosName_;
@@ -219,7 +218,9 @@ class LinuxDos::Replacer : public TextWriter {
   bool closed_ = false;
 };
 
-void LinuxDos::RemoveLeftovers(DirRef& ref, const std::string& stem) {
+// Removes the hidden files of a rewrite (stem) that an ended process
+// left in ref's directory.
+void RemoveLeftovers(DirRef& ref, const std::string& stem) {
   DirView& view = *ref.view;
   bool removed = false;
   for (size_t i = 0; i < view.Size(); ++i) {
@@ -239,12 +240,14 @@ void LinuxDos::RemoveLeftovers(DirRef& ref, const std::string& stem) {
   if (removed) TouchView(ref);
 }
 
-int LinuxDos::OpenTextRead(const std::string& path,
-                           std::unique_ptr<TextReader>& reader) {
+}  // namespace
+
+int TextFiles::OpenTextRead(const std::string& path,
+                            std::unique_ptr<TextReader>& reader) {
   reader.reset();
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index);
+  int code = paths_.ResolveEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone || ref.view->At(index).kind != EntryKind::kFile) {
     return kAccessDenied;
@@ -255,13 +258,12 @@ int LinuxDos::OpenTextRead(const std::string& path,
   return kOk;
 }
 
-int LinuxDos::OpenTextAppend(const std::string& path,
-                             std::unique_ptr<TextWriter>& writer) {
+int TextFiles::OpenTextAppend(const std::string& path,
+                              std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(path, ref, index);
+  int code = paths_.ResolveEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;
   const ViewEntry& entry = ref.view->At(index);
@@ -275,14 +277,13 @@ int LinuxDos::OpenTextAppend(const std::string& path,
   return kOk;
 }
 
-int LinuxDos::OpenTextReplace(const std::string& path,
-                              std::unique_ptr<TextWriter>& writer) {
+int TextFiles::OpenTextReplace(const std::string& path,
+                               std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  MakeHomeFor(path);
   DirRef ref;
   size_t index = DirView::kNone;
   std::string leaf;
-  int code = ResolveParent(path, ref, index, leaf);
+  int code = paths_.ResolveParent(path, ref, index, leaf);
   if (code != kOk) return code;
   if (leaf.empty()) return kAccessDenied;
 
@@ -299,8 +300,8 @@ int LinuxDos::OpenTextReplace(const std::string& path,
     }
     target = entry.hostName;
   } else {
-    target = CodePageToUtf8(codePage_, leaf);
-    if (!IsValidDosName(leaf) || HostNameToDos(target, codePage_) != leaf) {
+    target = CodePageToUtf8(cp_, leaf);
+    if (!IsValidDosName(leaf) || HostNameToDos(target, cp_) != leaf) {
       return kPathNotFound;
     }
   }
@@ -317,7 +318,7 @@ int LinuxDos::OpenTextReplace(const std::string& path,
   int fd = -1;
   code = MakeUnseenFile(ref.dir->fd, stem, mode, temporary, fd);
   if (code != kOk) return code;
-  writer = std::make_unique<Replacer>(*this, std::move(ref), target, leaf,
+  writer = std::make_unique<Replacer>(std::move(ref), target, leaf,
                                       temporary, fd, existed, old);
   return kOk;
 }

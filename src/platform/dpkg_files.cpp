@@ -1,0 +1,207 @@
+// Reading dpkg's records of installed paths.
+#include "platform/dpkg_files.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace dos {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kLargestRecord = size_t{1} << 28;
+constexpr std::string_view kListSuffix = ".list";
+
+fs::path InfoDir(const fs::path& root) { return root / "var" / "lib" / "dpkg" / "info"; }
+fs::path Diversions(const fs::path& root) { return root / "var" / "lib" / "dpkg" / "diversions"; }
+
+// A recorded path as the set holds it: relative to the root, "" for the
+// root itself ("/." in the records); false for a line that is no path.
+bool RelativeRecord(std::string_view line, std::string_view& path) {
+  if (line.empty() || line.front() != '/') return false;
+  line.remove_prefix(1);
+  if (line == ".") line = {};
+  while (!line.empty() && line.back() == '/') line.remove_suffix(1);
+  path = line;
+  return true;
+}
+
+// Calls take(path) for each recorded path of a record file.
+template <typename Take>
+bool EachRecordedPath(std::string_view text, Take&& take) {
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view path;
+    if (RelativeRecord(text.substr(0, end), path) && take(path)) return true;
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return false;
+}
+
+// The links at the top of the root that lead to a directory within it:
+// each name with the path it stands for ("bin" -> "usr/bin").
+std::vector<std::pair<std::string, std::string>> TopLinks(FileSource& files,
+                                                          const fs::path& root) {
+  std::vector<std::pair<std::string, std::string>> links;
+  std::vector<std::string> names;
+  if (files.ListNames(root, names) != FileRead::kRead) return links;
+  for (const std::string& name : names) {
+    fs::path entry, target;
+    if (!PathFromBytes(name, entry)) continue;
+    if (files.KindOf(root / entry, false) != EntryKind::kLink) continue;
+    if (!files.ReadLink(root / entry, target)) continue;
+    const fs::path within = target.relative_path().lexically_normal();
+    std::string bytes;
+    if (!BytesOfPath(within, bytes)) continue;
+    if (fs::path::preferred_separator != '/') {
+      std::replace(bytes.begin(), bytes.end(), static_cast<char>(fs::path::preferred_separator), '/');
+    }
+    while (!bytes.empty() && bytes.back() == '/') bytes.pop_back();
+    if (bytes.empty() || bytes == "." || bytes == ".." ||
+        bytes.compare(0, 3, "../") == 0 || bytes == name) {
+      continue;
+    }
+    links.emplace_back(name, std::move(bytes));
+  }
+  return links;
+}
+
+// The names of the record files: the packages' lists, then the diversions.
+bool RecordFiles(FileSource& files, const fs::path& root,
+                 std::vector<fs::path>& records, bool& database) {
+  std::vector<std::string> names;
+  const FileRead listed = files.ListNames(InfoDir(root), names);
+  database = listed != FileRead::kMissing;
+  if (listed != FileRead::kRead) return listed == FileRead::kMissing;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    fs::path path;
+    if (name.size() <= kListSuffix.size() ||
+        name.compare(name.size() - kListSuffix.size(), kListSuffix.size(), kListSuffix) != 0 ||
+        !PathFromBytes(name, path)) {
+      continue;
+    }
+    records.push_back(InfoDir(root) / path);
+  }
+  return true;
+}
+
+// Reads one record file; a missing diversions file is an empty one.
+FileRead ReadRecord(FileSource& files, const fs::path& root, const fs::path& record,
+                    std::string& text) {
+  const FileRead read = files.ReadWhole(record, kLargestRecord, text);
+  if (read == FileRead::kMissing && record == Diversions(root)) {
+    text.clear();
+    return FileRead::kRead;
+  }
+  return read;
+}
+
+// Adds a recorded path, and the same path through a top link's target.
+void AddRecorded(PathSet& paths, std::string_view path,
+                 const std::vector<std::pair<std::string, std::string>>& links,
+                 std::string& aliased) {
+  paths.Add(path);
+  const std::string_view first = path.substr(0, path.find('/'));
+  for (const auto& [name, target] : links) {
+    if (first != name) continue;
+    aliased.assign(target);
+    aliased.append(path.substr(first.size()));
+    paths.Add(aliased);
+  }
+}
+
+bool IsAtOrBelow(std::string_view path, std::string_view dir) {
+  if (dir.empty()) return true;
+  return path.size() >= dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+// Whether a record file names a path at or below dir ("" for the root):
+// a line that is "/" + dir, or begins with "/" + dir + "/". A searcher
+// skips through the text rather than taking it line by line.
+bool RecordsUnder(std::string_view text, const std::string& line) {
+  if (line.size() == 1) return EachRecordedPath(text, [](std::string_view) { return true; });
+  const std::boyer_moore_horspool_searcher searcher(line.begin(), line.end());
+  for (auto at = text.begin();;) {
+    const auto found = std::search(at, text.end(), searcher);
+    if (found == text.end()) return false;
+    const auto after = found + static_cast<std::ptrdiff_t>(line.size());
+    const bool lineStart = found == text.begin() || found[-1] == '\n';
+    const bool pathEnd = after == text.end() || *after == '/' || *after == '\n';
+    if (lineStart && pathEnd) return true;
+    at = found + 1;
+  }
+}
+
+// Each directory as the records may spell it: itself and, below a top
+// link's target, through the link ("usr/bin/x" also as "bin/x").
+std::vector<std::string> RecordedSpellings(
+    const std::vector<std::string>& directories,
+    const std::vector<std::pair<std::string, std::string>>& links) {
+  std::vector<std::string> spellings;
+  for (const std::string& dir : directories) {
+    spellings.push_back(dir);
+    for (const auto& [name, target] : links) {
+      if (!dir.empty() && IsAtOrBelow(dir, target)) {
+        spellings.push_back(name + dir.substr(target.size()));
+      }
+    }
+  }
+  return spellings;
+}
+
+}  // namespace
+
+InstalledPaths LoadInstalledPaths(FileSource& files, const fs::path& root) {
+  InstalledPaths installed;
+  std::vector<fs::path> records;
+  bool database = false;
+  const bool listed = RecordFiles(files, root, records, database);
+  if (!database) return installed;
+  installed.state = InstalledPaths::kListed;
+  if (!listed) {
+    installed.state = InstalledPaths::kUnreadable;
+    installed.problem = "the list of dpkg's records cannot be read";
+    return installed;
+  }
+  records.push_back(Diversions(root));
+  const auto links = TopLinks(files, root);
+  std::string text, aliased;
+  for (const fs::path& record : records) {
+    if (ReadRecord(files, root, record, text) != FileRead::kRead) {
+      installed.state = InstalledPaths::kUnreadable;
+      BytesOfPath(record, installed.problem);
+      continue;
+    }
+    EachRecordedPath(text, [&](std::string_view path) {
+      AddRecorded(installed.paths, path, links, aliased);
+      return false;
+    });
+  }
+  return installed;
+}
+
+bool InstalledPathsMayLieUnder(FileSource& files, const fs::path& root,
+                               const std::vector<std::string>& directories) {
+  std::vector<fs::path> records;
+  bool database = false;
+  if (!RecordFiles(files, root, records, database)) return true;
+  if (!database || directories.empty()) return false;
+  records.push_back(Diversions(root));
+  std::vector<std::string> lines;  // "/" + each spelling
+  for (const std::string& dir : RecordedSpellings(directories, TopLinks(files, root))) {
+    lines.push_back("/" + dir);
+  }
+  std::string text;
+  for (const fs::path& record : records) {
+    if (ReadRecord(files, root, record, text) != FileRead::kRead) return true;
+    for (const std::string& line : lines) {
+      if (RecordsUnder(text, line)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace dos

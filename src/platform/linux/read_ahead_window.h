@@ -1,0 +1,223 @@
+// The state that the walk and the read-ahead workers share: the window of
+// directories queued, being read and ready (slots by walk order), the
+// walk's own run of ready slots taken out of it, the work the walk shares
+// out, and the graveyard. Internal to the pool (read_ahead*.cpp).
+//
+// The walk is what every other thread waits for, so it is spared work:
+// - the one lock is held only to move nodes between containers: slots are
+//   made, views measured and handles closed outside it;
+// - when the walk must take the lock it also takes the ready views that
+//   follow in walk order, and takes those later without the lock;
+// - sleeping workers are woken by whoever makes work for them, the walk
+//   only when half of the window is free and never more than one at a
+//   time: each woken worker wakes the next while there is work and room;
+// - the views and handles a worker made are freed and closed by a worker
+//   when the walk lets go of them (the graveyard);
+// - work the walk shares out (Share) comes before any read ahead, and the
+//   walk does its part of it rather than wait.
+// None of these decides what the walk sees: it waits only for a read under
+// way, takes a view only after its own checks (view_cache), and reads a
+// directory itself when nothing is ready; a worker left asleep costs time,
+// never a result.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/code_page.h"
+#include "platform/key_epoch.h"
+#include "platform/linux/dir_handle.h"
+#include "platform/linux/dir_view.h"
+#include "platform/linux/mount_table.h"
+#include "platform/linux/read_ahead.h"
+#include "platform/linux/read_ahead_graveyard.h"
+
+namespace dos {
+namespace ahead {
+
+// The window's lock. It is held for a few hundred nanoseconds at a time, so
+// a thread that finds it taken spins a little before it sleeps: a sleep and
+// a wake-up cost far more than the wait. It excludes as any mutex does.
+class WindowLock {
+ public:
+  WindowLock() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  ~WindowLock() { pthread_mutex_destroy(&mutex_); }
+  WindowLock(const WindowLock&) = delete;
+  WindowLock& operator=(const WindowLock&) = delete;
+  void lock() { pthread_mutex_lock(&mutex_); }
+  void unlock() { pthread_mutex_unlock(&mutex_); }
+
+ private:
+  pthread_mutex_t mutex_;
+};
+
+enum class Phase { kQueued, kReading, kReady };
+
+struct Slot {
+  Phase phase = Phase::kQueued;
+  uint64_t serial = 0;  // tells a slot from a later one of the same order
+  std::shared_ptr<DirHandle> parent;
+  uint64_t dev = 0;  // the parent's device: a mount point is not read ahead
+  std::string host;
+  std::shared_ptr<DirView> view;
+  std::shared_ptr<DirHandle> handle;  // the directory's own
+  uint64_t keyEpoch = 0;
+  size_t bytes = 0;
+};
+
+using Slots = std::map<WalkOrder, Slot>;
+using Orders = std::set<WalkOrder>;
+
+// Slots with their queue entries, made or freed outside the lock and moved
+// into or out of the window under it: the subdirectories of one directory
+// to be queued (a batch), or what was taken out of the window (removed).
+struct Nodes {
+  Slots slots;
+  Orders queued;
+};
+using Batch = Nodes;
+using Removed = Nodes;
+
+// Work the walk shares out: the indices are taken in turn by whoever runs
+// it, so each runs once; helpers counts the workers inside it, whom the
+// walk waits for before Share returns.
+struct SharedWork {
+  const std::function<void(size_t)>* work = nullptr;
+  size_t count = 0;
+  std::atomic<size_t> next{0};
+  size_t helpers = 0;  // under the window's lock
+
+  void RunAll() {
+    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      (*work)(i);
+    }
+  }
+  bool Waiting() const { return next.load(std::memory_order_relaxed) < count; }
+};
+
+}  // namespace ahead
+
+struct ReadAhead::State {
+  ahead::WindowLock mutex;
+  std::condition_variable_any work;  // a slot queued, room made, or stop
+  std::condition_variable_any done;  // a read finished
+  std::condition_variable_any helped;  // a worker left the shared work
+  ahead::SharedWork* shared = nullptr;  // the walk's, while it shares work out
+  ahead::Slots slots;
+  ahead::Orders queued;
+  size_t held = 0;  // slots being read or ready
+  size_t bytes = 0;
+  std::atomic<uint64_t> serial{0};
+  std::atomic<bool> stop{false};
+  const WalkOrder* awaited = nullptr;  // the read under way the walk waits for
+  size_t workers = 0;
+  size_t sleepers = 0;  // workers waiting for work
+  size_t wakeAt = 1;    // the free slots at which the walk wakes a worker
+  // The walk's own: ready slots taken out of the window in one go, the next
+  // in walk order, so that the walk takes most views without the lock; and
+  // the order it took last. Touched only by the walk's thread.
+  ahead::Slots mine;
+  size_t mineBytes = 0;
+  WalkOrder lastTaken;
+  // The walk's slots stay counted in the window (held, bytes) until the
+  // walk next takes the lock after it has let go of them: what is read
+  // ahead, in the window or the walk's own, stays within the limits.
+  size_t settleDirs = 0;
+  size_t settleBytes = 0;
+  CodePage cp;
+  std::shared_ptr<MountTable> mounts;
+  std::shared_ptr<ahead::Graveyard> grave = std::make_shared<ahead::Graveyard>();
+  const KeyEpoch* keyReads;
+  Limits limits;
+
+  // Gives back what the walk has let go of (under the lock).
+  void Settle() {
+    held -= settleDirs;
+    bytes -= settleBytes;
+    settleDirs = settleBytes = 0;
+  }
+  // The walk lets go of one of its own slots.
+  void LetGo(ahead::Slots::iterator at, ahead::Slots& removed) {
+    mineBytes -= at->second.bytes;
+    settleBytes += at->second.bytes;
+    ++settleDirs;
+    removed.insert(mine.extract(at));
+  }
+
+  bool HasRoom() const { return held < limits.dirs && bytes < limits.bytes; }
+  size_t Room() const { return HasRoom() ? limits.dirs - held : 0; }
+  bool WorkWaiting() const { return !queued.empty() && HasRoom(); }
+  bool SharedWaiting() const { return shared != nullptr && shared->Waiting(); }
+
+  // Takes a slot out of the window into removed, giving back what it held
+  // (a slot being read is the worker's to give back).
+  void Remove(ahead::Slots::iterator at, ahead::Removed& removed) {
+    if (at->second.phase == ahead::Phase::kQueued) {
+      removed.queued.insert(queued.extract(at->first));
+    }
+    if (at->second.phase == ahead::Phase::kReady) {
+      --held;
+      bytes -= at->second.bytes;
+    }
+    removed.slots.insert(slots.extract(at));
+  }
+
+  // Queues the subdirectories of the directory at order (those of the
+  // batch not queued already); how many.
+  size_t Splice(ahead::Batch& batch) {
+    const size_t before = slots.size();
+    slots.merge(batch.slots);
+    // What is left in the batch was queued already.
+    for (const auto& left : batch.slots) batch.queued.erase(left.first);
+    queued.merge(batch.queued);
+    return slots.size() - before;
+  }
+
+  // The next directory to read: in walk order; a single worker leaves the
+  // first to the walk, so that the two read side by side.
+  ahead::Orders::iterator Next() {
+    auto next = queued.begin();
+    if (workers == 1 && queued.size() > 1) ++next;
+    return next;
+  }
+  // Whether one more sleeping worker should be woken for the work queued.
+  bool ShouldWakeWorker() const { return sleepers > 0 && WorkWaiting(); }
+  // The walk wakes a worker only when enough of the window is free.
+  bool WalkShouldWake() const { return ShouldWakeWorker() && Room() >= wakeAt; }
+  // Wakes the walk when it waits for this read (null: for any).
+  void WakeWalk(const WalkOrder* finished) {
+    if (awaited != nullptr && (finished == nullptr || *finished == *awaited)) {
+      done.notify_one();
+    }
+  }
+};
+
+namespace ahead {
+
+// The subdirectories of view (on dev, not version-control ones) as slots
+// to be read below parent.
+Batch ChildrenOf(const WalkOrder& order, const std::shared_ptr<DirHandle>& parent,
+                 uint64_t dev, const DirView& view, std::atomic<uint64_t>& serial);
+// A worker's life: reads what the window queues, helps with shared work,
+// until the pool stops.
+void Work(std::shared_ptr<ReadAhead::State> state);
+
+}  // namespace ahead
+}  // namespace dos

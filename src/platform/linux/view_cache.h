@@ -1,0 +1,97 @@
+// The cache of DOS views of the Linux Dos: the view of each directory the
+// layer has open, kept by device and inode while the directory is
+// unchanged, read again (or brought up to date in place) when it has
+// changed, and taken from the readers ahead of the walk when they have
+// read it. The walk's side of the hand-off with the read-ahead pool lives
+// here too: the handles and views the readers made, and the directories
+// the walk gives them to read.
+//
+// Shortcuts the benchmark asked for, each guarded as its comment says:
+// - the status of a directory from its parent's listing (no fstat),
+//   confirmed by the directory's own "." record;
+// - a view read ahead, taken only when the directory's own fstat shows it
+//   unchanged and it was read after the last key read;
+// - a handle the readers opened, taken only when it was opened after the
+//   last key read (they open below the same parent, without following a
+//   link, as the resolver does);
+// - the view of the directory listed or resolved last, kept alive so that
+//   the change that follows a listing finds it (Matches decides whether it
+//   is still good).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/code_page.h"
+#include "platform/key_epoch.h"
+#include "platform/linux/dir_view.h"
+#include "platform/linux/mount_table.h"
+#include "platform/linux/open_dir.h"
+#include "platform/linux/read_ahead.h"
+
+namespace dos {
+
+class ViewCache {
+ public:
+  // keyReads and readAhead may be null (no key reads counted; nothing read
+  // ahead); both, and mounts, outlive the cache.
+  ViewCache(CodePage cp, MountTable& mounts, const KeyEpoch* keyReads,
+            ReadAhead* readAhead);
+  ViewCache(const ViewCache&) = delete;
+  ViewCache& operator=(const ViewCache&) = delete;
+
+  // The view of ref.dir: kept when it is known and unchanged, else read.
+  int ViewOf(DirRef& ref);
+
+  // The resolver has just opened opened by the name of entry index of
+  // parent (its own open, not the readers' handle): the first look at it
+  // may take that entry's status instead of an fstat.
+  void NoteOpenedByName(OpenDir& opened, const DirView& parent, size_t index);
+  // The handle the readers opened for the directory at order, and what they
+  // read through it, into ref.ahead; -1 when they have none.
+  int TakeAheadHandle(const WalkOrder& order, DirRef& ref);
+  // The walk lists ref.dir with ref.view: the view is kept as the recent
+  // one and as the one its search lists, and the readers are told (its
+  // subdirectories queued for them the first time).
+  void NoteListing(DirRef& ref);
+
+  // Keeps the view alive as the one resolved last.
+  void KeepRecent(const std::shared_ptr<DirView>& view) { recent_ = view; }
+  void ForgetRecent() { recent_.reset(); }
+  // Drops the entries of views gone; how many are left.
+  size_t PurgeExpired();
+
+ private:
+  // The status of a directory not yet read, from its parent's listing:
+  // only on the walk's own path (no readers), with no key read since that
+  // listing, for a directory of no view known, on a file system whose "."
+  // records have not failed to confirm such a status. The read confirms it.
+  bool StatusFromListing(const OpenDir& dir, struct stat& st) const;
+  // The view of ref.dir read ahead, when it is still what the directory
+  // (whose fstat is st) holds and was read after the last key read.
+  bool TakeReadAhead(DirRef& ref, const struct stat& st);
+
+  CodePage cp_;
+  MountTable& mounts_;
+  const KeyEpoch* keyReads_;
+  ReadAhead* readAhead_;
+  std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
+  // Devices where a "." record did not confirm a status from the listing:
+  // their directories are looked at with fstat.
+  std::vector<uint64_t> unconfirmedDevs_;
+  std::shared_ptr<DirView> recent_;
+};
+
+// The entry (index in ref's view) as the host has it now, taken into the
+// view; false (errno set) when it is gone.
+bool Restat(DirRef& ref, size_t index, struct stat& st);
+// Takes the directory's time after the program's own change.
+void TouchView(DirRef& ref);
+
+}  // namespace dos

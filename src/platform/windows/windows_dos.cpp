@@ -148,11 +148,34 @@ struct Listed {
   uint64_t fileId = 0;
 };
 
-// Lists a directory through its handle, "." and ".." included.
-int ListDirectory(HANDLE dir, std::vector<unsigned char>& buffer, std::vector<Listed>& out) {
+// Lists a directory by its path, for a file system that lists none through
+// a handle: the entries come without their file IDs.
+DWORD ListByPath(const std::wstring& dir, std::vector<Listed>& out) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = ::FindFirstFileExW(Win32Path(Join(dir, L"*")).c_str(), FindExInfoStandard, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return ::GetLastError();
+  do {
+    Listed entry;
+    entry.name = data.cFileName;
+    entry.shortName = data.cAlternateFileName;
+    entry.attributes = data.dwFileAttributes;
+    entry.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    entry.writeTime = Ticks(data.ftLastWriteTime);
+    out.push_back(std::move(entry));
+  } while (::FindNextFileW(find, &data));
+  const DWORD ended = ::GetLastError();
+  ::FindClose(find);
+  return ended == ERROR_NO_MORE_FILES ? ERROR_SUCCESS : ended;
+}
+
+// Lists a directory through its handle, "." and ".." included (by its path
+// where the file system cannot); a Win32 error code.
+DWORD ListDirectory(const std::wstring& dir, HANDLE handle, std::vector<unsigned char>& buffer,
+                    std::vector<Listed>& out) {
   buffer.resize(64 * 1024);
   auto cls = FileIdBothDirectoryRestartInfo;
-  while (::GetFileInformationByHandleEx(dir, cls, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+  while (::GetFileInformationByHandleEx(handle, cls, buffer.data(), static_cast<DWORD>(buffer.size()))) {
     cls = FileIdBothDirectoryInfo;
     size_t at = 0;
     while (true) {
@@ -170,7 +193,12 @@ int ListDirectory(HANDLE dir, std::vector<unsigned char>& buffer, std::vector<Li
     }
   }
   const DWORD ended = ::GetLastError();
-  return ended == ERROR_NO_MORE_FILES || ended == ERROR_FILE_NOT_FOUND ? kOk : DosCodeOfWin32(ended);
+  if (ended == ERROR_NO_MORE_FILES || ended == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (out.empty() && (ended == ERROR_INVALID_PARAMETER || ended == ERROR_INVALID_FUNCTION ||
+                      ended == ERROR_NOT_SUPPORTED)) {
+    return ListByPath(dir, out);
+  }
+  return ended;
 }
 
 FILETIME FileTimeOf(uint64_t ticks) {
@@ -427,8 +455,8 @@ int WindowsDos::ViewOf(const std::wstring& dir, HANDLE handle, const FileIdentit
 int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
                          std::shared_ptr<View>& view) {
   std::vector<Listed> listed;
-  const int code = ListDirectory(handle, listing_, listed);
-  if (code != kOk) return code;
+  const DWORD error = ListDirectory(dir, handle, listing_, listed);
+  if (error != ERROR_SUCCESS) return DosCodeOfWin32(error);
   auto made = std::make_shared<View>();
   made->dir = dir;
   made->self = self;

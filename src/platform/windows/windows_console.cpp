@@ -371,8 +371,10 @@ bool WindowsConsole::KeyPending() {
   }
   DWORD available = 0;
   if (::GetFileType(in_) == FILE_TYPE_PIPE) {
+    // A pipe that cannot be looked into (Wine's pipes of the host) has no
+    // key known to wait; only a writer that has gone ends the input.
     if (!::PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr)) {
-      ended_ = true;
+      if (::GetLastError() == ERROR_BROKEN_PIPE) ended_ = true;
       return false;
     }
     if (available == 0) return false;

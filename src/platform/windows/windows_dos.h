@@ -22,6 +22,7 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/windows/dir_listing.h"
 #include "platform/windows/win32.h"
 
 namespace dos {
@@ -52,36 +53,6 @@ std::vector<WinDrive> SystemDrives();
 // quotes, and a name that ends in a dot or a blank would be read by the
 // batch file's commands as another file (Win32 drops those).
 bool QuoteForCmd(std::wstring_view path, std::wstring& quoted);
-
-// The identity of a file: its volume's serial number and its file ID (the
-// 64-bit ID of a directory listing, or the 128-bit one of FILE_ID_INFO with
-// its 64-bit form beside it). A listed ID of 0 or all ones is unknown.
-struct FileIdentity {
-  uint64_t volume = 0;
-  uint64_t low = 0;    // the ID, or its low 64 bits
-  uint64_t high = 0;   // the high 64 bits of a 128-bit ID
-  uint64_t index = 0;  // the 64-bit form (nFileIndex)
-  bool Known() const { return (low != 0 && low != ~uint64_t{0}) || high != 0; }
-};
-// The identity of an open file, and what GetFileInformationByHandle gives.
-int IdentityOf(HANDLE h, FileIdentity& id, BY_HANDLE_FILE_INFORMATION& info);
-// Is the file now (from its handle) the one listed? An unknown listed ID
-// leaves only the volume to compare.
-bool SameFile(const FileIdentity& listed, const FileIdentity& now);
-
-// Is name, in the directory dir, one of the folders that the system keeps
-// at the root of every volume (its recycle bin, its restore points)?
-bool IsVolumeSystemFolder(const std::wstring& dir, const std::wstring& name);
-
-// The DOS names of one directory's entries, in the byte order of their
-// UTF-8 host names, with each entry's short name from the volume (in the
-// code page, empty where it has none or the volume keeps none): the
-// volume's short name only when it is a valid DOS name, not taken, and its
-// extension is the host name's whole extension (so DEPLOY~1.TMP never
-// names deployment.tmpl), and the shared rules' names for the others.
-std::vector<std::string> ChooseDosNames(const std::vector<std::string_view>& hostNames,
-                                        const std::vector<std::string>& volumeShortNames,
-                                        CodePage cp);
 
 class WindowsDos : public Dos {
  public:
@@ -187,7 +158,6 @@ class WindowsDos : public Dos {
   // The entry of a kept view, or null.
   ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
   int Resolve(const std::string& path, bool wantParent, Resolved& out, Use use = Use::kLook);
-
   // Resolves a file that is to be written whole (made, or cut and written
   // again): a new one needs a valid DOS name; an existing one must be a
   // plain file that is not read-only; the drive must be writable.

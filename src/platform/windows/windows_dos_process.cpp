@@ -194,10 +194,16 @@ int WindowsDos::Exec(const std::string& program, const std::string& tail) {
   return kOk;
 }
 
+// Everything is written and closed by now (the exit handler has run, the
+// console has finished): the process ends at once, without the libraries'
+// detach code. With a read of a pipe of keys still waiting, that code now
+// and then outlasts the half second that Wine gives an ending process,
+// and Wine kills it, losing the exit code.
 void WindowsDos::Terminate(int exitCode) {
   std::fflush(stdout);
   std::fflush(stderr);
-  ::ExitProcess(static_cast<UINT>(exitCode));
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(exitCode));
+  ::ExitProcess(static_cast<UINT>(exitCode));  // should that have failed
 }
 
 }  // namespace dos

@@ -72,18 +72,7 @@ bool SameFold(std::wstring_view a, std::wstring_view b) {
 }
 
 std::vector<std::wstring> SplitHost(std::wstring_view path) {
-  std::vector<std::wstring> parts;
-  std::wstring part;
-  for (wchar_t c : path) {
-    if (c == L'\\' || c == L'/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return SplitComponents(path, std::wstring_view(L"\\/"));
 }
 
 // Lists a directory through its handle, "." and ".." included (by its path

@@ -18,6 +18,21 @@ namespace dos {
 
 // The ticks of a file time.
 uint64_t Ticks(const FILETIME& t);
+// The components of a path between the separators (none empty).
+template <typename Char>
+std::vector<std::basic_string<Char>> SplitComponents(std::basic_string_view<Char> path,
+                                                     std::basic_string_view<Char> separators) {
+  std::vector<std::basic_string<Char>> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(separators, start);
+    if (end == std::basic_string_view<Char>::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 // A host path and a name in it; host names compared as Windows does
 // (ordinal, case-folded); a host path's components.
 std::wstring Join(const std::wstring& dir, const std::wstring& name);

@@ -57,18 +57,7 @@ bool PassesMask(uint8_t attr, uint8_t mask) {
 }
 
 std::vector<std::string> SplitDos(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return SplitComponents(path, std::string_view("\\"));
 }
 
 // A handle opened on a path without following a reparse point.

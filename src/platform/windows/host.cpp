@@ -1,14 +1,15 @@
 // Starting the Windows host: the GNU options answered; VELMOR_DRIVES (or the
 // system's drive letters), VELMOR_HOME (or the program's folder when it is
 // a portable install, else %APPDATA%\velmor) and VELMOR_HEAP checked, the
-// Windows Dos built on the current directory with its home taken for the
-// run, the console created, and both installed.
+// system's own folders found, the Windows Dos built on the current directory
+// with its home taken for the run, the console created, and both installed.
+// Nothing here loads USER32 or SHELL32: a console program that loads them no
+// longer gets the log-off and shut-down events that let its exit handler run.
 #include "platform/host.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include "platform/windows/win32.h"
-#include <shellapi.h>
 
 #include <cstdio>
 #include <memory>
@@ -34,15 +35,64 @@ bool VolumesKeepShortNames() {
   return ntdll == nullptr || ::GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
+// The C run-time's own split of the wide command line: the same words as
+// the argv of main, in UTF-16 (no wildcard is expanded).
+struct StartupInfo {
+  int newMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expandWildcards,
+                              StartupInfo* info);
+
 // The program's arguments in the code page, from the wide command line.
 std::vector<std::string> Arguments(CodePage cp) {
   std::vector<std::string> args;
   int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (wide == nullptr) return args;
+  wchar_t** wide = nullptr;
+  wchar_t** env = nullptr;
+  StartupInfo info = {0};
+  if (__wgetmainargs(&count, &wide, &env, 0, &info) != 0 || wide == nullptr) return args;
   for (int i = 1; i < count; ++i) args.push_back(WideToCodePage(cp, wide[i]));
-  ::LocalFree(wide);
   return args;
+}
+
+// A value of the registry's machine-wide Windows settings; empty when unset.
+std::wstring MachineSetting(const wchar_t* key, const wchar_t* name) {
+  wchar_t value[MAX_PATH * 2];
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+                     value, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  return value;
+}
+
+// The system's own folders: the Windows folder, Program Files (both), and
+// ProgramData, as the system and the environment name them (either way
+// protects it).
+std::vector<std::wstring> SystemFolders() {
+  std::vector<std::wstring> dirs;
+  wchar_t windows[MAX_PATH];
+  const UINT n = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) dirs.emplace_back(windows);
+  const wchar_t* const kCurrentVersion = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  for (const wchar_t* name : {L"ProgramFilesDir", L"ProgramFilesDir (x86)", L"ProgramW6432Dir"}) {
+    dirs.push_back(MachineSetting(kCurrentVersion, name));
+  }
+  // Kept as %SystemDrive%\ProgramData.
+  const std::wstring programData = MachineSetting(
+      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", L"ProgramData");
+  wchar_t expanded[MAX_PATH];
+  const DWORD length = ::ExpandEnvironmentStringsW(programData.c_str(), expanded, MAX_PATH);
+  if (length > 0 && length <= MAX_PATH) dirs.emplace_back(expanded);
+  for (const wchar_t* name : {L"SystemRoot", L"windir", L"ProgramFiles", L"ProgramFiles(x86)",
+                              L"ProgramW6432", L"ProgramData"}) {
+    dirs.push_back(EnvironmentWide(name));
+  }
+  std::vector<std::wstring> absolute;
+  for (std::wstring& dir : dirs) {
+    if (IsAbsolute(dir)) absolute.push_back(std::move(dir));
+  }
+  return absolute;
 }
 
 // Does path lie at or below dir (both full Windows paths), component by
@@ -61,10 +111,8 @@ bool IsAtOrBelow(const std::wstring& path, std::wstring dir) {
 // A portable install: the program lies on a drive of the map, and not in
 // the system's own folders (an installed program is no portable one).
 bool IsPortable(const std::wstring& programDir, const std::vector<WinDrive>& drives) {
-  for (const wchar_t* system : {L"SystemRoot", L"ProgramFiles", L"ProgramFiles(x86)",
-                                L"ProgramData"}) {
-    const std::wstring dir = EnvironmentWide(system);
-    if (IsAbsolute(dir) && IsAtOrBelow(programDir, dir)) return false;
+  for (const std::wstring& dir : SystemFolders()) {
+    if (IsAtOrBelow(programDir, dir)) return false;
   }
   for (const WinDrive& drive : drives) {
     if (IsAtOrBelow(programDir, drive.root)) return true;
@@ -127,6 +175,7 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   options.codePage = codePage;
   options.args = Arguments(codePage);
   options.shortNames = VolumesKeepShortNames();
+  options.systemDirs = SystemFolders();
 
   const std::wstring drives = EnvironmentWide(L"VELMOR_DRIVES");
   if (drives.empty()) {

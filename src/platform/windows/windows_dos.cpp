@@ -19,10 +19,6 @@ constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kNoFollow = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
-uint64_t Ticks(const FILETIME& t) {
-  return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
-
 // The packed DOS time of a file time, in local time, kept within 1980 to
 // the end of 2107.
 uint32_t DosTimeOf(const FILETIME& written) {
@@ -60,61 +56,46 @@ bool PassesMask(uint8_t attr, uint8_t mask) {
   return (attr & (kHidden | kSystem | kDirectory) & ~mask) == 0;
 }
 
-std::wstring Join(const std::wstring& dir, const std::wstring& name) {
-  if (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) return dir + name;
-  return dir + L"\\" + name;
-}
-
-bool SameFold(std::wstring_view a, std::wstring_view b) {
-  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-std::vector<std::wstring> SplitHost(std::wstring_view path) {
-  std::vector<std::wstring> parts;
-  std::wstring part;
-  for (wchar_t c : path) {
-    if (c == L'\\' || c == L'/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 std::vector<std::string> SplitDos(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return SplitComponents(path, std::string_view("\\"));
 }
 
 // A handle opened on a path without following a reparse point.
 Handle OpenEntry(const std::wstring& path, DWORD access, DWORD share) {
-  return Handle(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+  return Handle(::CreateFileW(Win32Path(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                               kNoFollow, nullptr));
+}
+
+// A directory opened to be listed and held: not a reparse point, and not
+// to be moved or removed while it is held.
+Handle OpenDirectory(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  Handle h = OpenEntry(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       kShareNoDelete);
+  if (!h.ok()) return h;
+  if (!::GetFileInformationByHandle(h.h, &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::SetLastError(ERROR_PATH_NOT_FOUND);
+    return Handle();
+  }
+  return h;
 }
 
 // Creates a directory with its parents (those that exist are left alone).
 void MakeDirectories(const std::wstring& path) {
   for (size_t i = 3; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
-      ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+      ::CreateDirectoryW(Win32Path(path.substr(0, i)).c_str(), nullptr);
     }
   }
 }
 
+FILETIME FileTimeOf(uint64_t ticks) {
+  FILETIME t;
+  t.dwLowDateTime = static_cast<DWORD>(ticks);
+  t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return t;
+}
 
 }  // namespace
 
@@ -200,13 +181,25 @@ bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos
     error = "no drive";
     return false;
   }
+  for (const std::wstring& dir : options.systemDirs) {
+    BY_HANDLE_FILE_INFORMATION info;
+    FileIdentity id;
+    Handle h = OpenEntry(dir, FILE_READ_ATTRIBUTES, kShareAll);
+    if (h.ok() && IdentityOf(h.h, id, info) == kOk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      made->systemIds_.push_back(id);
+    }
+  }
   made->current_ = made->drives_.front().letter;
-  wchar_t cwd[MAX_PATH * 4];
-  const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
+  const std::wstring cwd = CurrentHostDirectory();
   std::string dosCwd;
-  if (n == 0 || n >= std::size(cwd) || made->DosPathOf(cwd, dosCwd) != kOk) {
-    error = "the current directory " + WideToUtf8(n ? cwd : L"") +
-            " lies on no drive of VELMOR_DRIVES";
+  const int code = cwd.empty() ? kPathNotFound : made->DosPathOf(cwd, dosCwd);
+  if (code == kAccessDenied) {
+    error = "the current directory " + WideToUtf8(cwd) +
+            " lies inside a system or version-control folder, which is never cleaned";
+    return false;
+  }
+  if (code != kOk) {
+    error = "the current directory " + WideToUtf8(cwd) + " lies on no drive of VELMOR_DRIVES";
     return false;
   }
   if (dosCwd.size() + (dosCwd.back() == '\\' ? 0 : 1) > kDirLimit) {
@@ -303,87 +296,103 @@ WindowsDos::ViewEntry* WindowsDos::Kept(const std::wstring& dir, const std::wstr
   return nullptr;
 }
 
-int WindowsDos::ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view) {
-  if (!fresh) {
-    for (auto it = views_.begin(); it != views_.end(); ++it) {
-      if (SameFold((*it)->dir, dir)) {
-        view = *it;
-        views_.splice(views_.begin(), views_, it);
-        return kOk;
-      }
-    }
+bool WindowsDos::IsSystemDir(const FileIdentity& id) const {
+  if (!id.Known()) return false;
+  for (const FileIdentity& system : systemIds_) {
+    if (SameFile(id, system)) return true;
   }
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileExW(Join(dir, L"*").c_str(), FindExInfoStandard, &data,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return LastDosCode();
+  return false;
+}
+
+int WindowsDos::ViewOf(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
+                       bool fresh, Use use, std::shared_ptr<View>& view) {
+  for (auto it = views_.begin(); !fresh && it != views_.end(); ++it) {
+    if (!SameFold((*it)->dir, dir)) continue;
+    if (!SameFile((*it)->self, self)) {
+      // Another directory has taken the name since it was listed.
+      if (use == Use::kChange) return kPathNotFound;
+      views_.erase(it);
+      break;
+    }
+    view = *it;
+    views_.splice(views_.begin(), views_, it);
+    return kOk;
+  }
+  return ListView(dir, handle, self, view);
+}
+
+int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
+                         std::shared_ptr<View>& view) {
+  std::vector<Listed> listed;
+  const DWORD error = ListDirectory(dir, handle, listing_, listed);
+  if (error != ERROR_SUCCESS) return DosCodeOfWin32(error);
   auto made = std::make_shared<View>();
   made->dir = dir;
+  made->self = self;
   std::vector<std::string> utf8;
-  std::vector<std::wstring> shorts;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") {
-      if (name == L".") made->time = DosTimeOf(data.ftLastWriteTime);
+  std::vector<std::string> shorts;
+  for (Listed& e : listed) {
+    if (e.name == L"." || e.name == L"..") {
+      if (e.name == L".") made->time = DosTimeOf(FileTimeOf(e.writeTime));
       continue;
     }
     ViewEntry entry;
-    entry.host = name;
-    entry.attr = AttrOf(data.dwFileAttributes, entry.reparse);
-    entry.time = DosTimeOf(data.ftLastWriteTime);
-    entry.writeTime = Ticks(data.ftLastWriteTime);
-    entry.size = entry.attr & kDirectory
-                     ? 0
-                     : static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                            data.nFileSizeLow);
-    utf8.push_back(WideToUtf8(name));
-    if ((entry.attr & kDirectory) && IsVersionControlDir(utf8.back())) {
-      entry.attr |= kHidden;
-      entry.closed = true;
+    entry.attr = AttrOf(e.attributes, entry.reparse);
+    entry.time = DosTimeOf(FileTimeOf(e.writeTime));
+    entry.writeTime = e.writeTime;
+    entry.size = entry.attr & kDirectory ? 0 : e.size;
+    entry.id.volume = self.volume;
+    entry.id.low = entry.id.index = e.fileId;
+    utf8.push_back(WideToUtf8(e.name));
+    if (entry.attr & kDirectory) {
+      if (IsVersionControlDir(utf8.back())) {
+        entry.attr |= kHidden;
+        entry.closed = true;
+      }
+      if (IsVolumeSystemFolder(dir, e.name) || IsSystemDir(entry.id)) entry.closed = true;
     }
-    shorts.emplace_back(data.cAlternateFileName);
+    std::string own;
+    if (options_.shortNames && !e.shortName.empty()) {
+      own = UpCaseAscii(WideToCodePage(options_.codePage, e.shortName));
+      for (char& c : own) c = static_cast<char>(DosUpCase(options_.codePage, static_cast<uint8_t>(c)));
+    }
+    shorts.push_back(std::move(own));
+    entry.host = std::move(e.name);
     made->entries.push_back(std::move(entry));
-  } while (::FindNextFileW(find, &data));
-  const DWORD ended = ::GetLastError();
-  ::FindClose(find);
-  if (ended != ERROR_NO_MORE_FILES) return DosCodeOfWin32(ended);
-
+  }
   std::vector<size_t> order(made->entries.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return utf8[a] < utf8[b]; });
   std::vector<ViewEntry> sorted;
   std::vector<std::string_view> names;
+  std::vector<std::string> sortedShorts;
   sorted.reserve(order.size());
   for (size_t i : order) {
     sorted.push_back(std::move(made->entries[i]));
     names.push_back(utf8[i]);
+    sortedShorts.push_back(std::move(shorts[i]));
   }
-  const std::vector<std::string> dosNames = AssignDosNames(names, options_.codePage);
-  for (size_t k = 0; k < sorted.size(); ++k) {
-    sorted[k].dosName = dosNames[k];
-    const std::wstring& shortName = shorts[order[k]];
-    if (options_.shortNames && !shortName.empty()) {
-      std::string own = UpCaseAscii(WideToCodePage(options_.codePage, shortName));
-      for (char& c : own) c = static_cast<char>(DosUpCase(options_.codePage, static_cast<uint8_t>(c)));
-      if (IsValidDosName(own)) sorted[k].dosName = own;
-    }
-  }
+  const std::vector<std::string> dosNames = ChooseDosNames(names, sortedShorts, options_.codePage);
+  for (size_t k = 0; k < sorted.size(); ++k) sorted[k].dosName = dosNames[k];
   made->entries = std::move(sorted);
+  views_.remove_if([&](const std::shared_ptr<View>& v) { return SameFold(v->dir, dir); });
   views_.push_front(made);
   if (views_.size() > kKeptViews) views_.pop_back();
   view = made;
   return kOk;
 }
 
-int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out) {
+int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out, Use use) {
   const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
   if (full.size() < 3 || full[1] != ':') return kPathNotFound;
   out.drive = FindDrive(full[0]);
   if (out.drive == nullptr) return kPathNotFound;
   std::vector<std::string> parts = SplitDos(full.substr(2));
   std::wstring dir = out.drive->root;
-  Handle root = OpenEntry(dir, FILE_READ_ATTRIBUTES, kShareNoDelete);
-  if (!root.ok()) {
+  BY_HANDLE_FILE_INFORMATION info;
+  Handle root = OpenDirectory(dir, info);
+  FileIdentity self;
+  if (!root.ok() || IdentityOf(root.h, self, info) != kOk) {
     const int code = LastDosCode();
     return code == kFileNotFound || code == kPathNotFound ? kDriveNotReady : code;
   }
@@ -393,12 +402,14 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out)
     out.isRoot = out.found = true;
     out.dir = out.host = dir;
     out.entry.attr = kDirectory;
+    out.entry.id = self;
     return kOk;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
+    HANDLE dirHandle = out.held.back().h;
     std::shared_ptr<View> view;
-    int code = ViewOf(dir, false, view);
+    int code = ViewOf(dir, dirHandle, self, false, use, view);
     if (code != kOk) return code;
     auto match = [&]() -> const ViewEntry* {
       for (const ViewEntry& e : view->entries) {
@@ -408,7 +419,7 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out)
     };
     const ViewEntry* e = match();
     if (e == nullptr) {  // perhaps new since the view was made
-      code = ViewOf(dir, true, view);
+      code = ViewOf(dir, dirHandle, self, true, use, view);
       if (code != kOk) return code;
       e = match();
     }
@@ -424,18 +435,27 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out)
       }
       return kOk;
     }
-    if (e == nullptr || !(e->attr & kDirectory)) return kPathNotFound;
+    if (e == nullptr || !(e->attr & kDirectory) || e->reparse) return kPathNotFound;
     if (e->closed) return kAccessDenied;
     const std::wstring next = Join(dir, e->host);
-    Handle h = OpenEntry(next, FILE_READ_ATTRIBUTES, kShareNoDelete);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return kPathNotFound;
+    Handle h = OpenDirectory(next, info);
+    FileIdentity nextId;
+    if (!h.ok() || IdentityOf(h.h, nextId, info) != kOk) return kPathNotFound;
+    if (!SameFile(e->id, nextId)) {
+      // Not the directory that was listed under this name: a change never
+      // acts in it; a look lists its parent again.
+      if (use == Use::kChange) return kPathNotFound;
+      code = ViewOf(dir, dirHandle, self, true, use, view);
+      if (code != kOk) return code;
+      e = match();
+      if (e == nullptr || !SameFile(e->id, nextId) || !(e->attr & kDirectory) || e->reparse) {
+        return kPathNotFound;
+      }
+      if (e->closed) return kAccessDenied;
     }
     out.held.push_back(std::move(h));
     dir = next;
+    self = nextId;
   }
   return kPathNotFound;
 }
@@ -457,9 +477,8 @@ int WindowsDos::HostPathOf(const std::string& dosPath, std::wstring& hostPath) {
 }
 
 int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, bool missingOk) {
-  wchar_t full[MAX_PATH * 4];
-  const DWORD n = ::GetFullPathNameW(hostDir.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-  if (n == 0 || n >= std::size(full)) return kPathNotFound;
+  const std::wstring full = FullHostPath(hostDir);
+  if (full.empty()) return kPathNotFound;
   const std::vector<std::wstring> parts = SplitHost(full);
   const WinDrive* best = nullptr;
   size_t bestLength = 0;
@@ -477,16 +496,20 @@ int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, boo
   std::wstring dir = best->root;
   std::string path = std::string(1, best->letter) + ":";
   bool missing = false;
+  BY_HANDLE_FILE_INFORMATION info;
+  FileIdentity self;
+  Handle held = OpenDirectory(dir, info);
+  if (!held.ok() || IdentityOf(held.h, self, info) != kOk) missing = true;
   for (size_t i = bestLength; i < parts.size(); ++i) {
     const ViewEntry* e = nullptr;
     std::shared_ptr<View> view;
-    if (!missing && ViewOf(dir, false, view) == kOk) {
+    if (!missing && ViewOf(dir, held.h, self, false, Use::kLook, view) == kOk) {
       for (const ViewEntry& entry : view->entries) {
         if (!entry.removed && SameFold(entry.host, parts[i])) e = &entry;
       }
     }
-    if (e == nullptr && missingOk && (missing || ::GetFileAttributesW(Join(dir, parts[i]).c_str()) ==
-                                                     INVALID_FILE_ATTRIBUTES)) {
+    if (e == nullptr && missingOk &&
+        (missing || ::GetFileAttributesW(Win32Path(Join(dir, parts[i])).c_str()) == INVALID_FILE_ATTRIBUTES)) {
       // Not there yet: the name it will have, alone in a new directory (or
       // among the names of its parent, which it joins).
       missing = true;
@@ -499,9 +522,14 @@ int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, boo
       dir = Join(dir, parts[i]);
       continue;
     }
-    if (e == nullptr || !(e->attr & kDirectory) || e->closed) return kPathNotFound;
+    if (e == nullptr || !(e->attr & kDirectory) || e->reparse) return kPathNotFound;
+    if (e->closed) return kAccessDenied;
     path += "\\" + e->dosName;
     dir = Join(dir, e->host);
+    held = OpenDirectory(dir, info);
+    if (!held.ok() || IdentityOf(held.h, self, info) != kOk || !SameFile(e->id, self)) {
+      return kPathNotFound;
+    }
   }
   if (path.size() == 2) path += "\\";
   if (path.size() + (path.back() == '\\' ? 0 : 1) > kDirLimit) return kPathNotFound;
@@ -518,7 +546,9 @@ int WindowsDos::ChangeDirectory(const std::string& path) {
   while (full.size() > 3 && full.back() == '\\') full.pop_back();
   if (full.size() + (full.back() == '\\' ? 0 : 1) > kDirLimit) return kPathNotFound;
   r.drive->currentDir = full;
-  if (r.drive->letter == current_) ::SetCurrentDirectoryW(r.host.c_str());
+  if (r.drive->letter == current_ && !::SetCurrentDirectoryW(r.host.c_str())) {
+    ::SetCurrentDirectoryW(Win32Path(r.host).c_str());
+  }
   return kOk;
 }
 
@@ -570,8 +600,18 @@ int WindowsDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   if (code == kFileNotFound) code = kPathNotFound;
   if (code != kOk) return code;
   if (r.entry.closed) return kAccessDenied;
+  // The directory itself, opened below the held path and checked to be the
+  // one its parent listed.
+  BY_HANDLE_FILE_INFORMATION info;
+  FileIdentity self = r.entry.id;
+  Handle own;
+  if (!r.isRoot) {
+    own = OpenDirectory(r.host, info);
+    if (!own.ok() || IdentityOf(own.h, self, info) != kOk) return kPathNotFound;
+    if (!SameFile(r.entry.id, self)) return kPathNotFound;
+  }
   std::shared_ptr<View> view;
-  code = ViewOf(r.host, true, view);
+  code = ListView(r.host, r.isRoot ? r.held.front().h : own.h, self, view);
   if (code != kOk) return r.isRoot && (code == kFileNotFound || code == kPathNotFound) ? kDriveNotReady : code;
   search = std::make_unique<WindowsSearch>(view, !r.isRoot, name, attrMask);
   code = search->Next(entry);
@@ -592,24 +632,43 @@ int WindowsDos::GetAttributes(const std::string& path, uint8_t& attr) {
     attr = r.entry.attr;
     return kOk;
   }
-  const DWORD now = ::GetFileAttributesW(r.host.c_str());
+  const DWORD now = ::GetFileAttributesW(Win32Path(r.host).c_str());
   if (now == INVALID_FILE_ATTRIBUTES) return LastDosCode();
   bool reparse = false;
   attr = AttrOf(now, reparse);
-  if (r.entry.closed) attr |= kHidden;
+  if (r.entry.closed) attr |= kHidden & r.entry.attr;
   return kOk;
 }
 
+namespace {
+
+// Is the file open as h the entry the listing showed: the same file (volume
+// and file ID), of the same kind, and, for a file, not grown nor written
+// since?
+bool IsListedEntry(HANDLE h, const WindowsDos::ViewEntry& entry, BY_HANDLE_FILE_INFORMATION& info) {
+  FileIdentity now;
+  if (IdentityOf(h, now, info) != kOk || !SameFile(entry.id, now)) return false;
+  const bool isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparse != entry.reparse || (!reparse && isDir != ((entry.attr & kDirectory) != 0))) return false;
+  if (isDir || reparse) return true;
+  const int64_t size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return size == entry.size && Ticks(info.ftLastWriteTime) == entry.writeTime;
+}
+
+}  // namespace
+
 int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
   Resolved r;
-  int code = Resolve(path, false, r);
+  int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
   if (!r.found) return kFileNotFound;
   if (r.drive->readOnly) return kWriteProtected;
   if (r.isRoot || r.entry.closed) return kAccessDenied;
   Handle h = OpenEntry(r.host, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+  if (!h.ok()) return LastDosCode();
+  if (!IsListedEntry(h.h, r.entry, info)) return kAccessDenied;
   const bool isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   // Another link would see the change: nothing is changed on the disk;
   // this program sees the read-only mark it set.
@@ -631,12 +690,16 @@ int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
   FILE_BASIC_INFO basic = {};
   basic.FileAttributes = bits;
   if (!::SetFileInformationByHandle(h.h, FileBasicInfo, &basic, sizeof basic)) return LastDosCode();
-  Forget(r.dir);
+  // The listing keeps what the file is; only its attributes are new.
+  if (ViewEntry* kept = Kept(r.dir, r.entry.host)) {
+    bool reparse = false;
+    kept->attr = AttrOf(bits, reparse);
+  }
   return kOk;
 }
 
 int WindowsDos::ResolveWritableLeaf(const std::string& path, Resolved& r) {
-  const int code = Resolve(path, true, r);
+  const int code = Resolve(path, true, r, Use::kChange);
   if (code != kOk) return code;
   if (!r.found && !IsValidDosName(r.name)) return kPathNotFound;
   if (r.drive->readOnly) return kWriteProtected;
@@ -653,7 +716,8 @@ int WindowsDos::CreateFile(const std::string& path) {
     // links) is not cut: this name gets a new empty file.
     Handle h = OpenEntry(r.host, GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareNoDelete);
     BY_HANDLE_FILE_INFORMATION info;
-    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
+    if (!h.ok()) return LastDosCode();
+    if (!IsListedEntry(h.h, r.entry, info)) return kAccessDenied;
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return kAccessDenied;
     if (info.nNumberOfLinks == 1) {
       LARGE_INTEGER zero = {};
@@ -663,19 +727,20 @@ int WindowsDos::CreateFile(const std::string& path) {
     }
     h = Handle();
     const std::wstring temporary = r.host + L"." + std::to_wstring(::GetCurrentProcessId()) + L".new";
-    Handle fresh(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    Handle fresh(::CreateFileW(Win32Path(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_ARCHIVE, nullptr));
     if (!fresh.ok()) return LastDosCode();
     fresh = Handle();
-    if (!::MoveFileExW(temporary.c_str(), r.host.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(Win32Path(temporary).c_str(), Win32Path(r.host).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const int code = LastDosCode();
-      ::DeleteFileW(temporary.c_str());
+      ::DeleteFileW(Win32Path(temporary).c_str());
       return code;
     }
     Forget(r.dir);
     return kOk;
   }
-  HANDLE h = ::CreateFileW(r.host.c_str(), GENERIC_WRITE, kShareNoDelete, nullptr, CREATE_NEW,
+  HANDLE h = ::CreateFileW(Win32Path(r.host).c_str(), GENERIC_WRITE, kShareNoDelete, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosCode();
   ::CloseHandle(h);
@@ -685,7 +750,7 @@ int WindowsDos::CreateFile(const std::string& path) {
 
 int WindowsDos::DeleteFileWiped(const std::string& path) {
   Resolved r;
-  int code = Resolve(path, false, r);
+  int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
   if (!r.found) return kFileNotFound;
   if (r.drive->readOnly) return kWriteProtected;
@@ -698,13 +763,9 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
   Handle h = OpenEntry(r.host, access, kShareNoDelete);
   if (!h.ok()) return LastDosCode();
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
-  const bool reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  const int64_t size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
   // Only the entry that was shown: not one that replaced it, grew or was
   // written since.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || reparse != r.entry.reparse ||
-      (!reparse && (size != r.entry.size || Ticks(info.ftLastWriteTime) != r.entry.writeTime))) {
+  if (!IsListedEntry(h.h, r.entry, info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return kAccessDenied;
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
@@ -730,7 +791,7 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
 
 int WindowsDos::RemoveDirectory(const std::string& path) {
   Resolved r;
-  int code = Resolve(path, false, r);
+  int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
   if (!r.found) return kPathNotFound;
   if (r.drive->readOnly) return kWriteProtected;
@@ -739,11 +800,8 @@ int WindowsDos::RemoveDirectory(const std::string& path) {
   }
   Handle h = OpenEntry(r.host, DELETE | FILE_READ_ATTRIBUTES, kShareNoDelete);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!h.ok() || !::GetFileInformationByHandle(h.h, &info)) return LastDosCode();
-  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return kAccessDenied;
-  }
+  if (!h.ok()) return LastDosCode();
+  if (!IsListedEntry(h.h, r.entry, info)) return kAccessDenied;
   FILE_DISPOSITION_INFO gone = {};
   gone.DeleteFile = TRUE;
   if (!::SetFileInformationByHandle(h.h, FileDispositionInfo, &gone, sizeof gone)) return LastDosCode();

@@ -1,11 +1,16 @@
 // The DOS services on a Windows host. The drives are the system's drive
 // letters, or the directories that VELMOR_DRIVES maps to letters. Every
-// directory has a DOS view: the volume's own short names where it keeps
-// them, else the aliases of the shared name rules; attributes are the
-// files' own. A path is resolved one component at a time, each opened
-// without following a reparse point and held open (without delete sharing)
-// while a change is made on the handle of the entry itself, so that a
-// directory moved or swapped for a link can never lead a change elsewhere.
+// directory has a DOS view, listed through the handle of the directory
+// itself: the volume's own short names where it keeps them and they keep
+// the whole extension, else the names of the shared name rules; attributes
+// are the files' own, and every entry carries its file ID. A path is
+// resolved one component at a time, each opened without following a
+// reparse point, checked to be the directory that was listed (volume and
+// file ID) and held open (without delete sharing) while a change is made on
+// the handle of the entry itself, after the same check of the entry; so a
+// directory moved or swapped for a link or a copy can never lead a change
+// elsewhere. The system's own folders are shown but never listed. Every
+// path goes to Win32 in its \\?\ form, so depth is no limit.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,7 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/windows/dir_listing.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_run_lock.h"
 
@@ -47,10 +53,13 @@ std::vector<WinDrive> SystemDrives();
 // The file of the running program.
 std::wstring RunningProgramFile();
 
-// The quoting of one argument for cmd.exe /S /C "...": the argument as cmd
-// passes it on as one batch parameter, no character of it taken as an
-// operator, a variable or an escape. False when no such form exists.
-bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted);
+// The quoting of one host path for cmd.exe /D /V:OFF /S /C "...": always in
+// double quotes, inside which cmd takes & | < > ^ ( ) , ; = ! and blanks
+// literally, so that the batch file's %1 is the quoted path and "%~1" the
+// path itself. False when no safe form exists: cmd expands %NAME% even in
+// quotes, and a name that ends in a dot or a blank would be read by the
+// batch file's commands as another file (Win32 drops those).
+bool QuoteForCmd(std::wstring_view path, std::wstring& quoted);
 
 class WindowsDos : public Dos {
  public:
@@ -61,6 +70,9 @@ class WindowsDos : public Dos {
     std::wstring home;              // the program's home, absolute; made when missing
     std::wstring programFile;       // empty: the running module
     bool shortNames = false;        // use the volume's own short names
+    // The system's own folders (Windows, Program Files, ProgramData):
+    // shown, never listed, wherever a listing meets them.
+    std::vector<std::wstring> systemDirs;
   };
 
   // Builds the layer on the current directory, with the program's home
@@ -110,8 +122,9 @@ class WindowsDos : public Dos {
     uint32_t time = 0;
     int64_t size = 0;
     uint64_t writeTime = 0;
+    FileIdentity id;
     bool reparse = false;
-    bool closed = false;   // shown, never listed (version control)
+    bool closed = false;   // shown, never listed (version control, system)
     bool removed = false;  // removed by this program since the listing
     // The attributes were set while the file has other links: the disk
     // keeps its own, this program sees the ones it set.
@@ -119,6 +132,7 @@ class WindowsDos : public Dos {
   };
   struct View {
     std::wstring dir;
+    FileIdentity self;  // the directory listed
     uint32_t time = 0;
     std::vector<ViewEntry> entries;  // in the byte order of the host names
   };
@@ -137,14 +151,24 @@ class WindowsDos : public Dos {
     bool isRoot = false;
     ViewEntry entry;
   };
+  // How a kept view may be used: a change acts only on what the program
+  // was shown, so a directory that is no longer the one listed gives 3
+  // there; anything else lists it again.
+  enum class Use { kLook, kChange };
   explicit WindowsDos(const Options& options);
   WinDrive* FindDrive(char letter);
-  // The DOS view of a host directory, listed now or kept from before.
-  int ViewOf(const std::wstring& dir, bool fresh, std::shared_ptr<View>& view);
+  // The DOS view of the directory open as handle (its identity self): kept
+  // from before when fresh is false and it is still that directory, else
+  // listed now through the handle.
+  int ViewOf(const std::wstring& dir, HANDLE handle, const FileIdentity& self, bool fresh,
+             Use use, std::shared_ptr<View>& view);
+  int ListView(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
+               std::shared_ptr<View>& view);
+  bool IsSystemDir(const FileIdentity& id) const;
   void Forget(const std::wstring& dir);
   // The entry of a kept view, or null.
   ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
-  int Resolve(const std::string& path, bool wantParent, Resolved& out);
+  int Resolve(const std::string& path, bool wantParent, Resolved& out, Use use = Use::kLook);
   // Resolves a file that is to be written whole (made, or cut and written
   // again): a new one needs a valid DOS name; an existing one must be a
   // plain file that is not read-only; the drive must be writable.
@@ -156,6 +180,8 @@ class WindowsDos : public Dos {
 
   Options options_;
   std::vector<WinDrive> drives_;
+  std::vector<FileIdentity> systemIds_;
+  std::vector<unsigned char> listing_;  // the buffer of the directory listings
   char current_ = 0;
   std::string homeDos_;  // the program's home as a DOS path
   WinRunLocks locks_;

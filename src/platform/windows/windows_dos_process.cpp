@@ -23,28 +23,28 @@ std::wstring RunningProgramFile() {
   }
 }
 
-bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
+bool QuoteForCmd(std::wstring_view path, std::wstring& quoted) {
   quoted.clear();
-  if (argument.empty()) return false;
-  bool needsQuotes = false;
-  for (wchar_t c : argument) {
+  if (path.empty()) return false;
+  size_t componentStart = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\') {
+      // A name that ends in a dot or a blank is another file to every
+      // command of the batch file (Win32 drops them from a plain path).
+      if (i > componentStart && (path[i - 1] == L'.' || path[i - 1] == L' ') &&
+          path.substr(componentStart, i - componentStart) != L"." &&
+          path.substr(componentStart, i - componentStart) != L"..") {
+        return false;
+      }
+      componentStart = i + 1;
+      continue;
+    }
     // cmd expands %NAME% everywhere on its command line, quoted or not, and
-    // no escape stops it in every cmd (Wine's takes the carets first): such
-    // an argument has no safe form.
+    // no escape stops it in every cmd; a quote would end the quoting.
+    const wchar_t c = path[i];
     if (c < 0x20 || c == L'"' || c == L'%') return false;
-    if (c == L' ' || c == L'\t' || c == L',' || c == L';' || c == L'=') needsQuotes = true;
   }
-  // Inside quotes cmd takes & | < > ^ ( ) literally; "!" is literal with
-  // delayed expansion off (/V:OFF).
-  if (needsQuotes) {
-    quoted = L"\"" + std::wstring(argument) + L"\"";
-    return true;
-  }
-  // Unquoted, every character that cmd gives a meaning gets its escape.
-  for (wchar_t c : argument) {
-    if (wcschr(L"&|<>^()!", c) != nullptr) quoted += L'^';
-    quoted += c;
-  }
+  quoted = L"\"" + std::wstring(path) + L"\"";
   return true;
 }
 
@@ -69,7 +69,9 @@ std::string WindowsDos::GetEnv(const std::string& name) {
     if (end == std::wstring::npos) end = host.size();
     const std::wstring dir = host.substr(start, end - start);
     start = end + 1;
-    const DWORD attributes = dir.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(dir.c_str());
+    const std::wstring full = dir.empty() ? std::wstring() : FullHostPath(dir);
+    const DWORD attributes =
+        full.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Win32Path(full).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     std::string dosDir;
     if (DosPathOf(dir, dosDir) == kOk) add(dosDir);
@@ -112,7 +114,9 @@ int WindowsDos::ClaimForRun(const std::string& path) {
 
 int WindowsDos::ReadExecutableImage(std::string& image) {
   const std::wstring file = options_.programFile.empty() ? RunningProgramFile() : options_.programFile;
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  const std::wstring full = FullHostPath(file);
+  HANDLE h = ::CreateFileW(Win32Path(full.empty() ? file : full).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosCode();
   LARGE_INTEGER size;
@@ -159,7 +163,9 @@ int WindowsDos::Exec(const std::string& program, const std::string& tail) {
     return kFileNotFound;
   }
   // /D: no AutoRun commands; /V:OFF: "!" is no expansion; /S /C "...": the
-  // text between the outer quotes is the command line as it stands.
+  // text between the outer quotes is the command line as it stands. Both
+  // paths are quoted, so the batch file gets the item as %1 in quotes, and
+  // as "%~1" with its own quotes.
   std::wstring line = L"\"" + interpreter + L"\" /D /V:OFF /S /C \"" + quotedBatch;
   if (!quotedItem.empty()) line += L" " + quotedItem;
   line += L"\"";
@@ -181,10 +187,16 @@ int WindowsDos::Exec(const std::string& program, const std::string& tail) {
   return kOk;
 }
 
+// Everything is written and closed by now (the exit handler has run, the
+// console has finished): the process ends at once, without the libraries'
+// detach code. With a read of a pipe of keys still waiting, that code now
+// and then outlasts the half second that Wine gives an ending process,
+// and Wine kills it, losing the exit code.
 void WindowsDos::Terminate(int exitCode) {
   std::fflush(stdout);
   std::fflush(stderr);
-  ::ExitProcess(static_cast<UINT>(exitCode));
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(exitCode));
+  ::ExitProcess(static_cast<UINT>(exitCode));  // should that have failed
 }
 
 }  // namespace dos

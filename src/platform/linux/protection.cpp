@@ -81,7 +81,7 @@ void InsertSorted(std::vector<DirId>& ids, const DirId& id) {
 struct Protection::RootState {
   std::string root;      // the drive's root, its links resolved
   bool shut = false;     // the root lies in version-control metadata
-  TrackedScope tracked;  // the work tree that holds the root
+  AboveRoot above;       // the work tree that holds the root
   bool installedKnown = false;  // the two below are set
   bool inInstalled = false;
   PathScope installed;
@@ -91,10 +91,9 @@ Protection::Protection(std::string hostRoot, const DriveTable& drives,
                        const KeyEpoch* keyReads, ReadAhead* readAhead)
     : hostRoot_(Canonical(hostRoot)),
       drives_(drives),
-      keyReads_(keyReads),
       readAhead_(readAhead),
       files_(std::make_unique<HostFiles>()),
-      trees_(*files_, false),
+      git_(*files_, false, keyReads),
       systemDirs_(SystemDirIds(hostRoot_)) {}
 
 Protection::~Protection() = default;
@@ -149,27 +148,16 @@ Protection::RootState* Protection::StateOf(const Drive& drive) {
   if (::stat(root.c_str(), &rootStat) != 0) return nullptr;
   auto state = std::make_unique<RootState>();
   state->root = root;
-  state->shut = HasVersionControlPart(root);
-  // Upwards to the root's file system boundary: the nearest ".git" holds
-  // the root; a git directory on the way shuts the drive.
-  bool found = false;
-  for (std::string dir = root; dir != "/" && !state->shut;) {
+  // Upwards to the root's file system boundary.
+  std::vector<DirAbove> above;
+  for (std::string dir = root; dir != "/";) {
     dir = ParentOf(dir);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || st.st_dev != rootStat.st_dev) break;
-    if (IsGitDirAt(dir)) {
-      state->shut = true;
-    } else if (!found && files_->KindOf(std::filesystem::path(dir) / ".git", false) !=
-                             FileKind::kMissing) {
-      found = true;
-      std::string rel;
-      RelativeTo(dir, root, rel);
-      TrackedScope top = trees_.Top(dir, static_cast<uint64_t>(st.st_dev),
-                                    static_cast<uint64_t>(st.st_ino));
-      if (top.tree->lookedAt == 0) top.tree->lookedAt = keyReads_ ? keyReads_->Now() + 1 : 1;
-      state->tracked = WorkTrees::Inside(top, rel);
-    }
+    above.push_back({dir, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
   }
+  state->above = git_.LookAbove(root, above);
+  state->shut = HasVersionControlPart(root) || state->above.shut;
   known = std::move(state);
   return known.get();
 }
@@ -189,7 +177,7 @@ void Protection::AtRoot(const Drive& drive, OpenDir& root) {
       state->installed = installed_->paths.ScopeOf(rel);
     }
   }
-  scope.inherited = state->tracked;
+  scope.git = GitProtection::AtRoot(state->above);
   scope.inInstalled = state->inInstalled;
   scope.installed = state->installed;
 }
@@ -197,18 +185,9 @@ void Protection::AtRoot(const Drive& drive, OpenDir& root) {
 void Protection::Below(const OpenDir& parent, std::string_view name, OpenDir& child) {
   const ProtectionScope& above = parent.protection;
   ProtectionScope& scope = child.protection;
-  scope.inherited = WorkTrees::Below(above.Tracked(), name);
+  scope.git = GitProtection::Below(above.git, name);
   scope.inInstalled = above.inInstalled && installed_;
   if (scope.inInstalled) scope.installed = installed_->paths.Enter(above.installed, name);
-}
-
-void Protection::Freshen(TrackedScope& scope, bool always) {
-  if (!scope.tree) return;
-  WorkTree& tree = *scope.tree;
-  const uint64_t now = keyReads_ ? keyReads_->Now() + 1 : 1;
-  if (!always && tree.lookedAt == now) return;
-  trees_.Refresh(tree);
-  tree.lookedAt = now;
 }
 
 int Protection::Look(DirRef& ref) {
@@ -225,17 +204,8 @@ int Protection::Look(DirRef& ref) {
     InsertSorted(gitDirs_, id);
     return kAccessDenied;
   }
-  ProtectionScope& scope = dir.protection;
-  if (view.FindHost(".git") == DirView::kNone) {
-    scope.top = false;
-  } else if (!scope.top) {
-    scope.own = trees_.Top(dir.hostPath, dir.dev, dir.ino);
-    scope.top = true;
-    if (scope.own.tree->lookedAt == 0) {
-      scope.own.tree->lookedAt = keyReads_ ? keyReads_->Now() + 1 : 1;
-    }
-  }
-  Freshen(scope.Tracked(), false);
+  git_.Look(dir.protection.git, view.FindHost(".git") != DirView::kNone, dir.hostPath,
+            dir.dev, dir.ino);
   return kOk;
 }
 
@@ -251,29 +221,27 @@ uint8_t Protection::Marks(OpenDir& dir, const ViewEntry& entry) {
   ProtectionScope& scope = dir.protection;
   // An index changed while the program waited for a key counts for the
   // entries a listing hands out after it too.
-  Freshen(scope.Tracked(), false);
-  const bool kept = entry.hostName == ".git" ||
-                    WorkTrees::Tracks(scope.Tracked(), entry.hostName) ||
+  const bool kept = entry.hostName == ".git" || git_.Tracks(scope.git, entry.hostName) ||
                     InstalledHere(scope, entry.hostName);
   return kept ? kReadOnly : 0;
 }
 
 void Protection::WillMark(const OpenDir& dir, std::string_view name) const {
   const ProtectionScope& scope = dir.protection;
-  WorkTrees::WillAsk(scope.Tracked(), name);
+  GitProtection::WillAsk(scope.git, name);
   if (scope.inInstalled && installed_) installed_->paths.Prefetch(scope.installed, name);
 }
 
 bool Protection::KeepsFile(DirRef& ref, size_t index) {
-  Freshen(ref.dir->protection.Tracked(), true);
+  git_.LookAgain(ref.dir->protection.git);
   return (Marks(*ref.dir, ref.view->At(index)) & kReadOnly) != 0;
 }
 
 bool Protection::KeepsDir(DirRef& ref, size_t index) {
   ProtectionScope& scope = ref.dir->protection;
-  Freshen(scope.Tracked(), true);
+  git_.LookAgain(scope.git);
   const std::string& name = ref.view->At(index).hostName;
-  return WorkTrees::Tracks(scope.Tracked(), name) || InstalledHere(scope, name);
+  return git_.Tracks(scope.git, name) || InstalledHere(scope, name);
 }
 
 }  // namespace dos

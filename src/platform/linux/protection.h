@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "platform/dpkg_files.h"
+#include "platform/git_protection.h"
 #include "platform/key_epoch.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/system_dirs.h"
 #include "platform/path_set.h"
-#include "platform/tracked_files.h"
 
 namespace dos {
 
@@ -46,14 +46,10 @@ class DriveTable;
 
 // Where one open directory stands.
 struct ProtectionScope {
-  TrackedScope inherited;  // from its parent, or from above a drive's root
-  TrackedScope own;        // its own work tree, while it holds a ".git"
-  bool top = false;        // own applies
+  GitScope git;            // in the work tree that holds it
   PathScope installed;     // its path from the host's root in dpkg's set
   bool inInstalled = false;  // dpkg's set was read and holds paths here
   bool root = false;       // a drive's root
-  TrackedScope& Tracked() { return top ? own : inherited; }
-  const TrackedScope& Tracked() const { return top ? own : inherited; }
 };
 
 class Protection {
@@ -105,15 +101,13 @@ class Protection {
   void ReadInstalledOnce();
   bool InstalledMayLieUnder(const std::vector<std::string>& directories);
   RootState* StateOf(const Drive& drive);
-  void Freshen(TrackedScope& scope, bool always);
   bool InstalledHere(const ProtectionScope& scope, std::string_view name) const;
 
   std::string hostRoot_;
   const DriveTable& drives_;
-  const KeyEpoch* keyReads_;
   ReadAhead* readAhead_;
   std::unique_ptr<HostFiles> files_;
-  WorkTrees trees_;
+  GitProtection git_;
   std::vector<DirId> systemDirs_;  // sorted
   std::vector<DirId> gitDirs_;     // sorted: git directories met so far
   bool started_ = false;

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "platform/dos_names.h"
+#include "platform/git_protection.h"
 
 namespace dos {
 namespace {
@@ -43,12 +44,6 @@ bool DirIdOf(const std::string& path, DirId& id) {
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
-}
-
-bool KindIs(const std::string& path, bool directory) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -93,16 +88,12 @@ std::vector<DirId> SystemDirIds(const std::string& hostRoot) {
   return ids;
 }
 
-bool IsGitDirAt(const std::string& path) {
-  return KindIs(Joined(path, "HEAD"), false) && KindIs(Joined(path, "objects"), true) &&
-         KindIs(Joined(path, "refs"), true);
-}
-
 bool MayStartIn(const std::string& hostRoot, const std::string& startDir,
                 std::string& error) {
   char resolved[PATH_MAX];
   const std::string start = ::realpath(startDir.c_str(), resolved) ? resolved : startDir;
   const std::vector<DirId> system = SystemDirIds(hostRoot);
+  StdFileSource files;
   // The start directory and each directory above it, up to the root.
   for (std::string dir = start; !dir.empty();) {
     const size_t slash = dir.find_last_of('/');
@@ -116,7 +107,7 @@ bool MayStartIn(const std::string& hostRoot, const std::string& startDir,
               "); name it in a drive map to clean it";
       return false;
     }
-    if (IsVersionControlDir(name) || IsGitDirAt(dir)) {
+    if (IsVersionControlDir(name) || IsGitDirAt(files, dir)) {
       error = "VELMOR_DRIVES: unset, and the current directory " + start +
               " lies in version-control metadata (" + dir + "), which is never cleaned";
       return false;

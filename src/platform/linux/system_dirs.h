@@ -38,10 +38,6 @@ struct DirId {
 // of the root shows the same directories.
 std::vector<DirId> SystemDirIds(const std::string& hostRoot);
 
-// Is the directory at path a git directory by its entries (a HEAD file,
-// objects and refs directories), as a bare repository is?
-bool IsGitDirAt(const std::string& path);
-
 // With no drive map, the drive is the directory the run starts in: one in
 // the installed system or in version-control metadata is no choice the
 // user made. False, with the one line to show in error, when startDir (an

@@ -573,6 +573,19 @@ std::string TmuxCapture(const std::string& tmux) {
   return out;
 }
 
+std::string AsShown(const std::string& path) {
+  if (!kWindowsPrograms) return path;
+  std::string shown = path.rfind('/', 0) == 0 ? "Z:" + path : path;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
+std::string ErrorLines(const RunResult& r) {
+  std::string lines = r.errors;
+  std::erase(lines, '\r');
+  return lines;
+}
+
 std::vector<std::string> Lines(const std::string& transcript) {
   std::vector<std::string> lines;
   std::stringstream s(transcript);

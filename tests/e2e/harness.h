@@ -183,6 +183,21 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 bool TmuxAvailable();
 std::string TmuxCapture(const std::string& tmux);
 
+// The programs under test are the Windows ones, run under Wine (their
+// end-to-end build defines VELMOR_E2E_WINDOWS): they name host paths the
+// Windows way and end the lines of standard error in CR LF.
+#ifdef VELMOR_E2E_WINDOWS
+inline constexpr bool kWindowsPrograms = true;
+#else
+inline constexpr bool kWindowsPrograms = false;
+#endif
+// A host path of the tree as the programs name it: under Wine its Z: form
+// with "\" between its names ("/tmp/x" is "Z:\tmp\x"), and a path
+// relative to a drive's root ("docs/a.tmp") with "\" too.
+std::string AsShown(const std::string& path);
+// Standard error's lines with LF ends alone.
+std::string ErrorLines(const RunResult& r);
+
 // The transcript's lines, without their LF.
 std::vector<std::string> Lines(const std::string& transcript);
 // Whether the run's transcript holds this whole line.

@@ -65,10 +65,10 @@ TEST(DefaultMap, AMappedDirectoryThatIsMissingStopsBeforeTheBanner) {
     const RunResult r = RunVelmor(o);
     EXPECT_EQ(r.exitCode, 2) << r.transcript;
     EXPECT_EQ(r.transcript, "");
-    EXPECT_EQ(r.errors, "velmor: VELMOR_DRIVES: the directory of drive D: \"" +
-                            tree.Path(typo) + "\" " +
-                            (typo == "file" ? "is not a directory" : "does not exist") +
-                            "\n");
+    EXPECT_EQ(ErrorLines(r), "velmor: VELMOR_DRIVES: the directory of drive D: \"" +
+                                 AsShown(tree.Path(typo)) + "\" " +
+                                 (typo == "file" ? "is not a directory" : "does not exist") +
+                                 "\n");
     EXPECT_TRUE(tree.Exists("proj/build.tmp"));
   }
   RunOptions o = OnDriveC(tree, {"/S"});

@@ -13,13 +13,6 @@
 namespace dos {
 namespace {
 
-// A volume's root directory (C:\, \\server\share), where the system keeps
-// its recycle bin and its restore points.
-bool IsVolumeRoot(const std::wstring& dir) {
-  if (dir.size() <= 3 && dir.size() >= 2 && dir[1] == L':') return true;
-  return dir.size() > 2 && dir[0] == L'\\' && dir[1] == L'\\' && SplitHost(dir).size() <= 2;
-}
-
 // Lists a directory by its path, for a file system that lists none through
 // a handle: the entries come without their file IDs.
 DWORD ListByPath(const std::wstring& dir, std::vector<Listed>& out) {
@@ -56,6 +49,11 @@ std::string_view DosExtension(std::string_view name) {
 }
 
 }  // namespace
+
+bool IsVolumeRoot(const std::wstring& dir) {
+  if (dir.size() <= 3 && dir.size() >= 2 && dir[1] == L':') return true;
+  return dir.size() > 2 && dir[0] == L'\\' && dir[1] == L'\\' && SplitHost(dir).size() <= 2;
+}
 
 uint64_t Ticks(const FILETIME& t) {
   return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;

@@ -72,6 +72,8 @@ int IdentityOf(HANDLE h, FileIdentity& id, BY_HANDLE_FILE_INFORMATION& info);
 // leaves only the volume to compare.
 bool SameFile(const FileIdentity& listed, const FileIdentity& now);
 
+// Is dir (a full path) a volume's root directory (C:\, \\server\share)?
+bool IsVolumeRoot(const std::wstring& dir);
 // Is name, in the directory dir, one of the folders that the system keeps
 // at the root of every volume (its recycle bin, its restore points)?
 bool IsVolumeSystemFolder(const std::wstring& dir, const std::wstring& name);

@@ -1,8 +1,9 @@
 // Starting the Windows host: the GNU options answered; VELMOR_DRIVES (or the
 // system's drive letters), VELMOR_HOME (or the program's folder when it is
-// a portable install, else %APPDATA%\velmor) and VELMOR_HEAP checked, the
-// system's own folders found, the Windows Dos built on the current directory
-// with its home taken for the run, the console created, and both installed.
+// a portable install, else %APPDATA%\velmor), VELMOR_HEAP and
+// VELMOR_HOSTNAMES checked, the system's own folders found, the Windows Dos
+// built on the current directory with its home taken for the run, the
+// console created (counting its key reads for the Dos), and both handed on.
 // Nothing here loads USER32 or SHELL32: a console program that loads them no
 // longer gets the log-off and shut-down events that let its exit handler run.
 #include "platform/host.h"
@@ -17,16 +18,12 @@
 
 #include "platform/host_console.h"
 #include "platform/host_settings.h"
+#include "platform/windows/home_choice.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/windows_dos.h"
 
 namespace dos {
 namespace {
-
-bool IsAbsolute(const std::wstring& path) {
-  return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
-         (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') && path[0] == path[1]);
-}
 
 // Under Wine the short names are made up from the long ones, not kept by
 // the volume: the names come from the shared alias rules there.
@@ -90,62 +87,26 @@ std::vector<std::wstring> SystemFolders() {
   }
   std::vector<std::wstring> absolute;
   for (std::wstring& dir : dirs) {
-    if (IsAbsolute(dir)) absolute.push_back(std::move(dir));
+    if (IsAbsoluteWindowsPath(dir)) absolute.push_back(std::move(dir));
   }
   return absolute;
 }
 
-// Does path lie at or below dir (both full Windows paths), component by
-// component, whatever the case?
-bool IsAtOrBelow(const std::wstring& path, std::wstring dir) {
-  while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
-  if (dir.empty() || path.size() < dir.size()) return false;
-  if (::CompareStringOrdinal(path.c_str(), static_cast<int>(dir.size()), dir.c_str(),
-                             static_cast<int>(dir.size()), TRUE) != CSTR_EQUAL) {
-    return false;
-  }
-  return path.size() == dir.size() || dir.back() == L'\\' || path[dir.size()] == L'\\' ||
-         path[dir.size()] == L'/';
-}
-
-// A portable install: the program lies on a drive of the map, and not in
-// the system's own folders (an installed program is no portable one).
-bool IsPortable(const std::wstring& programDir, const std::vector<WinDrive>& drives) {
-  for (const std::wstring& dir : SystemFolders()) {
-    if (IsAtOrBelow(programDir, dir)) return false;
-  }
-  for (const WinDrive& drive : drives) {
-    if (IsAtOrBelow(programDir, drive.root)) return true;
-  }
-  return false;
-}
-
-// The program's home: VELMOR_HOME; else the program's own folder when it
-// is a portable install; else %APPDATA%\velmor. Never the folder the run
-// started in because it started there.
-bool ChooseHome(const std::vector<WinDrive>& drives, std::wstring& home, std::string& error) {
-  home = EnvironmentWide(L"VELMOR_HOME");
-  if (!home.empty()) {
-    if (IsAbsolute(home)) return true;
-    error = "VELMOR_HOME: " + WideToUtf8(home) + " is not an absolute directory";
-    return false;
-  }
+// The program's home from VELMOR_HOME and APPDATA, with the running
+// program's folder, the drives and the system's folders to tell a portable
+// install.
+bool ReadHome(const std::vector<WinDrive>& drives, const std::vector<std::wstring>& systemDirs,
+              std::wstring& home, std::string& error) {
+  WinHomeSettings settings;
+  settings.velmorHome = EnvironmentWide(L"VELMOR_HOME");
+  settings.appData = EnvironmentWide(L"APPDATA");
+  WinHomePlaces places;
   const std::wstring program = RunningProgramFile();
   const size_t slash = program.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) {
-    const std::wstring dir = program.substr(0, slash == 2 ? 3 : slash);
-    if (IsPortable(dir, drives)) {
-      home = dir;
-      return true;
-    }
-  }
-  const std::wstring appData = EnvironmentWide(L"APPDATA");
-  if (IsAbsolute(appData)) {
-    home = appData + L"\\velmor";
-    return true;
-  }
-  error = "VELMOR_HOME: not set, and APPDATA is not an absolute directory";
-  return false;
+  if (slash != std::wstring::npos) places.programDir = program.substr(0, slash == 2 ? 3 : slash);
+  for (const WinDrive& drive : drives) places.driveRoots.push_back(drive.root);
+  places.systemDirs = systemDirs;
+  return ChooseWindowsHome(settings, places, home, error);
 }
 
 }  // namespace
@@ -180,18 +141,28 @@ bool StartHost(int, char**, CodePage codePage, HostServices& out, std::string& e
   const std::wstring drives = EnvironmentWide(L"VELMOR_DRIVES");
   if (drives.empty()) {
     options.drives = SystemDrives();
-  } else if (!ParseWindowsDriveMap(WideToUtf8(drives), options.drives, error)) {
+  } else if (!ParseWindowsDriveMap(WideToUtf8(drives), options.drives, error) ||
+             !CheckWindowsDriveRoots(options.drives, error)) {
     return false;
   }
-  if (!ChooseHome(options.drives, options.home, error)) return false;
+  if (!ReadHome(options.drives, options.systemDirs, options.home, error)) return false;
   size_t heap = HeapBudget::kDefault;
   const std::wstring heapValue = EnvironmentWide(L"VELMOR_HEAP");
   if (!heapValue.empty() && !ParseHeapBudget(WideToUtf8(heapValue), heap, error)) return false;
+  const std::wstring hostNames = EnvironmentWide(L"VELMOR_HOSTNAMES");
+  if (!hostNames.empty() && !ParseSwitchSetting("VELMOR_HOSTNAMES", WideToUtf8(hostNames),
+                                                options.showHostNames, error)) {
+    return false;
+  }
+  // The console counts its key reads for the layer: a work tree's index
+  // is looked at again after each.
+  auto keyReads = std::make_unique<KeyEpoch>();
+  options.keyReads = keyReads.get();
 
   std::unique_ptr<WindowsDos> dos;
   if (!WindowsDos::Create(options, dos, error)) return false;
-  // Nothing is read ahead here, so no count of key reads is kept.
-  out.console = CreateHostConsole(codePage);
+  out.console = CreateHostConsole(codePage, keyReads.get());
+  out.keyReads = std::move(keyReads);
   out.dos = std::move(dos);
   out.heap = std::make_unique<HeapBudget>(heap);
   return true;

@@ -8,6 +8,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/host_settings.h"
 #include "platform/windows/wide.h"
 
 namespace dos {
@@ -97,6 +98,66 @@ FILETIME FileTimeOf(uint64_t ticks) {
   return t;
 }
 
+// A version-control directory by its name, whatever its case: Windows
+// names do not tell case apart, so ".GIT" is the git directory too.
+bool IsVersionControlName(std::string_view name) {
+  if (name.size() > 6) return false;
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return IsVersionControlDir(lower);
+}
+
+bool IsDotGit(std::string_view name) { return UpperCaseAlike(name, ".git"); }
+
+// What a listing says of the directory it lists: a ".git" in it, or the
+// entries of a git directory (HEAD, objects, refs, whatever their case).
+void NoteGitSigns(WindowsDos::View& view) {
+  GitDirSigns signs;
+  for (const WindowsDos::ViewEntry& e : view.entries) {
+    view.holdsDotGit = view.holdsDotGit || IsDotGit(e.utf8);
+    for (const std::string_view name : {"HEAD", "objects", "refs"}) {
+      if (!UpperCaseAlike(e.utf8, name)) continue;
+      signs.Note(name, e.reparse                 ? FileKind::kLink
+                       : (e.attr & kDirectory) ? FileKind::kDirectory
+                                               : FileKind::kFile);
+    }
+  }
+  view.gitDir = signs.IsGitDir();
+}
+
+// The network shares that the drives and the home lie on: the only ones
+// whose files the reader of git's index opens.
+std::vector<std::wstring> SharesOf(const WindowsDos::Options& options) {
+  std::vector<std::wstring> shares;
+  for (const WinDrive& drive : options.drives) shares.push_back(ShareOf(drive.root));
+  shares.push_back(ShareOf(FullHostPath(options.home)));
+  std::erase_if(shares, [](const std::wstring& share) { return share.empty(); });
+  return shares;
+}
+
+// One more component of a host path as a resolution finds it: hidden when
+// its DOS name is not its host name upper-cased, or another entry of the
+// directory upper-cases alike.
+void NoteShown(WindowsDos::ShownPath& shown, const WindowsDos::View& view,
+               const WindowsDos::ViewEntry& e) {
+  bool hidden = shown.hidden || !IsHostNameUpperCased(e.utf8, e.dosName);
+  for (const WindowsDos::ViewEntry& other : view.entries) {
+    hidden = hidden || (&other != &e && !other.removed && UpperCaseAlike(other.utf8, e.utf8));
+  }
+  if (!shown.host.empty()) shown.host += '\\';
+  shown.host += e.utf8;
+  shown.hidden = hidden;
+}
+
+// The directory that holds dir (a full path that is no volume's root).
+std::wstring ParentDir(const std::wstring& dir) {
+  const size_t slash = dir.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return dir;
+  return slash == 2 && dir[1] == L':' ? dir.substr(0, 3) : dir.substr(0, slash);
+}
+
 }  // namespace
 
 bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
@@ -156,6 +217,31 @@ bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
   return true;
 }
 
+bool CheckWindowsDriveRoots(const std::vector<WinDrive>& drives, std::string& error) {
+  for (const WinDrive& drive : drives) {
+    if (drive.letter == 'A' || drive.letter == 'B') continue;
+    const std::wstring full = FullHostPath(drive.root);
+    const DWORD attributes =
+        full.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Win32Path(full).c_str());
+    const char* fault = nullptr;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD why = ::GetLastError();
+      fault = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ||
+                      why == ERROR_BAD_NETPATH || why == ERROR_BAD_NET_NAME ||
+                      why == ERROR_INVALID_NAME || why == ERROR_INVALID_DRIVE || full.empty()
+                  ? "does not exist"
+                  : "cannot be reached";
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      fault = "is not a directory";
+    }
+    if (fault == nullptr) continue;
+    error = std::string("VELMOR_DRIVES: the directory of drive ") + drive.letter + ": " +
+            QuotedSetting(WideToUtf8(drive.root)) + " " + fault;
+    return false;
+  }
+  return true;
+}
+
 std::vector<WinDrive> SystemDrives() {
   std::vector<WinDrive> drives;
   const DWORD mask = ::GetLogicalDrives();
@@ -171,7 +257,11 @@ std::vector<WinDrive> SystemDrives() {
   return drives;
 }
 
-WindowsDos::WindowsDos(const Options& options) : options_(options), drives_(options.drives) {}
+WindowsDos::WindowsDos(const Options& options)
+    : options_(options),
+      drives_(options.drives),
+      files_(SharesOf(options)),
+      git_(files_, true, options.keyReads) {}
 WindowsDos::~WindowsDos() = default;
 
 bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos,
@@ -304,6 +394,70 @@ bool WindowsDos::IsSystemDir(const FileIdentity& id) const {
   return false;
 }
 
+bool WindowsDos::IsGitDirMet(const FileIdentity& id) const {
+  if (!id.Known()) return false;
+  for (const FileIdentity& met : gitDirIds_) {
+    if (SameFile(id, met)) return true;
+  }
+  return false;
+}
+
+// ---- What git keeps ----
+
+const WindowsDos::RootState* WindowsDos::StateOf(const WinDrive& drive) {
+  std::unique_ptr<RootState>& known = roots_[static_cast<size_t>(drive.letter - 'A') % 26];
+  if (known) return known.get();
+  const std::wstring root = FullHostPath(drive.root);
+  BY_HANDLE_FILE_INFORMATION info;
+  FileIdentity rootId;
+  Handle h = OpenEntry(root, FILE_READ_ATTRIBUTES, kShareAll);
+  // A root not there yet (a drive not ready) is looked at again next time.
+  if (root.empty() || !h.ok() || IdentityOf(h.h, rootId, info) != kOk) return nullptr;
+  auto state = std::make_unique<RootState>();
+  for (const std::wstring& part : SplitHost(root)) {
+    state->shut = state->shut || IsVersionControlName(WideToUtf8(part));
+  }
+  // Upwards to the volume's root, or to where another volume is mounted.
+  std::vector<DirAbove> above;
+  for (std::wstring dir = root; !IsVolumeRoot(dir);) {
+    dir = ParentDir(dir);
+    FileIdentity id;
+    Handle up = OpenEntry(dir, FILE_READ_ATTRIBUTES, kShareAll);
+    if (!up.ok() || IdentityOf(up.h, id, info) != kOk || id.volume != rootId.volume) break;
+    above.push_back({std::filesystem::path(dir), id.volume, id.index});
+  }
+  state->above = git_.LookAbove(std::filesystem::path(root), above);
+  state->shut = state->shut || state->above.shut;
+  known = std::move(state);
+  return known.get();
+}
+
+int WindowsDos::Look(View& view, GitScope& scope, const RootState* state) {
+  if (state != nullptr && state->shut) return kAccessDenied;
+  if (view.gitDir) {
+    // Its entry is hidden and closed in every later listing of its parent.
+    if (!IsGitDirMet(view.self)) gitDirIds_.push_back(view.self);
+    return kAccessDenied;
+  }
+  git_.Look(scope, view.holdsDotGit, view.dir, view.self.volume, view.self.index);
+  return kOk;
+}
+
+uint8_t WindowsDos::Marks(GitScope& scope, const ViewEntry& entry) {
+  if (entry.attr & kDirectory) return 0;
+  return IsDotGit(entry.utf8) || git_.Tracks(scope, entry.utf8) ? kReadOnly : 0;
+}
+
+bool WindowsDos::KeepsFile(Resolved& r) {
+  git_.LookAgain(r.scope);
+  return (Marks(r.scope, r.entry) & kReadOnly) != 0;
+}
+
+bool WindowsDos::KeepsDir(Resolved& r) {
+  git_.LookAgain(r.scope);
+  return git_.Tracks(r.scope, r.entry.utf8);
+}
+
 int WindowsDos::ViewOf(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
                        bool fresh, Use use, std::shared_ptr<View>& view) {
   for (auto it = views_.begin(); !fresh && it != views_.end(); ++it) {
@@ -345,7 +499,7 @@ int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdent
     entry.id.low = entry.id.index = e.fileId;
     utf8.push_back(WideToUtf8(e.name));
     if (entry.attr & kDirectory) {
-      if (IsVersionControlDir(utf8.back())) {
+      if (IsVersionControlName(utf8.back()) || IsGitDirMet(entry.id)) {
         entry.attr |= kHidden;
         entry.closed = true;
       }
@@ -369,12 +523,14 @@ int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdent
   sorted.reserve(order.size());
   for (size_t i : order) {
     sorted.push_back(std::move(made->entries[i]));
-    names.push_back(utf8[i]);
+    sorted.back().utf8 = std::move(utf8[i]);
     sortedShorts.push_back(std::move(shorts[i]));
   }
+  for (const ViewEntry& e : sorted) names.push_back(e.utf8);
   const std::vector<std::string> dosNames = ChooseDosNames(names, sortedShorts, options_.codePage);
   for (size_t k = 0; k < sorted.size(); ++k) sorted[k].dosName = dosNames[k];
   made->entries = std::move(sorted);
+  NoteGitSigns(*made);
   views_.remove_if([&](const std::shared_ptr<View>& v) { return SameFold(v->dir, dir); });
   views_.push_front(made);
   if (views_.size() > kKeptViews) views_.pop_back();
@@ -382,7 +538,8 @@ int WindowsDos::ListView(const std::wstring& dir, HANDLE handle, const FileIdent
   return kOk;
 }
 
-int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out, Use use) {
+int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out, Use use,
+                        ShownPath* shown) {
   const std::string full = ExpandPathFrom(path, current_, [&](char d) { return GetCurrentDirectory(d); });
   if (full.size() < 3 || full[1] != ':') return kPathNotFound;
   out.drive = FindDrive(full[0]);
@@ -397,6 +554,9 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out,
     return code == kFileNotFound || code == kPathNotFound ? kDriveNotReady : code;
   }
   out.held.push_back(std::move(root));
+  const RootState* state = StateOf(*out.drive);
+  GitScope scope = state != nullptr ? GitProtection::AtRoot(state->above) : GitScope();
+  out.scope = scope;
   if (parts.empty()) {
     if (wantParent) return kPathNotFound;
     out.isRoot = out.found = true;
@@ -409,7 +569,12 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out,
     const bool last = i + 1 == parts.size();
     HANDLE dirHandle = out.held.back().h;
     std::shared_ptr<View> view;
-    int code = ViewOf(dir, dirHandle, self, false, use, view);
+    // The view of dir, kept or listed now, and what git makes of it.
+    const auto take = [&](bool fresh) {
+      const int taken = ViewOf(dir, dirHandle, self, fresh, use, view);
+      return taken == kOk ? Look(*view, scope, state) : taken;
+    };
+    int code = take(false);
     if (code != kOk) return code;
     auto match = [&]() -> const ViewEntry* {
       for (const ViewEntry& e : view->entries) {
@@ -419,12 +584,14 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out,
     };
     const ViewEntry* e = match();
     if (e == nullptr) {  // perhaps new since the view was made
-      code = ViewOf(dir, dirHandle, self, true, use, view);
+      code = take(true);
       if (code != kOk) return code;
       e = match();
     }
+    if (shown != nullptr && e != nullptr) NoteShown(*shown, *view, *e);
     if (last) {
       out.dir = dir;
+      out.scope = scope;
       out.name = parts[i];
       if (e != nullptr) {
         out.found = true;
@@ -445,7 +612,7 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out,
       // Not the directory that was listed under this name: a change never
       // acts in it; a look lists its parent again.
       if (use == Use::kChange) return kPathNotFound;
-      code = ViewOf(dir, dirHandle, self, true, use, view);
+      code = take(true);
       if (code != kOk) return code;
       e = match();
       if (e == nullptr || !SameFile(e->id, nextId) || !(e->attr & kDirectory) || e->reparse) {
@@ -454,6 +621,7 @@ int WindowsDos::Resolve(const std::string& path, bool wantParent, Resolved& out,
       if (e->closed) return kAccessDenied;
     }
     out.held.push_back(std::move(h));
+    scope = GitProtection::Below(scope, e->utf8);
     dir = next;
     self = nextId;
   }
@@ -474,6 +642,16 @@ int WindowsDos::HostPathOf(const std::string& dosPath, std::wstring& hostPath) {
   if (!r.found) return kFileNotFound;
   hostPath = r.host;
   return kOk;
+}
+
+std::string WindowsDos::HostPathToShow(const std::string& dosPath) {
+  if (!options_.showHostNames) return {};
+  Resolved r;
+  ShownPath shown;
+  if (Resolve(dosPath, false, r, Use::kLook, &shown) != kOk || !r.found || !shown.hidden) {
+    return {};
+  }
+  return HostPathText(shown.host, options_.codePage);
 }
 
 int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, bool missingOk) {
@@ -500,10 +678,16 @@ int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, boo
   FileIdentity self;
   Handle held = OpenDirectory(dir, info);
   if (!held.ok() || IdentityOf(held.h, self, info) != kOk) missing = true;
+  // A directory below the root that is a git directory by its entries
+  // cannot be named, as one that a listing shows closed.
+  const auto isGitDir = [&](size_t depth, const std::shared_ptr<View>& view) {
+    return depth > bestLength && view && view->gitDir;
+  };
   for (size_t i = bestLength; i < parts.size(); ++i) {
     const ViewEntry* e = nullptr;
     std::shared_ptr<View> view;
     if (!missing && ViewOf(dir, held.h, self, false, Use::kLook, view) == kOk) {
+      if (isGitDir(i, view)) return kAccessDenied;
       for (const ViewEntry& entry : view->entries) {
         if (!entry.removed && SameFold(entry.host, parts[i])) e = &entry;
       }
@@ -531,6 +715,11 @@ int WindowsDos::DosPathOf(const std::wstring& hostDir, std::string& dosPath, boo
       return kPathNotFound;
     }
   }
+  std::shared_ptr<View> last;
+  if (!missing && parts.size() > bestLength &&
+      ViewOf(dir, held.h, self, false, Use::kLook, last) == kOk && isGitDir(parts.size(), last)) {
+    return kAccessDenied;
+  }
   if (path.size() == 2) path += "\\";
   if (path.size() + (path.back() == '\\' ? 0 : 1) > kDirLimit) return kPathNotFound;
   dosPath = path;
@@ -552,11 +741,14 @@ int WindowsDos::ChangeDirectory(const std::string& path) {
   return kOk;
 }
 
+// A listing handed out entry by entry, each with the marks of what git
+// keeps as the walk reaches it (an index changed meanwhile counts).
 class WindowsSearch : public DirSearch {
  public:
-  WindowsSearch(std::shared_ptr<WindowsDos::View> view, bool dots, std::string pattern,
-                uint8_t mask)
-      : view_(std::move(view)), pattern_(std::move(pattern)), mask_(mask), dots_(dots ? 2 : 0) {}
+  WindowsSearch(WindowsDos& dos, std::shared_ptr<WindowsDos::View> view, GitScope scope,
+                bool dots, std::string pattern, uint8_t mask)
+      : dos_(dos), view_(std::move(view)), scope_(std::move(scope)),
+        pattern_(std::move(pattern)), mask_(mask), dots_(dots ? 2 : 0) {}
 
   int Next(DirEntry& entry) override {
     while (dots_ > 0) {
@@ -572,7 +764,7 @@ class WindowsSearch : public DirSearch {
     while (pos_ < view_->entries.size()) {
       const WindowsDos::ViewEntry& e = view_->entries[pos_++];
       if (e.removed || !MatchesPattern(e.dosName, pattern_) || !PassesMask(e.attr, mask_)) continue;
-      entry.attr = e.attr;
+      entry.attr = e.attr | dos_.Marks(scope_, e);
       entry.time = e.time;
       entry.size = e.size;
       entry.name = e.dosName;
@@ -582,7 +774,9 @@ class WindowsSearch : public DirSearch {
   }
 
  private:
+  WindowsDos& dos_;
   std::shared_ptr<WindowsDos::View> view_;
+  GitScope scope_;
   std::string pattern_;
   uint8_t mask_;
   int dots_;
@@ -613,7 +807,11 @@ int WindowsDos::FindFirst(const std::string& pattern, uint8_t attrMask,
   std::shared_ptr<View> view;
   code = ListView(r.host, r.isRoot ? r.held.front().h : own.h, self, view);
   if (code != kOk) return r.isRoot && (code == kFileNotFound || code == kPathNotFound) ? kDriveNotReady : code;
-  search = std::make_unique<WindowsSearch>(view, !r.isRoot, name, attrMask);
+  GitScope scope = r.isRoot ? r.scope : GitProtection::Below(r.scope, r.entry.utf8);
+  code = Look(*view, scope, StateOf(*r.drive));
+  if (code != kOk) return code;
+  search = std::make_unique<WindowsSearch>(*this, view, std::move(scope), !r.isRoot, name,
+                                           attrMask);
   code = search->Next(entry);
   if (code != kOk) search.reset();
   return code;
@@ -629,7 +827,7 @@ int WindowsDos::GetAttributes(const std::string& path, uint8_t& attr) {
     return kOk;
   }
   if (r.entry.kept) {
-    attr = r.entry.attr;
+    attr = r.entry.attr | Marks(r.scope, r.entry);
     return kOk;
   }
   const DWORD now = ::GetFileAttributesW(Win32Path(r.host).c_str());
@@ -637,6 +835,7 @@ int WindowsDos::GetAttributes(const std::string& path, uint8_t& attr) {
   bool reparse = false;
   attr = AttrOf(now, reparse);
   if (r.entry.closed) attr |= kHidden & r.entry.attr;
+  if (!(attr & kDirectory)) attr |= Marks(r.scope, r.entry);
   return kOk;
 }
 
@@ -663,6 +862,9 @@ int WindowsDos::SetAttributes(const std::string& path, uint8_t attr) {
   int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
   if (!r.found) return kFileNotFound;
+  // A file that git tracks keeps its attributes, as a file with other
+  // links does: the removal that follows is refused.
+  if (!r.isRoot && KeepsFile(r)) return kOk;
   if (r.drive->readOnly) return kWriteProtected;
   if (r.isRoot || r.entry.closed) return kAccessDenied;
   Handle h = OpenEntry(r.host, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll);
@@ -753,6 +955,7 @@ int WindowsDos::DeleteFileWiped(const std::string& path) {
   int code = Resolve(path, false, r, Use::kChange);
   if (code != kOk) return code;
   if (!r.found) return kFileNotFound;
+  if (!r.isRoot && KeepsFile(r)) return kAccessDenied;  // what git tracks stays
   if (r.drive->readOnly) return kWriteProtected;
   if (r.isRoot || (r.entry.attr & kDirectory)) return kAccessDenied;
   if (r.entry.attr & kReadOnly) return kAccessDenied;
@@ -798,6 +1001,7 @@ int WindowsDos::RemoveDirectory(const std::string& path) {
   if (r.isRoot || !(r.entry.attr & kDirectory) || r.entry.reparse || r.entry.closed) {
     return r.isRoot || r.entry.closed ? kAccessDenied : kPathNotFound;
   }
+  if (KeepsDir(r)) return kAccessDenied;  // one that a work tree's index lists
   Handle h = OpenEntry(r.host, DELETE | FILE_READ_ATTRIBUTES, kShareNoDelete);
   BY_HANDLE_FILE_INFORMATION info;
   if (!h.ok()) return LastDosCode();

@@ -9,10 +9,14 @@
 // file ID) and held open (without delete sharing) while a change is made on
 // the handle of the entry itself, after the same check of the entry; so a
 // directory moved or swapped for a link or a copy can never lead a change
-// elsewhere. The system's own folders are shown but never listed. Every
-// path goes to Win32 in its \\?\ form, so depth is no limit.
+// elsewhere. The system's own folders are shown but never listed, and so
+// is a git directory (by its name, or by its entries); a file that a git
+// work tree's index lists is read-only and is never changed or removed, a
+// directory that it lists is never removed. Every path goes to Win32 in
+// its \\?\ form, so depth is no limit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -22,7 +26,10 @@
 
 #include "platform/code_page.h"
 #include "platform/dos.h"
+#include "platform/git_protection.h"
+#include "platform/key_epoch.h"
 #include "platform/windows/dir_listing.h"
+#include "platform/windows/host_files.h"
 #include "platform/windows/win32.h"
 #include "platform/windows/windows_run_lock.h"
 
@@ -47,6 +54,10 @@ struct WinDrive {
 // is its own drive here). False with a one-line error otherwise.
 bool ParseWindowsDriveMap(std::string_view value, std::vector<WinDrive>& drives,
                           std::string& error);
+// Every mapped directory but those of A: and B: (removable media, which
+// may be not ready) must be there and be a directory; false with the one
+// line that names the first that is not.
+bool CheckWindowsDriveRoots(const std::vector<WinDrive>& drives, std::string& error);
 // The system's own drives: GetLogicalDrives, a CD-ROM read-only.
 std::vector<WinDrive> SystemDrives();
 
@@ -73,6 +84,11 @@ class WindowsDos : public Dos {
     // The system's own folders (Windows, Program Files, ProgramData):
     // shown, never listed, wherever a listing meets them.
     std::vector<std::wstring> systemDirs;
+    // The console's count of key reads, so that a work tree's index is
+    // looked at again after each (null: before each change only).
+    const KeyEpoch* keyReads = nullptr;
+    // A question about an item whose DOS path hides its host name shows it.
+    bool showHostNames = true;
   };
 
   // Builds the layer on the current directory, with the program's home
@@ -112,11 +128,13 @@ class WindowsDos : public Dos {
   std::string ExecutablePath() override;
   int ReadExecutableImage(std::string& image) override;
   int Exec(const std::string& program, const std::string& tail) override;
+  std::string HostPathToShow(const std::string& dosPath) override;
   [[noreturn]] void Terminate(int exitCode) override;
 
   // One entry of a directory's DOS view.
   struct ViewEntry {
     std::wstring host;
+    std::string utf8;  // the host name in UTF-8, as git's index has it
     std::string dosName;
     uint8_t attr = 0;
     uint32_t time = 0;
@@ -135,6 +153,14 @@ class WindowsDos : public Dos {
     FileIdentity self;  // the directory listed
     uint32_t time = 0;
     std::vector<ViewEntry> entries;  // in the byte order of the host names
+    bool holdsDotGit = false;  // a ".git" among them: the top of a work tree
+    bool gitDir = false;       // a git directory by its entries (HEAD, objects, refs)
+  };
+  // The host path of a DOS path, as a resolution finds it, and whether
+  // the DOS names hide it.
+  struct ShownPath {
+    std::string host;  // "docs\Old Logs\app.tmp", UTF-8
+    bool hidden = false;
   };
 
  private:
@@ -150,6 +176,12 @@ class WindowsDos : public Dos {
     bool found = false;
     bool isRoot = false;
     ViewEntry entry;
+    GitScope scope;  // of dir, in the work tree that holds it
+  };
+  // What lies above a drive's root, looked at once a drive.
+  struct RootState {
+    bool shut = false;  // the root lies in version-control metadata
+    AboveRoot above;
   };
   // How a kept view may be used: a change acts only on what the program
   // was shown, so a directory that is no longer the one listed gives 3
@@ -165,10 +197,26 @@ class WindowsDos : public Dos {
   int ListView(const std::wstring& dir, HANDLE handle, const FileIdentity& self,
                std::shared_ptr<View>& view);
   bool IsSystemDir(const FileIdentity& id) const;
+  bool IsGitDirMet(const FileIdentity& id) const;
   void Forget(const std::wstring& dir);
   // The entry of a kept view, or null.
   ViewEntry* Kept(const std::wstring& dir, const std::wstring& host);
-  int Resolve(const std::string& path, bool wantParent, Resolved& out, Use use = Use::kLook);
+  int Resolve(const std::string& path, bool wantParent, Resolved& out, Use use = Use::kLook,
+              ShownPath* shown = nullptr);
+  // What lies above the drive's root; null while the root cannot be opened.
+  const RootState* StateOf(const WinDrive& drive);
+  // The view of a directory of the drive (state) just taken, with scope
+  // its place in the work trees: kAccessDenied for one that is never
+  // listed (a git directory by its entries, any directory of a shut drive).
+  int Look(View& view, GitScope& scope, const RootState* state);
+  // The marks an entry gets beyond its own: read-only for a file that a
+  // work tree tracks, and for a ".git" file (a work tree's link to its git
+  // directory).
+  uint8_t Marks(GitScope& scope, const ViewEntry& entry);
+  // Before a change, with the work tree's index looked at again: a file
+  // that is kept, or a directory that its index lists.
+  bool KeepsFile(Resolved& r);
+  bool KeepsDir(Resolved& r);
   // Resolves a file that is to be written whole (made, or cut and written
   // again): a new one needs a valid DOS name; an existing one must be a
   // plain file that is not read-only; the drive must be writable.
@@ -181,12 +229,18 @@ class WindowsDos : public Dos {
   Options options_;
   std::vector<WinDrive> drives_;
   std::vector<FileIdentity> systemIds_;
+  std::vector<FileIdentity> gitDirIds_;  // git directories by their entries, met so far
+  WinFiles files_;
+  GitProtection git_;
+  std::array<std::unique_ptr<RootState>, 26> roots_;
   std::vector<unsigned char> listing_;  // the buffer of the directory listings
   char current_ = 0;
   std::string homeDos_;  // the program's home as a DOS path
   WinRunLocks locks_;
   // The views of the directories most recently listed, newest first.
   std::list<std::shared_ptr<View>> views_;
+
+  friend class WindowsSearch;
 };
 
 }  // namespace dos

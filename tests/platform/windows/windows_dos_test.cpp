@@ -1,7 +1,9 @@
 // The Windows DOS on what only Windows has: the files' own attributes set
 // natively, links and junctions that are entries of their own, names that
 // cmd.exe would take as its own syntax, changes checked by file ID, the
-// system's own folders, the volume's short names, and paths of any length.
+// system's own folders, the volume's short names, and paths of any length;
+// and the host's rules as Windows keeps them: the host paths shown at
+// questions, the mapped folders that must be there, the home's choice.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_names.h"
+#include "platform/windows/home_choice.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/win_tree.h"
 #include <winioctl.h>
@@ -458,6 +461,106 @@ TEST_F(WindowsDosTest, ATreeFourHundredCharactersDeepIsListedAndCleaned) {
   EXPECT_EQ(Dos().RemoveDirectory(dosPath + "\\EMPTY"), dos::kOk);
   EXPECT_FALSE(tree_.Exists(deep + "/x.bak"));
   EXPECT_FALSE(tree_.Exists(deep + "/empty"));
+}
+
+// At a question the user sees which host file a DOS path hides: its path
+// below the drive's root, with "\" between the names, in the code page;
+// nothing when the DOS path shows its names as they are, or when
+// VELMOR_HOSTNAMES=0 leaves the screen to DOS.
+TEST_F(WindowsDosTest, TheHostPathShownIsTheOneTheDosPathHides) {
+  tree_.WriteFile("c/docs/plain.bak", "p");
+  tree_.WriteFile("c/docs/my notes.bak~", "m");
+  tree_.WriteFile("c/Old Logs/app.tmp", "a");
+  tree_.WriteFile("c/caf\xC3\xA9.txt", "c");
+  tree_.WriteFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  const struct {
+    const char* dos;
+    const char* shown;
+  } cases[] = {
+      {"C:\\DOCS\\PLAIN.BAK", ""},
+      {"C:\\DOCS", ""},
+      {"C:\\DOCS\\MYNO~JS4.BA_", "docs\\my notes.bak~"},
+      {"C:\\OLDL~77L\\APP.TMP", "Old Logs\\app.tmp"},
+      {"C:\\OLDL~77L\\", "Old Logs"},
+      {"C:\\CAF\x90.TXT", "caf\x82.txt"},  // e-acute in code page 437
+      {"C:\\__~4I9.TXT", "??.txt"},          // not in the page
+      {"C:\\DOCS\\GONE.BAK", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(Dos().HostPathToShow(c.dos), c.shown);
+  }
+  dos_.reset();
+  dos::WindowsDos::Options options = Options({});
+  options.showHostNames = false;
+  std::string error;
+  ASSERT_TRUE(dos::WindowsDos::Create(options, dos_, error)) << error;
+  EXPECT_EQ(dos_->HostPathToShow("C:\\DOCS\\MYNO~JS4.BA_"), "");
+}
+
+// A mistyped folder in the map stops the run before its banner, naming
+// it; A: and B: stand for removable media and may be empty.
+TEST(WindowsDriveRoots, AMappedFolderThatIsNotThereStopsTheRun) {
+  win_test::WinTree tree;
+  tree.MakeDir("c");
+  tree.WriteFile("file", "");
+  const struct {
+    std::string map;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"C=" + tree.Path("c") + ";D=" + tree.Path("dta"),
+       "VELMOR_DRIVES: the directory of drive D: \"" + tree.Path("dta") + "\" does not exist"},
+      {"D=" + tree.Path("file") + ",ro",
+       "VELMOR_DRIVES: the directory of drive D: \"" + tree.Path("file") + "\" is not a directory"},
+      {"C=" + tree.Path("c") + ";A=" + tree.Path("floppy") + ";B=" + tree.Path("file"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    std::vector<dos::WinDrive> drives;
+    std::string error;
+    ASSERT_TRUE(dos::ParseWindowsDriveMap(c.map, drives, error)) << error;
+    EXPECT_EQ(dos::CheckWindowsDriveRoots(drives, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// The home is VELMOR_HOME, else the program's folder when it is a portable
+// copy, else %APPDATA%\velmor; never the folder the run started in: with
+// none of them the program stops.
+TEST(WindowsHome, ComesFromTheSettingsThePortableFolderOrAppDataAndNeverFromTheStart) {
+  const std::wstring appData = L"C:\\Users\\u\\AppData\\Roaming";
+  const struct {
+    std::wstring velmorHome;
+    std::wstring appData;
+    std::wstring programDir;
+    std::wstring home;  // empty: the program stops
+  } cases[] = {
+      {L"E:\\velmor", appData, L"D:\\tools", L"E:\\velmor"},
+      {L"velmor", appData, L"D:\\tools", L""},
+      {L"C:velmor", appData, L"D:\\tools", L""},
+      {L"", appData, L"D:\\tools", L"D:\\tools"},
+      {L"", appData, L"C:\\Program Files\\velmor", appData + L"\\velmor"},
+      {L"", appData + L"\\", L"E:\\unmapped", appData + L"\\velmor"},
+      {L"", L"", L"E:\\unmapped", L""},
+      {L"", L"AppData", L"C:\\Windows\\velmor", L""},
+  };
+  dos::WinHomePlaces places;
+  places.driveRoots = {L"C:\\", L"D:\\"};
+  places.systemDirs = {L"C:\\Windows", L"C:\\Program Files"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(dos::WideToUtf8(c.velmorHome + L" | " + c.appData + L" | " + c.programDir));
+    places.programDir = c.programDir;
+    std::wstring home;
+    std::string error;
+    const bool chosen = dos::ChooseWindowsHome({c.velmorHome, c.appData}, places, home, error);
+    EXPECT_EQ(chosen, !c.home.empty()) << error;
+    if (chosen) {
+      EXPECT_EQ(home, c.home);
+    } else {
+      EXPECT_EQ(error.rfind("VELMOR_HOME: ", 0), 0u) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+  }
 }
 
 }  // namespace

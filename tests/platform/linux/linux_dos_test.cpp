@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "platform/break_flag.h"
+#include "platform/host_path_cases.h"
 #include "platform/host_tree.h"
 #include "platform/linux/child_process.h"
 #include "support/memory_console.h"
@@ -1127,31 +1128,15 @@ TEST_F(LinuxDosTest, GivesPathInDosFormWithOnlyDirectoriesItCanName) {
 // name of the directory that upper-cases alike.
 TEST_F(LinuxDosTest, GivesTheHostPathWhereTheDosPathHidesIt) {
   for (const char* dir : {"c/docs", "c/Old Logs", "c/twin"}) tree.MakeDir(dir);
-  tree.WriteFile("c/docs/plain.bak", "p");
-  tree.WriteFile("c/docs/my notes.bak~", "m");
-  tree.WriteFile("c/Old Logs/app.tmp", "a");
-  tree.WriteFile("c/caf\xC3\xA9.txt", "c");
-  tree.WriteFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  for (const std::string& file : host_path_cases::kFiles) tree.WriteFile("c/" + file, "x");
   tree.WriteFile("c/twin/Foo.bak", "F");
   tree.WriteFile("c/twin/foo.bak", "f");
   tree.WriteFile("c/twin/bar.bak", "b");
   StartC();
-  const struct {
-    const char* dos;
-    const char* shown;
-  } cases[] = {
-      {"C:\\DOCS\\PLAIN.BAK", ""},
-      {"C:\\DOCS", ""},
-      {"C:\\DOCS\\MYNO~JS4.BA_", "docs/my notes.bak~"},
-      {"C:\\OLDL~77L\\APP.TMP", "Old Logs/app.tmp"},
-      {"C:\\OLDL~77L\\", "Old Logs"},
-      {"C:\\CAF\x90.TXT", "caf\x82.txt"},  // e-acute in code page 437
-      {"C:\\__~4I9.TXT", "??.txt"},          // not in the page
-      {"C:\\TWIN\\FOO.BAK", "twin/Foo.bak"},
-      {"C:\\TWIN\\FOO~EQF.BAK", "twin/foo.bak"},
-      {"C:\\TWIN\\BAR.BAK", ""},
-      {"C:\\DOCS\\GONE.BAK", ""},
-  };
+  std::vector<host_path_cases::Case> cases = host_path_cases::Cases('/');
+  cases.push_back({"C:\\TWIN\\FOO.BAK", "twin/Foo.bak"});
+  cases.push_back({"C:\\TWIN\\FOO~EQF.BAK", "twin/foo.bak"});
+  cases.push_back({"C:\\TWIN\\BAR.BAK", ""});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dos);
     EXPECT_EQ(layer->HostPathToShow(c.dos), c.shown);

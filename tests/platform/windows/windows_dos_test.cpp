@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_names.h"
+#include "platform/host_path_cases.h"
 #include "platform/windows/home_choice.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/win_tree.h"
@@ -468,25 +469,8 @@ TEST_F(WindowsDosTest, ATreeFourHundredCharactersDeepIsListedAndCleaned) {
 // nothing when the DOS path shows its names as they are, or when
 // VELMOR_HOSTNAMES=0 leaves the screen to DOS.
 TEST_F(WindowsDosTest, TheHostPathShownIsTheOneTheDosPathHides) {
-  tree_.WriteFile("c/docs/plain.bak", "p");
-  tree_.WriteFile("c/docs/my notes.bak~", "m");
-  tree_.WriteFile("c/Old Logs/app.tmp", "a");
-  tree_.WriteFile("c/caf\xC3\xA9.txt", "c");
-  tree_.WriteFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
-  const struct {
-    const char* dos;
-    const char* shown;
-  } cases[] = {
-      {"C:\\DOCS\\PLAIN.BAK", ""},
-      {"C:\\DOCS", ""},
-      {"C:\\DOCS\\MYNO~JS4.BA_", "docs\\my notes.bak~"},
-      {"C:\\OLDL~77L\\APP.TMP", "Old Logs\\app.tmp"},
-      {"C:\\OLDL~77L\\", "Old Logs"},
-      {"C:\\CAF\x90.TXT", "caf\x82.txt"},  // e-acute in code page 437
-      {"C:\\__~4I9.TXT", "??.txt"},          // not in the page
-      {"C:\\DOCS\\GONE.BAK", ""},
-  };
-  for (const auto& c : cases) {
+  for (const std::string& file : host_path_cases::kFiles) tree_.WriteFile("c/" + file, "x");
+  for (const auto& c : host_path_cases::Cases('\\')) {
     SCOPED_TRACE(c.dos);
     EXPECT_EQ(Dos().HostPathToShow(c.dos), c.shown);
   }

@@ -36,11 +36,7 @@ TrackedScope GitProtection::TopOf(const fs::path& dir, uint64_t idHigh, uint64_t
   return top;
 }
 
-void GitProtection::Freshen(TrackedScope& scope, bool always) {
-  if (!scope.tree) return;
-  WorkTree& tree = *scope.tree;
-  const uint64_t now = Now();
-  if (!always && tree.lookedAt == now) return;
+void GitProtection::LookAt(WorkTree& tree, uint64_t now) {
   trees_.Refresh(tree);
   tree.lookedAt = now;
 }

@@ -103,7 +103,14 @@ class GitProtection {
 
  private:
   TrackedScope TopOf(const std::filesystem::path& dir, uint64_t idHigh, uint64_t idLow);
-  void Freshen(TrackedScope& scope, bool always);
+  // The index looked at again, unless (always false) it was since the last
+  // key read: the walk asks this for every entry, so the test is inline.
+  void Freshen(TrackedScope& scope, bool always) {
+    if (!scope.tree) return;
+    const uint64_t now = Now();
+    if (always || scope.tree->lookedAt != now) LookAt(*scope.tree, now);
+  }
+  void LookAt(WorkTree& tree, uint64_t now);
   uint64_t Now() const { return keyReads_ ? keyReads_->Now() + 1 : 1; }
 
   FileSource& files_;

@@ -300,6 +300,12 @@ bool WindowsDos::Create(const Options& options, std::unique_ptr<WindowsDos>& dos
   made->current_ = dosCwd[0];
   made->FindDrive(dosCwd[0])->currentDir = dosCwd;
   if (!made->PrepareHome(error)) return false;
+  // What lies above the roots of the drives the run starts on (the current
+  // one, the home's) is looked at now, with the other checks of the start:
+  // the look goes up to the volume's root, and the run's first question
+  // need not wait on it.
+  made->StateOf(*made->FindDrive(made->current_));
+  if (const WinDrive* home = made->FindDrive(made->homeDos_[0])) made->StateOf(*home);
   dos = std::move(made);
   return true;
 }

@@ -26,6 +26,9 @@ Pairs (see bench/README.md), A against B:
   removal      velmor /N on a fresh copy    vs  find ... -delete on a fresh copy
   siblings     velmor on 25,000 files       vs  velmor on 2,500 files
   memory       peak RSS of velmor /S on 1,000,000 files and on the deep tree
+  tracked      velmor /S on a git work tree of 100,000 tracked files  vs  the same
+               tree with its .git moved aside (git makes the index; velmor never
+               runs git)
   trash        velmor /N, VELMOR_TRASH=1    vs  velmor /N, fresh copies
   trashput     velmor /N, VELMOR_TRASH=1    vs  trash-put of the same files (if installed)
   giotrash     velmor /N, VELMOR_TRASH=1    vs  gio trash of the same files (if installed)
@@ -75,7 +78,7 @@ FIND_TARGETS = ["(", "-iname", "*.bak", "-o", "-iname", "*.tmp", "-o",
                 "-iname", "*.~??", "-o", "-empty", ")"]
 FIND_DELETE = (["-mindepth", "1", "(", "-type", "f"] + FIND_TARGETS +
                ["-o", "-type", "d", "-empty", ")", "-delete"])
-ALL_PAIRS = ("listing,bfs,fd,findstat,threads,removal,siblings,memory,"
+ALL_PAIRS = ("listing,bfs,fd,findstat,threads,removal,siblings,memory,tracked,"
              "trash,trashput,giotrash,journal,undo")
 FD_EXTS = ["-e", "bak", "-e", "tmp", "-e", "swp", "-e", "$$$", "-e", "~1", "-e", "~bk"]
 
@@ -261,6 +264,40 @@ def tree_listing(root):
         rel = os.path.relpath(dirpath, root)
         out += [os.path.join(rel, n) for n in dirnames + filenames]
     return sorted(out)
+
+
+def git_env(home):
+    """git with a home inside the work folder and no system or user
+    configuration, so that nothing of the machine's own set-up counts."""
+    return {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "GIT_CONFIG_NOSYSTEM": "1", "GIT_CONFIG_GLOBAL": os.path.join(home, "gitconfig"),
+            "GIT_AUTHOR_NAME": "Bench", "GIT_AUTHOR_EMAIL": "bench@example.org",
+            "GIT_COMMITTER_NAME": "Bench", "GIT_COMMITTER_EMAIL": "bench@example.org",
+            "LC_ALL": "C"}
+
+
+def make_work_tree(root, home):
+    """Makes root a git work tree whose index lists every file below it, as
+    `git add -A` would, with one blob for all (the index is what a walk
+    reads; 100,000 objects would only cost the set-up), and the cache-tree
+    extension that a commit leaves. Returns the number of paths listed."""
+    env = git_env(home)
+    subprocess.run(["git", "init", "-q"], cwd=root, env=env, check=True)
+    blob = subprocess.run(["git", "hash-object", "-w", "--stdin"], cwd=root, env=env,
+                          input=b"content\n", check=True, stdout=subprocess.PIPE).stdout
+    blob = blob.decode().strip()
+    records = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = [d for d in dirnames if d != ".git"]
+        rel = os.path.relpath(dirpath, root)
+        for name in filenames:
+            path = name if rel == "." else os.path.join(rel, name)
+            records.append(("100644 %s\t%s" % (blob, path)).encode() + b"\0")
+    subprocess.run(["git", "update-index", "-z", "--add", "--index-info"], cwd=root,
+                   env=env, input=b"".join(records), check=True)
+    subprocess.run(["git", "write-tree"], cwd=root, env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    return len(records)
 
 
 # ---- Running ----------------------------------------------------------------
@@ -772,6 +809,42 @@ def main():
                               sibling_run(flat_big, big_baks), sibling_run(flat_small, small_baks),
                               ("growth", 12.0), a_label="%d files" % (25_000 // scale),
                               b_label="%d files" % (2_500 // scale)))
+
+        if "tracked" in only:
+            # The same files with and without their .git, which is moved
+            # aside (one rename, outside the tree) for each run of B and
+            # back for each run of A: the same inodes and the same cache.
+            wt = os.path.join(work, "worktree")
+            os.mkdir(wt)
+            t0 = time.perf_counter()
+            wtree = make_deep_tree(wt, 100_000 // scale, fanout, seed=4)
+            listed = make_work_tree(wt, os.path.join(work, "githome"))
+            print("work tree: %d files in %d directories, %d of them in its index"
+                  " (%.0f s to make)" % (wtree.files, wtree.dirs, listed,
+                                          time.perf_counter() - t0), flush=True)
+            dot_git, aside = os.path.join(wt, ".git"), os.path.join(work, "git-aside")
+            wt_listing = velmor_run(wt, ["/S"])
+
+            def with_git(present):
+                def go(first):
+                    if present != os.path.isdir(dot_git):
+                        os.rename(aside, dot_git) if present else os.rename(dot_git, aside)
+                    r = wt_listing(capture=first)
+                    if r.code != 0:
+                        fail("velmor /S on the work tree ended with %d" % r.code)
+                    if first:
+                        got = totals(r.out)
+                        if (got[0], got[2]) != (wtree.found_files, wtree.empty_dirs):
+                            fail("velmor /S on the work tree (%s .git) found %s files and %s"
+                                 " empty directories, expected %d and %d" %
+                                 ("with" if present else "without", got[0], got[2],
+                                  wtree.found_files, wtree.empty_dirs))
+                    return r
+                return go
+
+            pairs.append(Pair("`velmor /S` on a git work tree of %d tracked files vs the same"
+                              " without .git" % listed, with_git(True), with_git(False),
+                              ("ratio", 1.15), a_label="tracked", b_label="no .git"))
 
         for p in pairs:
             measure(p, args.runs)

@@ -10,6 +10,10 @@ constexpr int kFailureHeapOverflow = 203;  // std::bad_alloc
 constexpr int kFailureException = 204;     // any other exception
 constexpr int kFailureTerminate = 207;     // std::terminate without one
 
+// The exit code of a run that the host refused: a malformed setting, or a
+// file of the run's that another run holds.
+constexpr int kExitRefusedByHost = 2;
+
 // What the exit handler of a run remembers: whether it has started, what
 // of a break has been echoed, and a failure waiting to be shown.
 struct ExitState {

@@ -3,6 +3,7 @@
 // command line, and loads the enabled protected lists.
 #include "config/config_reader.h"
 
+#include "base/exit_path.h"
 #include "base/run_state.h"
 #include "base/text_limits.h"
 #include "config/config_file.h"
@@ -138,6 +139,9 @@ void ReadConfig(dos::Dos& dos, dos::Console& console, ConfigState& config,
     return;
   }
 
+  // Another run using this file at once would lose its changes or this
+  // run's; the host has said which run holds it.
+  if (dos.ClaimForRun(config.configFile) != dos::kOk) EndProgram(kExitRefusedByHost);
   WriteText(console, msg::kReadConfiguration);
   ConfigFileScope scope(config.openConfig);
   if (dos.OpenTextRead(config.configFile, config.openConfig.reader) !=

@@ -204,6 +204,10 @@ void RewriteConfig(dos::Dos& dos, dos::Console& console, ConfigState& config,
   ConfigFileScope scope(config.openConfig);
   config.newConfig.Clear();
   config.newConfig.path = config.configFile;
+  if (dos.ClaimForRun(config.configFile) != dos::kOk) {
+    FailRewrite(console, config);
+    return;
+  }
   const int readCode =
       dos.OpenTextRead(config.configFile, config.openConfig.reader);
   if (readCode != dos::kOk) config.openConfig.reader.reset();

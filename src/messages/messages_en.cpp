@@ -12,6 +12,37 @@ const Text kEditionName = "English";
 
 // The host's GNU options.
 const Text kGnuName = "velmor";
+// The summary tells the user of each host what holds there: the build
+// takes the one of its host.
+#if defined(_WIN32)
+const Text kGnuHelp =
+    "Usage: velmor [WORD]...\n"
+    "Cleans disks of backup, temporary and empty files and of empty directories:\n"
+    "walks the drive trees, shows what it finds and removes it once the answer to\n"
+    "its question is Yes, or without a question where the switches say so.\n"
+    "\n"
+    "The drives are the real ones (C:, D:, ...); the system's own folders (the\n"
+    "Windows folder, Program Files, ProgramData, $Recycle.Bin, ...) are never\n"
+    "looked into. Settings, in cmd.exe as set NAME=VALUE:\n"
+    "  VELMOR_DRIVES  letters mapped to folders instead of the real drives, e.g.\n"
+    "                 C=D:\\scratch\\c;D=\\\\server\\share\\d,ro (,ro a read-only drive)\n"
+    "  VELMOR_HOME    the program's home, for VELMOR.CFG and VELMOR.REP, one run\n"
+    "                 at a time (default: the program's own folder, a portable\n"
+    "                 copy, when it lies on a drive outside the system's folders,\n"
+    "                 as the zip unpacked anywhere else does; else\n"
+    "                 %APPDATA%\\velmor)\n"
+    "  VELMOR_HOSTNAMES  1 (default): a question shows the host path of an item\n"
+    "                 whose DOS name hides it; 0: DOS names alone\n"
+    "\n"
+    "Every word is read the DOS way: switches begin with \"/\", and a word such as\n"
+    "-S or -h is an extension mask (files *.-S), not an option. Only --help and\n"
+    "--version, alone, are read here. velmor /? shows the program's full help.\n"
+    "In cmd.exe write /\" as /\\\"; in PowerShell quote words with $ or ' as well,\n"
+    "such as '$$$' (README.txt tells more). At the end of piped input every\n"
+    "question is answered No.\n"
+    "\n"
+    "Manual: README.txt beside velmor.exe (the Russian edition: velmor-ru.exe)\n";
+#else
 const Text kGnuHelp =
     "Usage: velmor [WORD]...\n"
     "Cleans disks of backup, temporary and empty files and of empty directories:\n"
@@ -20,9 +51,13 @@ const Text kGnuHelp =
     "\n"
     "The Linux machine is seen as a DOS machine:\n"
     "  VELMOR_DRIVES  the drive map, e.g. C=/;D=/srv/data,xdev;A=/media/floppy,ro\n"
-    "                 (default C=/; ,ro a read-only drive, ,xdev one file system)\n"
-    "  VELMOR_HOME    the program's home, for VELMOR.CFG and VELMOR.REP\n"
-    "                 (default $XDG_CONFIG_HOME/velmor, else ~/.config/velmor)\n"
+    "                 (,ro a read-only drive, ,xdev one file system); unset, C: is\n"
+    "                 the directory velmor is started in, and nothing above it\n"
+    "  VELMOR_HOME    the program's home, for VELMOR.CFG and VELMOR.REP, one run\n"
+    "                 at a time (default: the program's own directory on a mapped\n"
+    "                 drive outside the system's directories, else\n"
+    "                 $XDG_CONFIG_HOME/velmor or ~/.config/velmor; with no map, a\n"
+    "                 home below it in trees/ for each start directory)\n"
     "  VELMOR_HOSTNAMES  1 (default): a question shows the host path of an item\n"
     "                 whose DOS name hides it; 0: DOS names alone\n"
     "  VELMOR_TRASH   1: what is removed goes to the trash instead; 0 (default)\n"
@@ -41,6 +76,7 @@ const Text kGnuHelp =
     "answered No.\n"
     "\n"
     "Manual: man velmor (the Russian edition: man velmor-ru)\n";
+#endif
 
 uint8_t EditionUpCase(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;

@@ -1,7 +1,8 @@
 // What every host's services share: deletions held back by their paths and
 // made one after the other, for a host that has no way to make them side by
-// side; no host path shown beside a DOS one, for a host that shows none;
-// and no journal, for a host that keeps none.
+// side; no host path shown beside a DOS one, for a host that shows none; no
+// file kept from other runs, for a host where no other run can be; and no
+// journal, for a host that keeps none.
 #include "platform/dos.h"
 
 #include "platform/break_flag.h"
@@ -29,6 +30,8 @@ void Dos::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
 }
 
 std::string Dos::HostPathToShow(const std::string&) { return {}; }
+
+int Dos::ClaimForRun(const std::string&) { return kOk; }
 
 void Dos::Journal(const JournalEvent&) {}
 

@@ -21,6 +21,7 @@ enum Code : int {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kNotEnoughMemory = 8,
+  kSharingViolation = 32,
   kInvalidDrive = 15,
   kNoMoreFiles = 18,
   kWriteProtected = 150,
@@ -153,7 +154,10 @@ class Dos {
   // Makes the held deletions as if one after the other, into codes (one
   // for each, in order); a host may make them side by side. Once the
   // user's break is raised no further one is started: those get
-  // kNotStarted.
+  // kNotStarted. A failure (an exception, on whichever thread a host makes
+  // them) starts no further one either and is raised from here, on the
+  // caller's thread, once the others have ended: codes then holds the code
+  // of each one made and kNotStarted for the others.
   virtual void DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
                           std::vector<int>& codes);
   [[nodiscard]] virtual int RemoveDirectory(const std::string& path) = 0;
@@ -178,6 +182,14 @@ class Dos {
   // of that name stays exactly as it was.
   [[nodiscard]] virtual int OpenTextReplace(const std::string& path,
                               std::unique_ptr<TextWriter>& writer) = 0;
+
+  // Takes the directory of a file that this run reads and may replace at
+  // its end (VELMOR.CFG) for this run alone, so that two runs at once can
+  // never lose each other's changes to it; once taken it stays taken until
+  // the end. kOk when it is this run's (or the host has no such notion);
+  // kSharingViolation when another run holds it or it cannot be taken: the
+  // host has then told the user so, and the program must end.
+  [[nodiscard]] virtual int ClaimForRun(const std::string& path);
 
   // Environment: the host's variables; PATH in DOS form.
   [[nodiscard]] virtual std::string GetEnv(const std::string& name) = 0;

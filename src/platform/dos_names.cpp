@@ -164,6 +164,15 @@ bool IsVersionControlDir(std::string_view hostName) {
 
 // ---- Aliases ----
 
+uint32_t Fnv1a(std::string_view bytes) {
+  uint32_t h = 2166136261u;
+  for (char c : bytes) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
 namespace {
 
 // The shapes of an alias, from the one that every alias has while there is
@@ -178,15 +187,6 @@ constexpr uint32_t kValues[kLevels] = {36u * 36 * 36, 36u * 36 * 36 * 36,
                                        36u * 36 * 36 * 36 * 36,
                                        36u * 36 * 36 * 36 * 36 * 36};
 constexpr size_t kNameWidth = kBaseWidth + 1 + kExtWidth;
-
-uint32_t Fnv1a(std::string_view bytes) {
-  uint32_t h = 2166136261u;
-  for (char c : bytes) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 16777619u;
-  }
-  return h;
-}
 
 // The dot at which an alias splits a host name: the last one that has
 // something besides dots and blanks before it; npos when there is none.

@@ -5,6 +5,7 @@
 // host, so every host's layer takes its names from here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,10 @@ bool UpperCaseAlike(std::string_view a, std::string_view b);
 // name is: a character that the page lacks, and a byte of invalid UTF-8,
 // becomes "?".
 std::string HostPathText(std::string_view hostPath, CodePage cp);
+
+// The 32-bit FNV-1a hash of bytes (offset basis 2166136261, prime
+// 16777619), as the aliases and other names made from host names use it.
+uint32_t Fnv1a(std::string_view bytes);
 
 // Is a directory of this host name the metadata of a version-control
 // system (.git, .hg, .svn, .bzr, _darcs)? Such a directory is shown, as a

@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, std::string>> TopLinks(FileSource& files,
   for (const std::string& name : names) {
     fs::path entry, target;
     if (!PathFromBytes(name, entry)) continue;
-    if (files.KindOf(root / entry, false) != EntryKind::kLink) continue;
+    if (files.KindOf(root / entry, false) != FileKind::kLink) continue;
     if (!files.ReadLink(root / entry, target)) continue;
     const fs::path within = target.relative_path().lexically_normal();
     std::string bytes;
@@ -183,23 +183,38 @@ InstalledPaths LoadInstalledPaths(FileSource& files, const fs::path& root) {
   return installed;
 }
 
+bool PrepareRecordSearch(FileSource& files, const fs::path& root,
+                         const std::vector<std::string>& directories, RecordSearch& search) {
+  search = RecordSearch();
+  bool database = false;
+  if (!RecordFiles(files, root, search.records, database)) return false;
+  if (!database || directories.empty()) {
+    search.records.clear();
+    return true;
+  }
+  search.records.push_back(Diversions(root));
+  for (const std::string& dir : RecordedSpellings(directories, TopLinks(files, root))) {
+    search.lines.push_back("/" + dir);
+  }
+  return true;
+}
+
+bool RecordMayHold(FileSource& files, const fs::path& root, const RecordSearch& search,
+                   size_t record) {
+  std::string text;
+  if (ReadRecord(files, root, search.records[record], text) != FileRead::kRead) return true;
+  for (const std::string& line : search.lines) {
+    if (RecordsUnder(text, line)) return true;
+  }
+  return false;
+}
+
 bool InstalledPathsMayLieUnder(FileSource& files, const fs::path& root,
                                const std::vector<std::string>& directories) {
-  std::vector<fs::path> records;
-  bool database = false;
-  if (!RecordFiles(files, root, records, database)) return true;
-  if (!database || directories.empty()) return false;
-  records.push_back(Diversions(root));
-  std::vector<std::string> lines;  // "/" + each spelling
-  for (const std::string& dir : RecordedSpellings(directories, TopLinks(files, root))) {
-    lines.push_back("/" + dir);
-  }
-  std::string text;
-  for (const fs::path& record : records) {
-    if (ReadRecord(files, root, record, text) != FileRead::kRead) return true;
-    for (const std::string& line : lines) {
-      if (RecordsUnder(text, line)) return true;
-    }
+  RecordSearch search;
+  if (!PrepareRecordSearch(files, root, directories, search)) return true;
+  for (size_t i = 0; i < search.records.size(); ++i) {
+    if (RecordMayHold(files, root, search, i)) return true;
   }
   return false;
 }

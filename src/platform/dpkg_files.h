@@ -42,4 +42,18 @@ InstalledPaths LoadInstalledPaths(FileSource& files, const std::filesystem::path
 bool InstalledPathsMayLieUnder(FileSource& files, const std::filesystem::path& root,
                                const std::vector<std::string>& directories);
 
+// The same test in parts, so that the record files can be searched side by
+// side: Prepare finds them (false when their list cannot be read: the
+// answer is then yes), and RecordMayHold searches one of them (from any
+// thread, each with its own FileSource calls); the answer is yes when any
+// one answers true.
+struct RecordSearch {
+  std::vector<std::filesystem::path> records;  // empty: no database, the answer is no
+  std::vector<std::string> lines;              // "/" + each spelling of a directory
+};
+bool PrepareRecordSearch(FileSource& files, const std::filesystem::path& root,
+                         const std::vector<std::string>& directories, RecordSearch& search);
+bool RecordMayHold(FileSource& files, const std::filesystem::path& root,
+                   const RecordSearch& search, size_t record);
+
 }  // namespace dos

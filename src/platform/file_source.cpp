@@ -13,13 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-EntryKind KindOfStatus(const fs::file_status& status) {
+FileKind KindOfStatus(const fs::file_status& status) {
   switch (status.type()) {
-    case fs::file_type::not_found: return EntryKind::kMissing;
-    case fs::file_type::regular: return EntryKind::kFile;
-    case fs::file_type::directory: return EntryKind::kDirectory;
-    case fs::file_type::symlink: return EntryKind::kLink;
-    default: return EntryKind::kOther;
+    case fs::file_type::not_found: return FileKind::kMissing;
+    case fs::file_type::regular: return FileKind::kFile;
+    case fs::file_type::directory: return FileKind::kDirectory;
+    case fs::file_type::symlink: return FileKind::kLink;
+    default: return FileKind::kOther;
   }
 }
 
@@ -92,12 +92,23 @@ FileRead StdFileSource::ReadWhole(const fs::path& path, size_t limit,
   return FileRead::kRead;
 }
 
-EntryKind StdFileSource::KindOf(const fs::path& path, bool followLinks) {
+FileKind StdFileSource::KindOf(const fs::path& path, bool followLinks) {
   std::error_code error;
   const fs::file_status status =
       followLinks ? fs::status(path, error) : fs::symlink_status(path, error);
-  if (error && status.type() != fs::file_type::not_found) return EntryKind::kOther;
+  if (error && status.type() != fs::file_type::not_found) return FileKind::kOther;
   return KindOfStatus(status);
+}
+
+bool StdFileSource::StampOf(const fs::path& path, FileStamp& stamp) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  if (error) return false;
+  const fs::file_time_type time = fs::last_write_time(path, error);
+  if (error) return false;
+  stamp.size = static_cast<uint64_t>(size);
+  stamp.mtime = static_cast<int64_t>(time.time_since_epoch().count());
+  return true;
 }
 
 FileRead StdFileSource::ListNames(const fs::path& dir,

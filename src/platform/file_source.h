@@ -1,8 +1,9 @@
 // The host's files as the readers of a work tree's index and of dpkg's
 // records see them: a file read front to back in pieces, whole small
-// files, the kind of an entry, a directory's names and a link's target. A host that must open files without following
-// links or without blocking on a FIFO gives its own; StdFileSource reads
-// through the standard library.
+// files, the kind of an entry, the stamp that tells a file rewritten, a
+// directory's names and a link's target. A host that must open files
+// without following links or without blocking on a FIFO gives its own;
+// StdFileSource reads through the standard library.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,17 @@ enum class FileRead {
   kFailed,   // there, but not a regular file, larger than asked, or unreadable
 };
 
-enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
+enum class FileKind { kMissing, kFile, kDirectory, kLink, kOther };
+
+// What tells one content of a file from the next, as its directory entry
+// gives it: a file replaced (git renames a new index over the old one) or
+// written has another size or modification time.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t mtime = 0;  // in the host's own ticks
+  uint64_t id = 0;    // the file's own number where the host gives one
+  bool operator==(const FileStamp&) const = default;
+};
 
 // An open file, read front to back.
 class ByteStream {
@@ -63,8 +74,11 @@ class FileSource {
                              std::string& bytes) = 0;
   // What the entry at path is, the entry itself (a link is kLink) or,
   // with followLinks, what a link leads to.
-  virtual EntryKind KindOf(const std::filesystem::path& path,
+  virtual FileKind KindOf(const std::filesystem::path& path,
                            bool followLinks) = 0;
+  // The stamp of the regular file at path (links followed); false when
+  // there is no such file or it cannot be looked at.
+  virtual bool StampOf(const std::filesystem::path& path, FileStamp& stamp) = 0;
   // The names of a directory's entries, in no order.
   virtual FileRead ListNames(const std::filesystem::path& dir,
                              std::vector<std::string>& names) = 0;
@@ -82,7 +96,8 @@ class StdFileSource : public FileSource {
                 std::unique_ptr<ByteStream>& stream) override;
   FileRead ReadWhole(const std::filesystem::path& path, size_t limit,
                      std::string& bytes) override;
-  EntryKind KindOf(const std::filesystem::path& path, bool followLinks) override;
+  FileKind KindOf(const std::filesystem::path& path, bool followLinks) override;
+  bool StampOf(const std::filesystem::path& path, FileStamp& stamp) override;
   FileRead ListNames(const std::filesystem::path& dir,
                      std::vector<std::string>& names) override;
   bool ReadLink(const std::filesystem::path& path,

@@ -65,17 +65,17 @@ GitLocation LocateGitDir(FileSource& files, const fs::path& workTree) {
   GitLocation where;
   const fs::path dotGit = workTree / ".git";
   switch (files.KindOf(dotGit, true)) {
-    case EntryKind::kMissing:
+    case FileKind::kMissing:
       // A link that leads nowhere is still a ".git": a broken repository.
-      if (files.KindOf(dotGit, false) == EntryKind::kLink) {
+      if (files.KindOf(dotGit, false) == FileKind::kLink) {
         where.kind = GitLocation::kUnreadable;
         where.problem = "the .git link leads nowhere";
       }
       return where;
-    case EntryKind::kDirectory:
+    case FileKind::kDirectory:
       where.gitDir = dotGit;
       break;
-    case EntryKind::kFile:
+    case FileKind::kFile:
       if (!ReadGitFile(files, workTree, where.gitDir, where.problem)) {
         where.kind = GitLocation::kUnreadable;
         return where;
@@ -119,9 +119,9 @@ TrackedPaths LoadTrackedPaths(FileSource& files, const GitLocation& where,
   return tracked;
 }
 
-void GitDirSigns::Note(std::string_view name, EntryKind kind) {
-  const bool fileLike = kind == EntryKind::kFile || kind == EntryKind::kLink;
-  const bool dirLike = kind == EntryKind::kDirectory || kind == EntryKind::kLink;
+void GitDirSigns::Note(std::string_view name, FileKind kind) {
+  const bool fileLike = kind == FileKind::kFile || kind == FileKind::kLink;
+  const bool dirLike = kind == FileKind::kDirectory || kind == FileKind::kLink;
   if (name == "HEAD") {
     head_ = head_ || fileLike;
   } else if (name == "objects") {

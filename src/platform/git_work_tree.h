@@ -61,7 +61,7 @@ TrackedPaths LoadTrackedPaths(FileSource& files, const GitLocation& where,
 // by another name have. kind is the entry's own (links not followed).
 class GitDirSigns {
  public:
-  void Note(std::string_view name, EntryKind kind);
+  void Note(std::string_view name, FileKind kind);
   bool IsGitDir() const { return head_ && objects_ && refs_; }
 
  private:

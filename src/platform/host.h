@@ -32,6 +32,14 @@ struct HostServices {
   std::unique_ptr<HeapBudget> heap;
 };
 
+// What only a test build of the program hands the host (the shipped
+// programs never set it): the directory that stands for the host's root in
+// the rules on the installed system (its system directories, its dpkg
+// records); empty for the real one.
+struct TestHost {
+  std::string hostRoot;
+};
+
 // Reads the host settings (VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP,
 // VELMOR_THREADS, VELMOR_HOSTNAMES where the host shows host names), builds
 // the host's Dos over argv[1..] and its console in codePage (which installs
@@ -43,7 +51,7 @@ struct HostServices {
 // and error names the variable and what is wrong (one line, for standard
 // error).
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
-               std::string& error);
+               std::string& error, const TestHost& test = TestHost());
 
 // The GNU options, before the DOS program starts: with --help or --version
 // as the only argument, writes helpText (code-page text, lines ending in

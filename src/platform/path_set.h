@@ -56,6 +56,19 @@ class PathSet {
   }
   // Whether a path is in the set.
   bool Contains(std::string_view path) const;
+  // Fetches the slot that Contains(dir, name) will read into the cache: a
+  // walk that asks this a few entries ahead finds the table in the cache
+  // instead of waiting on memory for each entry.
+  void Prefetch(const PathScope& dir, std::string_view name) const {
+#if defined(__GNUC__)
+    if (!dir.covered && !slots_.empty()) {
+      __builtin_prefetch(&slots_[ChildKey(dir.key, name) & (slots_.size() - 1)]);
+    }
+#else
+    (void)dir;
+    (void)name;
+#endif
+  }
 
   // The keys held: the paths added, and one more for each subtree.
   size_t Size() const { return count_ + (waiting_ != 0 && !InTable(waiting_)); }

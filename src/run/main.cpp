@@ -1,8 +1,10 @@
 // The entry point of both editions.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "base/exit_path.h"
 #include "messages/messages.h"
 #include "platform/host.h"
 #include "run/exit_handler.h"
@@ -19,9 +21,15 @@ int main(int argc, char** argv) {
   if (dos::AnswerUndo(argc, argv, undone)) return undone;
   std::string error;
   dos::HostServices host;
-  if (!dos::StartHost(argc, argv, msg::kCodePage, host, error)) {
+  dos::TestHost test;
+#ifdef VELMOR_TEST_BUILD
+  // The end-to-end tests' build alone: a fixture tree stands for the
+  // host's root, so that its installed system is tried, never the real one.
+  if (const char* root = std::getenv("VELMOR_TEST_HOSTROOT")) test.hostRoot = root;
+#endif
+  if (!dos::StartHost(argc, argv, msg::kCodePage, host, error, test)) {
     std::fprintf(stderr, "velmor: %s\n", error.c_str());
-    return 2;
+    return kExitRefusedByHost;
   }
   dos::JournalEvent start;
   start.type = dos::JournalEvent::Type::kStart;

@@ -4,6 +4,7 @@
 // batch is shown by the exit handler.
 #include "scan/held_removals.h"
 
+#include <exception>
 #include <utility>
 
 #include "output/console_helpers.h"
@@ -29,10 +30,18 @@ void CountStayed(HeldRemovals& held, uint64_t walk) {
 
 // Makes the removals of the waiting steps together, gives each file step
 // its code and counts every removal made, before anything can end the run.
-void MakeRemovals(Run& run) {
+// A failure of the removals (which the host raises once those under way
+// have ended) comes back, to be raised once what was made is shown.
+std::exception_ptr MakeRemovals(Run& run) {
   HeldRemovals& held = run.held;
   std::vector<int> codes;
-  run.dos.DeleteHeld(held.deletions, codes);
+  std::exception_ptr failure;
+  try {
+    run.dos.DeleteHeld(held.deletions, codes);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  codes.resize(held.deletions.size(), dos::kNotStarted);
   held.deletions.clear();
   size_t next = 0;
   for (HeldStep& step : held.settling) {
@@ -40,6 +49,7 @@ void MakeRemovals(Run& run) {
     step.code = codes[next++];
     if (step.code == dos::kOk) CountRemoved(run, step.item);
   }
+  return failure;
 }
 
 // A removal made is shown with a break held off, so that a break comes
@@ -106,15 +116,21 @@ void SettleRemovals(Run& run) {
   held.settling.clear();
   held.settling.swap(held.waiting);
   held.shown = 0;
-  MakeRemovals(run);
+  const std::exception_ptr failure = MakeRemovals(run);
   // The cursor moves on only once a step is shown: a step cut short by the
-  // end of the program is the exit handler's to show.
+  // end of the program is the exit handler's to show. After a failure only
+  // the removals made are shown (with the lines between them), and then the
+  // failure ends the run: nothing else is removed or asked about.
   while (held.shown < held.settling.size()) {
-    ShowStep(run, held.settling[held.shown]);
+    const HeldStep& step = held.settling[held.shown];
+    if (!failure || step.isLine || step.code == dos::kOk) {
+      ShowStep(run, held.settling[held.shown]);
+    }
     ++held.shown;
   }
   held.settling.clear();
   held.shown = 0;
+  if (failure) std::rethrow_exception(failure);
 }
 
 void ShowRemovalsMade(Run& run) {

@@ -103,10 +103,10 @@ void CheckBreak(const RunResult& r, const TempTree& tree, const std::string& sco
 void CheckReport(const TempTree& tree, const std::string& scope,
                  const std::string& what, bool scanOnly = false) {
   if (scope.empty()) {
-    EXPECT_FALSE(tree.Exists("c/VELMOR.REP")) << what;
+    EXPECT_FALSE(tree.Exists(InHome("VELMOR.REP"))) << what;
     return;
   }
-  const std::string report = tree.ReadFile("c/VELMOR.REP");
+  const std::string report = tree.ReadFile(InHome("VELMOR.REP"));
   const std::string tail = "\r\n * User break *\r\n\r\n\xCD\xCD All found" + scope +
                            " \xCD\xCD\r\n\r\n - Files  : ";
   EXPECT_NE(report.find(tail), std::string::npos) << what << "\n" << report;
@@ -218,7 +218,8 @@ TEST(Break, CtrlCOnATerminalGivesTheTerminalBack) {
   // The shell records the terminal's mode before and after the program; it
   // catches Ctrl-C itself so that it lives on after the program's end.
   const std::string script = "trap : INT; cd '" + tree.Path("c") + "'; stty -g > '" +
-                             tree.Path("before") + "'; env VELMOR_DRIVES='" +
+                             tree.Path("before") + "'; env HOME='" + tree.Path("user") +
+                             "' VELMOR_HOME='" + tree.Path("home") + "' VELMOR_DRIVES='" +
                              Drive('C', tree, "c") + "' TZ=UTC '" VELMOR_BIN
                              "'; echo $? > '" + tree.Path("rc") + "'; stty -g > '" +
                              tree.Path("after") + "'; sleep 60";

@@ -59,13 +59,15 @@ TEST(Config, ListsProtectAndTheReviewDropsWhatIsGone) {
             "\r\n");
 }
 
-TEST(Config, FirstSaveWritesANewFileBesideTheProgram) {
+TEST(Config, FirstSaveWritesANewFileInTheHome) {
   TempTree tree;
   tree.WriteFile("c/X.$$$", "x");
   RunResult r = RunVelmor(OnDriveC(tree, {"/S", "BAK"}, "y"));
   EXPECT_EQ(r.exitCode, 0) << r.errors;
-  // The program's directory is on no drive, so the startup directory holds it.
-  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"),
+  // It goes to the home, a drive of its own here; never into the tree that
+  // is cleaned, where the run started.
+  EXPECT_EQ(tree.List("c"), std::vector<std::string>{"X.$$$"});
+  EXPECT_EQ(tree.ReadFile(InHome("VELMOR.CFG")),
             "Parms: /S BAK \r\n"
             "\r\n"
             "Don't scan:\r\n"

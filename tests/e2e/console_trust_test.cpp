@@ -71,7 +71,7 @@ TEST(EndOfInput, EveryLaterQuestionIsAnsweredNoAndTheRunEndsNormally) {
     EXPECT_EQ(tree.ReadFile("c/DOC/R.BAK"), "r");
     EXPECT_EQ(tree.ReadFile("a/Y.BAK"), "y");
     EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kConfig);  // not saved: No
-    EXPECT_TRUE(tree.Exists("c/VELMOR.REP"));
+    EXPECT_TRUE(tree.Exists(InHome("VELMOR.REP")));
   }
 }
 
@@ -191,7 +191,7 @@ TEST(ClosedOutput, AFifoWhoseReaderGoesStopsTheRemovals) {
   const size_t left = FilesLeft(tree);
   EXPECT_GT(left, 0u) << "the run went on to its end";
   EXPECT_LE(leftWhenGone - left, kBatch) << "removed after the reader had gone";
-  const std::string report = tree.ReadFile("c/VELMOR.REP");
+  const std::string report = tree.ReadFile(InHome("VELMOR.REP"));
   EXPECT_EQ(Count(report, ".$$$\" (0 bytes) removed.\r\n"), files - left) << report;
   EXPECT_NE(report.find(" * User break *\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\r\n - Removed: " + Grouped(files - left) + " --"),
@@ -232,7 +232,7 @@ TEST(ProgramHome, TheSavedListProtectsFromAnyStartDirectory) {
   EXPECT_FALSE(tree.Exists("c/SUB/WORK/VELMOR.REP"));
   EXPECT_FALSE(tree.Exists("c/SUB/WORK/VELMOR.CFG"));
   struct stat st {};
-  ASSERT_EQ(::stat(tree.Path("c/conf").c_str(), &st), 0);
+  ASSERT_EQ(::stat(tree.Path("c/conf/velmor").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   tree.WriteFile("c/SUB/WORK/Y.BAK", "y");
@@ -242,29 +242,27 @@ TEST(ProgramHome, TheSavedListProtectsFromAnyStartDirectory) {
   EXPECT_FALSE(tree.Exists("c/SUB/WORK/Y.BAK")) << second.transcript;
 }
 
-// The home is made only when something is written into it, and a home that
-// cannot be on a drive gives way to the startup directory.
-TEST(ProgramHome, IsMadeOnlyWhenWrittenAndFollowsTheVariables) {
+// The home follows the variables, is made at start (a listing makes it
+// too), and takes the report wherever it lies: a home outside the drives
+// is a drive of its own, never the directory the run started in.
+TEST(ProgramHome, IsMadeAtStartAndFollowsTheVariables) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> env;  // relative to the tree
-    const char* report;                      // where VELMOR.REP lands
+    const char* home;                        // where VELMOR.REP lands
     const char* neighbour = nullptr;         // a file made beforehand
   };
   const Case kCases[] = {
-      {"VELMOR_HOME", {{"VELMOR_HOME", "c/mine"}, {"XDG_CONFIG_HOME", "c/xdg"}},
-       "c/mine/VELMOR.REP"},
+      {"VELMOR_HOME", {{"VELMOR_HOME", "c/mine"}, {"XDG_CONFIG_HOME", "c/xdg"}}, "c/mine"},
       {"XDG_CONFIG_HOME", {{"VELMOR_HOME", ""}, {"XDG_CONFIG_HOME", "c/xdg"},
                            {"HOME", "c/user"}},
-       "c/xdg/velmor/VELMOR.REP"},
-      {"HOME", {{"VELMOR_HOME", ""}, {"HOME", "c/user"}},
-       "c/user/.config/velmor/VELMOR.REP"},
-      {"a home outside the drives", {{"VELMOR_HOME", "outside/velmor"}},
-       "c/START/VELMOR.REP"},
-      // The home to be made cannot take the DOS name VELMOR, which the file
-      // beside it holds: it is named as the view will name it once made.
+       "c/xdg/velmor"},
+      {"HOME", {{"VELMOR_HOME", ""}, {"HOME", "c/user"}}, "c/user/.config/velmor"},
+      {"a home outside the drives", {{"VELMOR_HOME", "outside/velmor"}}, "outside/velmor"},
+      // The home cannot take the DOS name VELMOR, which the file beside it
+      // holds: it is found by the name its directory's view gives it.
       {"a neighbour with the home's DOS name", {{"VELMOR_HOME", "c/xdg/velmor"}},
-       "c/xdg/velmor/VELMOR.REP", "c/xdg/VELMOR"},
+       "c/xdg/velmor", "c/xdg/VELMOR"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -278,15 +276,15 @@ TEST(ProgramHome, IsMadeOnlyWhenWrittenAndFollowsTheVariables) {
       o.env[name] = value.empty() ? "" : tree.Path(value);
     const RunResult listing = RunVelmor(o);
     EXPECT_EQ(listing.exitCode, 0) << listing.transcript << listing.errors;
-    std::vector<std::string> before = {"START/", "START/A.BAK"};
-    if (c.neighbour != nullptr) before = {"START/", "START/A.BAK", "xdg/", "xdg/VELMOR"};
-    EXPECT_EQ(tree.List("c"), before);
-    EXPECT_EQ(tree.List("outside"), std::vector<std::string>{});
+    EXPECT_EQ(tree.List(c.home), std::vector<std::string>{});
+    EXPECT_EQ(tree.List("c/START"), std::vector<std::string>{"A.BAK"});
 
     o.args = {"/S", "/'"};
     const RunResult reported = RunVelmor(o);
     EXPECT_EQ(reported.exitCode, 0) << reported.transcript << reported.errors;
-    EXPECT_TRUE(tree.Exists(c.report)) << reported.transcript;
+    EXPECT_EQ(tree.List(c.home), std::vector<std::string>{"VELMOR.REP"})
+        << reported.transcript;
+    EXPECT_EQ(tree.List("c/START"), std::vector<std::string>{"A.BAK"});
     if (c.neighbour != nullptr) {
       EXPECT_EQ(tree.ReadFile(c.neighbour), "not the home");
     }

@@ -54,10 +54,13 @@ const std::string kOldConfig =
     "Don't remove files:\r\n"
     "   C:\\KEEP\\OLD.BAK\r\n";
 
+// The home is the small disk's root, so that the report and the
+// configuration are written on the full disk.
 RunOptions OnTheSmallDisk(const TempTree& tree) {
   RunOptions o;
   o.drives = Drive('C', tree, "c");
   o.cwd = tree.Path("c");
+  o.env["VELMOR_HOME"] = tree.Path("c");
   return o;
 }
 

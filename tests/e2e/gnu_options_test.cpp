@@ -1,6 +1,7 @@
 // The GNU options of both editions: --help and --version, alone, are
 // answered before the DOS program starts (no banner, no drive looked at,
-// exit code 0); every other word keeps its DOS reading, so -h and -s are
+// exit code 0), the summary telling the truth of the host the program was
+// built for; every other word keeps its DOS reading, so -h and -s are
 // extension masks and --help among other words is an illegal parameter.
 #include <string>
 #include <vector>
@@ -23,21 +24,27 @@ struct Edition {
 
 const Edition kEditions[] = {
     {"English", VELMOR_BIN, "velmor", "Usage: velmor [WORD]...\n",
-     "Manual: man velmor (the Russian edition: man velmor-ru)\n",
+     kWindowsPrograms ? "Manual: README.txt beside velmor.exe (the Russian edition: velmor-ru.exe)\n"
+                      : "Manual: man velmor (the Russian edition: man velmor-ru)\n",
      "Continue? No\n"},
     {"Russian", VELMOR_RU_BIN, "velmor-ru",
      "\xD0\x98\xD1\x81\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD0\xBD"
      "\xD0\xB8\xD0\xB5: velmor-ru [\xD0\xA1\xD0\x9B\xD0\x9E\xD0\x92\xD0\x9E]...\n",
-     "man velmor-ru",
+     kWindowsPrograms ? "README.txt" : "man velmor-ru",
      "? \xD0\x9D\xD0\xB5\xD1\x82\n"},  // "Продолжать? Нет"
 };
 
-// The summary names what a newcomer needs before the first run.
-const char* const kSummaryWords[] = {
-    "VELMOR_DRIVES", "VELMOR_HOME", "VELMOR_HOSTNAMES",
+// The summary names what a newcomer needs before the first run, on the
+// host the program was built for, and nothing of the other host.
+const std::vector<std::string> kLinuxWords = {
     "C=/;D=/srv/data,xdev;A=/media/floppy,ro",
-    "'/?'", "\"/'\"", "'/\"'", "'?\?\?'", "'*'", "'$$$'", "-S", "--version",
-    "~/.config/velmor"};
+    "'/?'", "\"/'\"", "'/\"'", "'?\?\?'", "'*'", "~/.config/velmor", "XDG_CONFIG_HOME",
+    "man velmor"};
+const std::vector<std::string> kWindowsWords = {
+    "C=D:\\scratch\\c;D=\\\\server\\share\\d,ro", "%APPDATA%\\velmor", " /? ", "/\\\"",
+    "cmd.exe", "PowerShell", "README.txt"};
+const std::vector<std::string> kSummaryWords = {
+    "VELMOR_DRIVES", "VELMOR_HOME", "VELMOR_HOSTNAMES", "'$$$'", "-S", "--version"};
 
 RunOptions Alone(const TempTree& tree, const Edition& edition, const char* word) {
   RunOptions o = OnDriveC(tree, {word});
@@ -56,10 +63,14 @@ TEST(GnuOptions, HelpIsASummaryInTheEditionsLanguage) {
     const std::string& t = r.transcript;
     EXPECT_EQ(t.rfind(edition.usage, 0), 0u) << t;
     EXPECT_NE(t.find(edition.manual), std::string::npos) << t;
-    for (const char* word : kSummaryWords)
+    for (const std::string& word : kSummaryWords)
       EXPECT_NE(t.find(word), std::string::npos) << word << "\n" << t;
+    for (const std::string& word : kWindowsPrograms ? kWindowsWords : kLinuxWords)
+      EXPECT_NE(t.find(word), std::string::npos) << word << "\n" << t;
+    for (const std::string& word : kWindowsPrograms ? kLinuxWords : kWindowsWords)
+      EXPECT_EQ(t.find(word), std::string::npos) << word << "\n" << t;
     EXPECT_EQ(t.find("VELMOR 1.00"), std::string::npos) << "the DOS program started";
-    EXPECT_EQ(t.find('\r'), std::string::npos) << "Linux lines end in LF only";
+    EXPECT_EQ(t.find('\r'), std::string::npos) << "lines end in LF only";
     for (const std::string& line : Lines(t)) {
       size_t characters = 0;  // UTF-8 characters, not bytes
       for (unsigned char c : line) characters += (c & 0xC0) != 0x80;

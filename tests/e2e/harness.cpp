@@ -105,6 +105,9 @@ std::string Drive(char letter, const TempTree& tree, const std::string& rel,
 
 namespace {
 
+// The program's home that a run with a map gets, in the test's folder.
+constexpr char kHomeDir[] = "velmor-home";
+
 bool InsideTemp(const std::string& path) {
   std::string tmp = fs::temp_directory_path().string();
   return path.rfind(tmp + "/velmor-", 0) == 0 ||
@@ -147,15 +150,30 @@ bool SafeHomes(const RunOptions& o) {
   return true;
 }
 
+// The drives a run can reach lie inside a temporary folder: those of its
+// map, or with no map the working directory that the program then maps as
+// C: (a map given beside noDriveMap, in drives or in env, is refused).
+bool SafeRun(const RunOptions& o) {
+  if (!InsideTemp(o.cwd) || !SafeHomes(o)) return false;
+  if (!o.noDriveMap) return SafeDriveMap(o.drives);
+  return o.drives.empty() && o.env.count("VELMOR_DRIVES") == 0;
+}
+
 std::vector<std::string> BuildEnvironment(const RunOptions& o) {
-  // The program's home lies in the test's folder, outside its drives, so
-  // that a run writes its report and a first VELMOR.CFG where it starts
-  // unless the test maps the home on a drive itself.
+  // The program's home lies in the test's folder, outside its drives (so
+  // on a drive of its own, which no scan reaches), unless the test maps
+  // the home on a drive itself. With no map the user's directories lie
+  // there too, and the home is the start directory's own below them.
   const std::string root = TreeRootOf(o.cwd);
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"LANG", "C.UTF-8"},
-      {"VELMOR_DRIVES", o.drives}, {"HOME", root + "/user"},
-      {"VELMOR_HOME", root + "/velmor-home"}};
+      {"HOME", root + "/user"}};
+  if (o.noDriveMap) {
+    env["XDG_CONFIG_HOME"] = root + "/user/.config";
+  } else {
+    env["VELMOR_DRIVES"] = o.drives;
+    env["VELMOR_HOME"] = root + "/" + kHomeDir;
+  }
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
                            "TSAN_OPTIONS", "VELMOR_THREADS"})
     if (const char* v = getenv(keep)) env[keep] = v;
@@ -264,8 +282,7 @@ bool SafeOutputs(const RunOptions& o) {
 
 RunResult RunVelmor(const RunOptions& o) {
   RunResult result;
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o) ||
-      !SafeOutputs(o)) {
+  if (!SafeRun(o) || !SafeOutputs(o)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return result;
   }
@@ -329,8 +346,7 @@ RunResult RunVelmor(const RunOptions& o) {
 // ---- Held runs ----
 
 Session::Session(const RunOptions& o) : timeoutSeconds_(o.timeoutSeconds) {
-  if (!SafeDriveMap(o.drives) || !InsideTemp(o.cwd) || !SafeHomes(o) ||
-      !SafeOutputs(o)) {
+  if (!SafeRun(o) || !SafeOutputs(o)) {
     ADD_FAILURE() << "refusing to run outside a temporary tree: " << o.drives;
     return;
   }
@@ -409,9 +425,12 @@ bool Session::WaitForKeyRead(int timeoutMs) {
   while (std::chrono::steady_clock::now() < deadline) {
     const size_t before = result_.transcript.size() + result_.errors.size();
     if (!Pump(5)) return false;
+    // A program waits for a key only once its banner is out: before that
+    // it may sleep while it starts (its threads), with no handler of the
+    // break installed yet.
     const bool calm =
         result_.transcript.size() + result_.errors.size() == before &&
-        PendingKeys() == 0 && Sleeping();
+        !result_.transcript.empty() && PendingKeys() == 0 && Sleeping();
     quiet = calm ? quiet + 1 : 0;
     if (quiet >= 3) return true;
   }
@@ -513,9 +532,24 @@ RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args,
   return o;
 }
 
+std::string InHome(const std::string& name) { return std::string(kHomeDir) + "/" + name; }
+
 RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms) {
   tree.WriteFile("c/VELMOR.CFG", "Parms: /C /K- /R- " + parms + "\r\n");
   return OnDriveC(tree);
+}
+
+ChangeLoop::ChangeLoop(std::function<void()> round)
+    : thread_([this, round = std::move(round)] {
+        while (!stop_.load()) {
+          round();
+          rounds_.fetch_add(1);
+        }
+      }) {}
+
+ChangeLoop::~ChangeLoop() {
+  stop_ = true;
+  thread_.join();
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -539,6 +573,19 @@ std::string TmuxCapture(const std::string& tmux) {
   while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
   pclose(pipe);
   return out;
+}
+
+std::string AsShown(const std::string& path) {
+  if (!kWindowsPrograms) return path;
+  std::string shown = path.rfind('/', 0) == 0 ? "Z:" + path : path;
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
+std::string ErrorLines(const RunResult& r) {
+  std::string lines = r.errors;
+  std::erase(lines, '\r');
+  return lines;
 }
 
 std::vector<std::string> Lines(const std::string& transcript) {

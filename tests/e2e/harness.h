@@ -1,14 +1,16 @@
 // The end-to-end harness: a temporary drive tree, and runs of a built
-// program against it with VELMOR_DRIVES pointing into that tree, keys on
-// standard input, and the transcript (standard output) and exit code back.
+// program against it with VELMOR_DRIVES pointing into that tree (or unset,
+// with the program started inside it), keys on standard input, and the
+// transcript (standard output) and exit code back.
 #pragma once
 
 #include <sys/types.h>
 
-#include <functional>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -52,10 +54,16 @@ struct RunOptions {
   std::string errorOutput;
   std::string drives;                        // VELMOR_DRIVES, required
   std::string cwd;                           // required, inside the tree
-  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME inside the
-  // test's temporary folder (outside its drives); a HOME, VELMOR_HOME,
-  // XDG_CONFIG_HOME, XDG_DATA_HOME or VELMOR_LOG given here must lie inside
-  // a temporary folder too.
+  // No VELMOR_DRIVES at all (drives must be empty): the program maps its
+  // start directory, cwd, as C:. HOME and XDG_CONFIG_HOME are set inside
+  // the test's temporary folder and VELMOR_HOME is not, so the home is
+  // the start directory's own below $XDG_CONFIG_HOME/velmor/trees/.
+  bool noDriveMap = false;
+  // More variables. Set already: TZ=UTC, HOME and VELMOR_HOME (with no
+  // map, XDG_CONFIG_HOME) inside the test's temporary folder, outside its
+  // drives; a HOME, VELMOR_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME or
+  // VELMOR_LOG given here must lie inside a temporary folder too, and
+  // VELMOR_DRIVES is never given here.
   std::map<std::string, std::string> env;
   int timeoutSeconds = 60;
   // Run as the unprivileged user 65534 when the tests run as root, so that
@@ -67,8 +75,9 @@ struct RunOptions {
 // own files belong to that user, so that an unprivileged run can reach it.
 void GiveToUnprivilegedUser(const TempTree& tree);
 
-// Runs the program; refuses (fails the test) unless every drive of the map,
-// the working directory and the homes lie inside a temporary folder.
+// Runs the program; refuses (fails the test) unless every drive of the map
+// (with no map, the working directory), the working directory and the
+// homes lie inside a temporary folder.
 RunResult RunVelmor(const RunOptions& options);
 
 // A run held at its key reads: the test waits for a text of the transcript
@@ -91,8 +100,8 @@ class Session {
   // Only the first half of WaitFor: the text has come (the program may
   // still be at work).
   bool WaitForText(const std::string& text, int timeoutMs = 10000);
-  // Waits until the program has taken every key given so far, its output
-  // is quiet and it sleeps: it waits for the next key.
+  // Waits until the program has written its banner, taken every key given
+  // so far, its output is quiet and it sleeps: it waits for the next key.
   bool WaitForKeyRead(int timeoutMs = 10000);
   void Send(const std::string& keys);
   void CloseInput();  // the end of the piped input
@@ -140,10 +149,32 @@ std::string Drive(char letter, const TempTree& tree, const std::string& rel,
 RunOptions OnDriveC(const TempTree& tree, std::vector<std::string> args = {},
                     std::string keys = "", bool readOnly = false);
 
+// A file of the program's home that the harness sets (VELMOR_HOME, beside
+// the drives), relative to the tree: where the report and a first
+// VELMOR.CFG go.
+std::string InHome(const std::string& name);
+
 // OnDriveC with a VELMOR.CFG whose parms ask nothing beyond the finds: no
 // sentence, no new list elements, empty directories removed without a
 // query, nothing to offer to save; more parms may follow.
 RunOptions QuietOnDriveC(TempTree& tree, const std::string& parms = "");
+
+// Another process changing the tree: a thread that runs one round of
+// changes after the other, without pause, from its making until it goes
+// out of scope (however the test ends).
+class ChangeLoop {
+ public:
+  explicit ChangeLoop(std::function<void()> round);
+  ~ChangeLoop();
+  ChangeLoop(const ChangeLoop&) = delete;
+  ChangeLoop& operator=(const ChangeLoop&) = delete;
+  size_t Rounds() const { return rounds_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> rounds_{0};
+  std::thread thread_;
+};
 
 // Polls done every 20 ms until it holds or timeoutMs has passed.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
@@ -152,6 +183,21 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 // the pane that the tmux command (with its socket option) addresses.
 bool TmuxAvailable();
 std::string TmuxCapture(const std::string& tmux);
+
+// The programs under test are the Windows ones, run under Wine (their
+// end-to-end build defines VELMOR_E2E_WINDOWS): they name host paths the
+// Windows way and end the lines of standard error in CR LF.
+#ifdef VELMOR_E2E_WINDOWS
+inline constexpr bool kWindowsPrograms = true;
+#else
+inline constexpr bool kWindowsPrograms = false;
+#endif
+// A host path of the tree as the programs name it: under Wine its Z: form
+// with "\" between its names ("/tmp/x" is "Z:\tmp\x"), and a path
+// relative to a drive's root ("docs/a.tmp") with "\" too.
+std::string AsShown(const std::string& path);
+// Standard error's lines with LF ends alone.
+std::string ErrorLines(const RunResult& r);
 
 // The transcript's lines, without their LF.
 std::vector<std::string> Lines(const std::string& transcript);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,102 @@ TEST(ReadAhead, NothingReadBeforeAQuestionIsShownAfterIt) {
   EXPECT_NE(r.transcript.find("X.BAK"), std::string::npos) << r.transcript;
   EXPECT_EQ(r.transcript.find("EMPTY.TXT"), std::string::npos) << r.transcript;
   EXPECT_EQ(r.transcript.find("ALSO.TXT"), std::string::npos) << r.transcript;
+}
+
+
+// Directories renamed beside the walk while it reads: every directory D<n>
+// of copy holds backups and a subdirectory that another process renames S
+// to S2 and back without pause, from the making of the object to its end.
+// Each D<n> changes at every rename, so a view of it read ahead is stale by
+// the time the walk takes it and is read again: that read must give the
+// directory's entries, never none; and a read that met S under one name
+// and looked for it after it had the other must not leave it out.
+class RenamedBesideTheWalk {
+ public:
+  static constexpr int kDirs = 120;
+  static constexpr int kBackups = 10;
+
+  explicit RenamedBesideTheWalk(TempTree& tree, const std::vector<std::string>& copies)
+      : dirs_(MakeDirs(tree, copies)), renamer_([this] { RenameRound(); }) {}
+
+ private:
+  static std::vector<std::string> MakeDirs(TempTree& tree,
+                                           const std::vector<std::string>& copies) {
+    std::vector<std::string> dirs;
+    for (const std::string& copy : copies) {
+      for (int d = 0; d < kDirs; ++d) {
+        char name[8];
+        std::snprintf(name, sizeof name, "D%03d", d);
+        const std::string dir = copy + "/" + name;
+        dirs.push_back(tree.Path(dir));
+        for (int f = 0; f < kBackups; ++f) {
+          tree.WriteFile(dir + "/F" + std::to_string(f) + ".BAK", "x");
+        }
+        tree.WriteFile(dir + "/S/T.TXT", "t");
+      }
+    }
+    return dirs;
+  }
+  void RenameRound() const {
+    for (const char* way : {"/S /S2", "/S2 /S"}) {
+      const std::string from(way, std::strchr(way, ' '));
+      const std::string to(std::strchr(way, ' ') + 1);
+      for (const std::string& dir : dirs_) ::rename((dir + from).c_str(), (dir + to).c_str());
+    }
+  }
+
+  const std::vector<std::string> dirs_;
+  const ChangeLoop renamer_;
+};
+
+// At every thread count the listing finds all backups and takes no
+// directory for empty.
+TEST(ReadAhead, RenamesBesideTheWalkHideNoFileAndEmptyNoDirectory) {
+  constexpr int kFiles = RenamedBesideTheWalk::kDirs * RenamedBesideTheWalk::kBackups;
+  TempTree tree;
+  const RenamedBesideTheWalk renames(tree, {"c"});
+  char total[40];
+  std::snprintf(total, sizeof total, " - Files  : %d,%03d -- ", kFiles / 1000, kFiles % 1000);
+  for (const char* threads : {"1", "4", "16"}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(threads) + " threads, round " + std::to_string(round));
+      const RunResult r = RunWith(OnDriveC(tree, {"/S"}, "n"), threads);
+      EXPECT_EQ(r.exitCode, 0) << r.errors;
+      EXPECT_EQ(Count(r.transcript, "Found empty directory"), 0u);
+      EXPECT_EQ(Count(r.transcript, ".BAK\""), size_t{kFiles});
+      EXPECT_NE(r.transcript.find(total), std::string::npos)
+          << r.transcript.substr(r.transcript.find("\u2550"));
+    }
+  }
+}
+
+// And the removal removes all of them and tries to remove no directory.
+TEST(ReadAhead, RenamesBesideTheRemovalLeaveNoFileAndEmptyNoDirectory) {
+  constexpr int kFiles = RenamedBesideTheWalk::kDirs * RenamedBesideTheWalk::kBackups;
+  TempTree tree;
+  const RenamedBesideTheWalk renames(tree, {"n1", "n4", "n16"});
+  for (const char* threads : {"1", "4", "16"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    const std::string copy = std::string("n") + threads;
+    RunOptions o;
+    o.drives = Drive('C', tree, copy);
+    o.cwd = tree.Path(copy);
+    o.args = {"/N"};
+    o.keys = "n";
+    const RunResult r = RunWith(o, threads);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    for (const std::string& line : Lines(r.transcript)) {
+      EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+    }
+    EXPECT_EQ(Count(r.transcript, ".BAK\" (1 bytes) removed."), size_t{kFiles});
+    size_t left = 0;
+    for (int d = 0; d < RenamedBesideTheWalk::kDirs; ++d) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/D%03d/F0.BAK", d);
+      left += tree.Exists(copy + name);
+    }
+    EXPECT_EQ(left, 0u);
+  }
 }
 
 }  // namespace

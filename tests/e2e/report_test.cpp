@@ -19,7 +19,7 @@ TEST(Report, FoundAndRemovedItemsThenTheTotals) {
   tree.WriteFile("c/B.SWP", "345");
   RunResult r = RunVelmor(OnDriveC(tree, {"/\"", "/N"}, "n"));
   EXPECT_EQ(r.exitCode, 0) << r.errors;
-  EXPECT_EQ(tree.ReadFile("c/VELMOR.REP"),
+  EXPECT_EQ(tree.ReadFile(InHome("VELMOR.REP")),
             std::string(kHeader) +
                 "File \"C:\\A.$$$\" (2 bytes) removed.\r\n"
                 "File \"C:\\B.SWP\" (3 bytes) removed.\r\n"
@@ -39,6 +39,7 @@ TEST(Report, ThatCannotBeCreatedEndsWithTheErrorAndZeroTotals) {
   tree.WriteFile("c/A.$$$", "12");
   RunOptions o = OnDriveC(tree, {"/'", "/N"}, "");
   o.drives = Drive('C', tree, "c", true);
+  o.env["VELMOR_HOME"] = tree.Path("c");  // the home on the write-protected drive
   RunResult r = RunVelmor(o);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
   EXPECT_NE(r.transcript.find("ERROR: Can't write \"VELMOR.REP\".\n"), std::string::npos)
@@ -56,7 +57,7 @@ TEST(Report, TinyHeapFlushesInBatchesAndThenRunsOut) {
   o.env["VELMOR_HEAP"] = "2000";
   RunResult r = RunVelmor(o);
   EXPECT_EQ(r.exitCode, 0) << r.errors;
-  std::string report = tree.ReadFile("c/VELMOR.REP");
+  std::string report = tree.ReadFile(InHome("VELMOR.REP"));
   size_t lines = 0;
   for (size_t at = report.find(" removed.\r\n"); at != std::string::npos;
        at = report.find(" removed.\r\n", at + 1))

@@ -71,8 +71,10 @@ TEST(Russian, TerminalAnswersWithUtf8Letters) {
   TempTree tree;
   tree.WriteFile("c/X.$$$", "x");
   const std::string tmux = "tmux -S '" + tree.Path("tmux.sock") + "'";
-  const std::string script = "cd '" + tree.Path("c") + "'; env LANG=C.UTF-8 VELMOR_DRIVES='" +
-                             Drive('C', tree, "c") + "' '" VELMOR_RU_BIN "'; echo $? > '" +
+  const std::string script = "cd '" + tree.Path("c") + "'; env LANG=C.UTF-8 HOME='" +
+                             tree.Path("user") + "' VELMOR_HOME='" + tree.Path("home") +
+                             "' VELMOR_DRIVES='" + Drive('C', tree, "c") + "' '" VELMOR_RU_BIN
+                             "'; echo $? > '" +
                              tree.Path("rc") + "'; sleep 60";
   std::ofstream(tree.Path("run.sh")) << script << "\n";
   ASSERT_EQ(std::system((tmux + " new-session -d -s velmor -x 100 -y 30 'sh " +

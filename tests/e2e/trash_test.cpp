@@ -157,8 +157,8 @@ TEST(Trash, ARunMovesWhatItRemovesToTheTrashAndShowsExactlyWhatARemovalShows) {
   ASSERT_EQ(moved.exitCode, 0) << moved.transcript << moved.errors;
   EXPECT_EQ(moved.transcript, removed.transcript);
   EXPECT_EQ(moved.errors, removed.errors);
-  EXPECT_NE(plain.ReadFile("c/VELMOR.REP"), "");
-  EXPECT_EQ(trashed.ReadFile("c/VELMOR.REP"), plain.ReadFile("c/VELMOR.REP"));
+  EXPECT_NE(plain.ReadFile("velmor-home/VELMOR.REP"), "");
+  EXPECT_EQ(trashed.ReadFile("velmor-home/VELMOR.REP"), plain.ReadFile("velmor-home/VELMOR.REP"));
   EXPECT_EQ(trashed.ReadFile("c/VELMOR.CFG"), plain.ReadFile("c/VELMOR.CFG"));
   EXPECT_EQ(trashed.List("c"), plain.List("c"));
 
@@ -209,7 +209,7 @@ TEST(Trash, ARunMovesWhatItRemovesToTheTrashAndShowsExactlyWhatARemovalShows) {
   EXPECT_EQ(undo.exitCode, 0) << undo.transcript << undo.errors;
   EXPECT_EQ(Count(undo.transcript, "restored: "), 8u) << undo.transcript;
   EXPECT_EQ(trashed.List("c"), std::vector<std::string>(
-                                   {"VELMOR.CFG", "VELMOR.REP", "notes/", "notes/my notes.bak",
+                                   {"VELMOR.CFG", "notes/", "notes/my notes.bak",
                                     "notes/\xC3\xBCnic\xC3\xB8" "de.tmp", "old/", "old/logs/",
                                     "src/", "src/build.tmp", "src/empty.txt", "src/main.bak",
                                     "src/main.c"}));

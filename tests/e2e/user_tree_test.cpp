@@ -156,8 +156,9 @@ TEST(UserTree, TheEditorsBackupMasksTakeWhatTheReadmeSays) {
 }
 
 // At a question the user sees which file is meant: the host path under
-// the item whenever the DOS path hides it, in both editions; a name that
-// carries a terminal's control sequence shows it as "?".
+// the item whenever the DOS path hides it, in both editions (with "\" on
+// Windows); a name that carries a terminal's control sequence shows it as
+// "?".
 TEST(UserTree, AQuestionShowsTheHostPathTheDosPathHides) {
   TempTree tree;
   tree.WriteFile("c/docs/Old Logs/application.tmp", "a log still in use");
@@ -174,9 +175,10 @@ TEST(UserTree, AQuestionShowsTheHostPathTheDosPathHides) {
     o.program = e.program;
     const RunResult r = RunVelmor(o);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_TRUE(HasLine(r, e.head + "docs/Old Logs/application.tmp\"")) << r.transcript;
-    EXPECT_TRUE(HasLine(r, e.head + "docs/?]0;owned?.tmp\"")) << r.transcript;
-    EXPECT_EQ(r.transcript.find("docs/plain.tmp"), std::string::npos) << r.transcript;
+    EXPECT_TRUE(HasLine(r, e.head + AsShown("docs/Old Logs/application.tmp") + "\""))
+        << r.transcript;
+    EXPECT_TRUE(HasLine(r, e.head + AsShown("docs/?]0;owned?.tmp") + "\"")) << r.transcript;
+    EXPECT_EQ(r.transcript.find("plain.tmp"), std::string::npos) << r.transcript;
     EXPECT_EQ(r.transcript.find('\x1b'), std::string::npos);
     // Each host line stands right before its question.
     const std::vector<std::string> lines = Lines(r.transcript);

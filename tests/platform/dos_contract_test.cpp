@@ -1,7 +1,9 @@
 // One contract for every DOS: the same cases, through the Dos interface
-// alone, against the in-memory DOS of the unit tests and the Linux DOS on a
-// temporary host tree. Each machine builds the same small tree; where the two
-// answer differently, one of them is wrong.
+// alone, against the in-memory DOS of the unit tests and the host's DOS on
+// a temporary host tree (the Linux one with one thread and with readers
+// beside the walk). Each machine builds the same small tree; where two
+// answer differently, one of them is wrong. Each is started with the words
+// "/S", "two words" and "$$$" and with its home in D:\SUB.
 //
 //   C:\DOCS\NOTES.TXT     "one", "two"      notes.txt
 //   C:\DOCS\README.TXT    read-only         readme.txt (mode 0444)
@@ -27,12 +29,15 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/break_flag.h"
 #include "platform/dos.h"
 #ifdef _WIN32
 #include "platform/windows/win_tree.h"
@@ -42,6 +47,7 @@
 #include "platform/linux/drive_map.h"
 #include "platform/linux/linux_dos.h"
 #endif
+#include "support/memory_console.h"
 #include "support/memory_dos.h"
 
 namespace {
@@ -90,8 +96,28 @@ class MemoryMachine {
     for (size_t i = 0; i < std::size(kShapes); ++i) {
       dos_.AddFile("C:\\TEXT\\SHAPE" + std::to_string(i) + ".TXT", kShapes[i].bytes);
     }
+    dos_.SetCommandTail("/S two words $$$");
+    dos_.SetExecutablePath("D:\\SUB\\VELMOR.EXE");
   }
   dos::Dos& Dos() { return dos_; }
+  // The environment: a variable, and PATH as the DOS form of C:\DOCS, a
+  // directory that does not exist, and D:\SUB.
+  void SetVariable(const std::string& name, const std::string& value) {
+    dos_.SetEnv(name, value);
+  }
+  void SetPathOfDocsMissingAndSub() { dos_.SetEnv("PATH", "C:\\DOCS;D:\\SUB"); }
+  // C:\TEXT\RUN.BAT, a batch file that records the item it is given; what
+  // it recorded last, and what it is given for C:\DOCS\NOTES.TXT. Exec only
+  // records its calls here: it starts nothing, and holds no terminal.
+  void WriteRecordingBatch() { dos_.AddFile("C:\\TEXT\\RUN.BAT", "rem"); }
+  std::string BatchSaw() {
+    if (dos_.ExecCalls().empty()) return "";
+    const std::string& tail = dos_.ExecCalls().back().tail;
+    return tail.substr(tail.rfind(' ') + 1);
+  }
+  std::string NotesForTheBatch() { return "C:\\DOCS\\NOTES.TXT"; }
+  static constexpr bool kRunsPrograms = false;
+  std::string TerminalAroundTheBatch() { return ""; }
   // Another program writes to C:\DOCS\NOTES.TXT.
   void GrowNotes() { dos_.WriteToFile("C:\\DOCS\\NOTES.TXT", kNotes + "more\r\n"); }
   // C:\DOCS\README.TXT gets a second name, outside the drive.
@@ -137,6 +163,8 @@ class WindowsMachine {
     }
     EXPECT_TRUE(::SetCurrentDirectoryW(tree_.Wide("c").c_str()));
     dos::WindowsDos::Options options;
+    options.args = {"/S", "two words", "$$$"};
+    options.home = tree_.Wide("d/sub");
     std::string error;
     EXPECT_TRUE(dos::ParseWindowsDriveMap(
         "C=" + tree_.Path("c") + ";D=" + tree_.Path("d") + ",ro;E=" + tree_.Path("missing"),
@@ -147,11 +175,35 @@ class WindowsMachine {
   ~WindowsMachine() {
     dos_.reset();
     if (!savedCwd_.empty()) ::SetCurrentDirectoryW(savedCwd_.c_str());
+    for (const auto& [name, value] : savedEnv_) {
+      ::SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str() + 1);
+    }
   }
   dos::Dos& Dos() { return *dos_; }
   void GrowNotes() {
     std::ofstream(std::filesystem::path(tree_.Wide("c/docs/notes.txt")), std::ios::app | std::ios::binary) << "more\r\n";
   }
+  void SetVariable(const std::string& name, const std::string& value) {
+    Save(name);
+    ::SetEnvironmentVariableW(dos::Utf8ToWide(name).c_str(), dos::Utf8ToWide(value).c_str());
+  }
+  void SetPathOfDocsMissingAndSub() {
+    SetVariable("PATH", tree_.Path("c/docs") + ";" + tree_.Path("missing") + ";" + tree_.Path("d/sub"));
+  }
+  void WriteRecordingBatch() {
+    tree_.WriteFile("c/text/run.bat", "@set \"VELMORITEM=%~1\"\r\n@set VELMORITEM>\"%~dp0seen.txt\"\r\n");
+  }
+  std::string BatchSaw() {
+    std::ifstream in(std::filesystem::path(tree_.Wide("c/text/seen.txt")), std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line.rfind("VELMORITEM=", 0) == 0 ? line.substr(11) : line;
+  }
+  std::string NotesForTheBatch() { return tree_.Path("c/docs/notes.txt"); }
+  static constexpr bool kRunsPrograms = true;
+  // The Windows console is left as it is while a batch file runs.
+  std::string TerminalAroundTheBatch() { return ""; }
   void LinkReadme() {
     ASSERT_TRUE(::CreateHardLinkW(tree_.Wide("elsewhere").c_str(),
                                   tree_.Wide("c/docs/readme.txt").c_str(), nullptr));
@@ -161,11 +213,39 @@ class WindowsMachine {
   }
 
  private:
+  // The value a variable had before the machine set it ("" when it had
+  // none, else "=" and the value).
+  void Save(const std::string& name) {
+    const std::wstring wide = dos::Utf8ToWide(name);
+    for (const auto& saved : savedEnv_) {
+      if (saved.first == wide) return;
+    }
+    wchar_t value[32768];
+    const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), value, 32768);
+    savedEnv_.emplace_back(wide, n > 0 && n < 32768 ? L"=" + std::wstring(value, n) : L"");
+  }
+
   win_test::WinTree tree_;
   std::wstring savedCwd_;
   std::unique_ptr<dos::WindowsDos> dos_;
+  std::vector<std::pair<std::wstring, std::wstring>> savedEnv_;
 };
 #else
+// The console that a child program shares the terminal with: what it was
+// told around the batch file's run, and whether the batch had run by then.
+class HandoverConsole : public dos::MemoryConsole {
+ public:
+  explicit HandoverConsole(std::function<bool()> batchRan) : batchRan_(std::move(batchRan)) {}
+  void Suspend() override { log_ += batchRan_() ? "suspended after the run; " : "suspended; "; }
+  void Resume() override { log_ += batchRan_() ? "taken back after the run" : "taken back"; }
+  const std::string& Log() const { return log_; }
+
+ private:
+  std::function<bool()> batchRan_;
+  std::string log_;
+};
+
+template <unsigned kThreads>
 class LinuxMachine {
  public:
   LinuxMachine() {
@@ -197,11 +277,26 @@ class LinuxMachine {
             tree_.Path("missing"),
         options.drives, error))
         << error;
+    options.threads = kThreads;
+    options.args = {"/S", "two words", "$$$"};
+    options.home = tree_.Path("d/sub");
+    // E: is there at start (a missing directory stops the program), and
+    // goes away: from then on it is not ready.
+    tree_.MakeDir("missing");
     EXPECT_TRUE(dos::LinuxDos::Create(options, dos_, error)) << error;
+    EXPECT_EQ(::rmdir(tree_.Path("missing").c_str()), 0);
+    if (dos_) dos_->UseConsole(&console_);
   }
   ~LinuxMachine() {
     dos_.reset();
     if (!savedCwd_.empty() && ::chdir(savedCwd_.c_str()) != 0) std::abort();
+    for (const auto& [name, value] : savedEnv_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
   }
   dos::Dos& Dos() { return *dos_; }
   void GrowNotes() {
@@ -215,11 +310,33 @@ class LinuxMachine {
   bool ReadmeReadOnlyOnDisk() {
     return (tree_.Mode("c/docs/readme.txt") & S_IWUSR) == 0;
   }
+  void SetVariable(const std::string& name, const std::string& value) {
+    if (std::none_of(savedEnv_.begin(), savedEnv_.end(),
+                     [&name](const auto& saved) { return saved.first == name; })) {
+      const char* old = std::getenv(name.c_str());
+      savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  void SetPathOfDocsMissingAndSub() {
+    SetVariable("PATH", tree_.Path("c/docs") + ":" + tree_.Path("missing") + ":" +
+                            tree_.Path("d/sub"));
+  }
+  void WriteRecordingBatch() {
+    tree_.WriteFile("c/text/run.bat", "printf '%s' \"$1\" > \"${0%/*}/seen.txt\"\n");
+  }
+  std::string BatchSaw() { return tree_.Read("c/text/seen.txt"); }
+  std::string NotesForTheBatch() { return tree_.Path("c/docs/notes.txt"); }
+  static constexpr bool kRunsPrograms = true;
+  // The terminal is handed back while the child runs and taken again after.
+  std::string TerminalAroundTheBatch() { return console_.Log(); }
 
  private:
   host_test::HostTree tree_;
+  HandoverConsole console_{[this] { return tree_.Exists("c/text/seen.txt"); }};
   std::string savedCwd_;
   std::unique_ptr<dos::LinuxDos> dos_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 #endif
@@ -292,17 +409,21 @@ class DosContractTest : public ::testing::Test {
 
 #ifdef _WIN32
 using HostMachine = WindowsMachine;
-constexpr const char* kHostDosName = "WindowsDos";
+using Machines = ::testing::Types<MemoryMachine, WindowsMachine>;
 #else
-using HostMachine = LinuxMachine;
-constexpr const char* kHostDosName = "LinuxDos";
+using HostMachine = LinuxMachine<1>;
+using Machines = ::testing::Types<MemoryMachine, LinuxMachine<1>, LinuxMachine<4>>;
 #endif
-using Machines = ::testing::Types<MemoryMachine, HostMachine>;
 class MachineNames {
  public:
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, MemoryMachine> ? "MemoryDos" : kHostDosName;
+    if (std::is_same_v<T, MemoryMachine>) return "MemoryDos";
+#ifdef _WIN32
+    return "WindowsDos";
+#else
+    return std::is_same_v<T, HostMachine> ? "LinuxDos" : "LinuxDosWithReaders";
+#endif
   }
 };
 TYPED_TEST_SUITE(DosContractTest, Machines, MachineNames);
@@ -642,6 +763,76 @@ TYPED_TEST(DosContractTest, Changes) {
   EXPECT_EQ(d.RemoveDirectory("C:\\DOCS\\OLDL~77L"), dos::kOk);
   EXPECT_EQ(this->List("C:\\*.*"),
             (std::vector<std::string>{"DOCS 10 0", "TEXT 10 0"}));
+}
+
+// Held deletions: each taken as its directory's search hands out its
+// entry, all made together later; one whose file was written since its
+// listing, and a read-only one, are refused; after a break none is started.
+TYPED_TEST(DosContractTest, HeldDeletions) {
+  dos::Dos& d = this->D();
+  std::unique_ptr<dos::DirSearch> search;
+  DirEntry entry;
+  std::vector<std::unique_ptr<dos::HeldDeletion>> held;
+  const std::vector<std::string> names{"FOO.BAK", "FOO~EQF.BAK", "NOTES.TXT", "README.TXT"};
+  for (int code = d.FindFirst("C:\\DOCS\\*.*", 0, search, entry); code == dos::kOk;
+       code = search->Next(entry)) {
+    if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
+      held.push_back(d.HoldDeletion("C:\\DOCS\\" + entry.name));
+    }
+  }
+  ASSERT_EQ(held.size(), names.size());
+  this->M().GrowNotes();
+  std::vector<int> codes;
+  d.DeleteHeld(held, codes);
+  EXPECT_EQ(codes, (std::vector<int>{dos::kOk, dos::kOk, dos::kAccessDenied,
+                                     dos::kAccessDenied}));
+  EXPECT_EQ(this->Attr("C:\\DOCS\\FOO.BAK"), -dos::kFileNotFound);
+  EXPECT_EQ(this->Attr("C:\\DOCS\\FOO~EQF.BAK"), -dos::kFileNotFound);
+  EXPECT_EQ(this->Lines("C:\\DOCS\\NOTES.TXT"), (std::vector<std::string>{"one", "two", "more"}));
+  EXPECT_EQ(this->Attr("C:\\DOCS\\README.TXT"), dos::kArchive | dos::kReadOnly);
+
+  // A break between the hold and the deletion: nothing is started.
+  held.clear();
+  for (int code = d.FindFirst("C:\\DOCS\\REPO*.*", 0, search, entry); code == dos::kOk;
+       code = search->Next(entry)) {
+    held.push_back(d.HoldDeletion("C:\\DOCS\\" + entry.name));
+  }
+  ASSERT_EQ(held.size(), 1u);
+  dos::RaiseBreak();
+  d.DeleteHeld(held, codes);
+  dos::ClearBreak();
+  EXPECT_EQ(codes, std::vector<int>{dos::kNotStarted});
+  EXPECT_EQ(this->Attr("C:\\DOCS\\REPO~D2D.BAK"), dos::kArchive);
+}
+
+// The process: a variable of the environment as it is, PATH in DOS form
+// (what lies on no drive or does not exist dropped), the command tail of
+// the words, and the executable in the program's home.
+TYPED_TEST(DosContractTest, EnvironmentCommandTailAndExecutable) {
+  this->M().SetVariable("VELMOR_CONTRACT", "a=b;c");
+  this->M().SetPathOfDocsMissingAndSub();
+  EXPECT_EQ(this->D().GetEnv("VELMOR_CONTRACT"), "a=b;c");
+  EXPECT_EQ(this->D().GetEnv("PATH"), "C:\\DOCS;D:\\SUB");
+  EXPECT_EQ(this->D().CommandTail(), "/S two words $$$");
+  EXPECT_EQ(this->D().ExecutablePath(), "D:\\SUB\\VELMOR.EXE");
+}
+
+// Exec of the layer's own interpreter: the batch file is run with the
+// item as its one argument (as the host names it); a batch file that is
+// not there is not found; the terminal is the child's while it runs.
+TYPED_TEST(DosContractTest, ExecRunsTheBatchFileWithTheItem) {
+  this->M().WriteRecordingBatch();
+  EXPECT_EQ(this->D().Exec("", "/C C:\\TEXT\\RUN.BAT C:\\DOCS\\NOTES.TXT"), dos::kOk);
+  EXPECT_EQ(this->M().BatchSaw(), this->M().NotesForTheBatch());
+  if (TypeParam::kRunsPrograms) {
+    EXPECT_EQ(this->D().Exec("", "/C C:\\TEXT\\NONE.BAT C:\\DOCS\\NOTES.TXT"),
+              dos::kFileNotFound);
+  }
+#ifndef _WIN32
+  if (!std::is_same_v<TypeParam, MemoryMachine>) {
+    EXPECT_EQ(this->M().TerminalAroundTheBatch(), "suspended; taken back after the run");
+  }
+#endif
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
       {"a later line", dos::FaultOp::WriteLine, 3, true},
       {"no room for the new file", dos::FaultOp::OpenReplace, 0, true},
       {"the last block", dos::FaultOp::Close, 0, true},
+      {"taken by another run since", dos::FaultOp::ClaimForRun, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +133,20 @@ TEST_F(FaultRunTest, FullDiskWhileTheConfigurationIsRewrittenKeepsTheOldFile) {
     EXPECT_NE(totals, std::string::npos);
     EXPECT_EQ(report.find("All found", totals + 4), std::string::npos);
   }
+}
+
+// A VELMOR.CFG that another run holds: this one ends before it scans
+// anything or writes a report, and leaves the file as it was.
+TEST_F(FaultRunTest, AConfigurationHeldByAnotherRunEndsTheRunBeforeTheScan) {
+  disk.AddFile(kConfig, kOldConfig);
+  disk.AddFile("C:\\X.BAK", "x");
+  faults.FailAlways(dos::FaultOp::ClaimForRun, dos::kSharingViolation, "VELMOR.CFG");
+  EXPECT_EQ(Run("/N /'", ""), 2);
+  EXPECT_EQ(faults.CountCalls(dos::FaultOp::FindFirst), 0);
+  EXPECT_EQ(faults.CountCalls(dos::FaultOp::OpenRead), 0);
+  EXPECT_EQ(faults.CountCalls(dos::FaultOp::CreateFile), 0);
+  EXPECT_EQ(disk.Content(kConfig), kOldConfig);
+  EXPECT_TRUE(disk.Exists("C:\\X.BAK"));
 }
 
 // A Dos on which the user breaks the run just as the new VELMOR.CFG is

@@ -212,6 +212,10 @@ int FaultDos::OpenTextReplace(const std::string& path,
   });
 }
 
+int FaultDos::ClaimForRun(const std::string& path) {
+  return Run(FaultOp::ClaimForRun, path, [&] { return inner_.ClaimForRun(path); });
+}
+
 int FaultDos::ReadExecutableImage(std::string& image) {
   return Run(FaultOp::ReadExecutableImage, "",
              [&] { return inner_.ReadExecutableImage(image); });

@@ -44,6 +44,7 @@ enum class FaultOp {
   Close,
   Exec,
   ReadExecutableImage,
+  ClaimForRun,
 };
 
 // The text that a rule's path part is looked for in, and that the log keeps:
@@ -102,6 +103,7 @@ class FaultDos : public Dos {
                      std::unique_ptr<TextWriter>& writer) override;
   int OpenTextReplace(const std::string& path,
                       std::unique_ptr<TextWriter>& writer) override;
+  int ClaimForRun(const std::string& path) override;
   std::string GetEnv(const std::string& name) override {
     return inner_.GetEnv(name);
   }

@@ -1,7 +1,11 @@
 #!/bin/sh
 # The Windows zip: cpack -G ZIP gives velmor-<version>-win64.zip with both
-# programs (no DLL beyond the system's), README.md, LICENSE and VELMOR.CFG
-# in CR LF; unpacked, its velmor.exe /H runs under Wine on a temporary tree.
+# programs (no DLL beyond the system's, and none that would keep the
+# console's log-off and shut-down events from them; each with its manifest
+# for long paths), the Windows README.txt, LICENSE.txt and the Windows
+# example VELMOR.CFG, all three in CR LF; unpacked, both programs run under
+# Wine on a temporary tree, and the shipped VELMOR.CFG is read without
+# complaint.
 # Usage: package_test.sh CPACK BUILD_DIR SOURCE_DIR PACKAGE_NAME
 set -eu
 cpack=$1 build=$2 source=$3 name=$4
@@ -15,31 +19,53 @@ zip="$work/out/$name.zip"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip") || fail "unpack"
 top="$work/unpacked/$name"
-for f in velmor.exe velmor-ru.exe README.md LICENSE VELMOR.CFG; do
-  [ -f "$top/$f" ] || fail "$f missing from the zip"
+found=$(cd "$top" && ls | sort | tr '\n' ' ')
+[ "$found" = "LICENSE.txt README.txt VELMOR.CFG velmor-ru.exe velmor.exe " ] ||
+  fail "the zip holds: $found"
+
+# The text files: every line ends in CR LF, and each says what its source
+# says.
+crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+for f in README.txt LICENSE.txt VELMOR.CFG; do
+  lines=$(grep -c '' "$top/$f")
+  ended=$(grep -c "$(printf '\r')\$" "$top/$f")
+  [ "$lines" = "$ended" ] || fail "$f has lines without CR LF"
 done
-cmp -s "$top/VELMOR.CFG" "$source/doc/VELMOR.CFG.example" || fail "VELMOR.CFG differs"
-# Every line of VELMOR.CFG ends in CR LF.
-lf=$(grep -c '' "$top/VELMOR.CFG")
-crlf=$(grep -c "$(printf '\r')\$" "$top/VELMOR.CFG")
-[ "$lf" = "$crlf" ] || fail "VELMOR.CFG has lines without CR LF"
-if command -v x86_64-w64-mingw32-objdump >/dev/null; then
-  for exe in velmor.exe velmor-ru.exe; do
+crlf "$source/doc/windows/README.txt" | cmp -s - "$top/README.txt" || fail "README.txt differs"
+crlf "$source/LICENSE" | cmp -s - "$top/LICENSE.txt" || fail "LICENSE.txt differs"
+cmp -s "$top/VELMOR.CFG" "$source/doc/windows/VELMOR.CFG" || fail "VELMOR.CFG differs"
+# Written for Windows, not for the Linux program.
+for word in '~/.config' 'velmor(1)' 'C:\\VAR' 'C:\\HOME' 'C:\\BOOT'; do
+  ! grep -qF "$word" "$top/README.txt" "$top/VELMOR.CFG" || fail "the zip's texts name $word"
+done
+
+for exe in velmor.exe velmor-ru.exe; do
+  grep -q 'longPathAware>true<' "$top/$exe" || fail "$exe has no long-path manifest"
+  if command -v x86_64-w64-mingw32-objdump >/dev/null; then
     dlls=$(x86_64-w64-mingw32-objdump -p "$top/$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
     for dll in $dlls; do
       case $dll in
-        KERNEL32.DLL|MSVCRT.DLL|SHELL32.DLL|USER32.DLL|ADVAPI32.DLL) ;;
+        KERNEL32.DLL|MSVCRT.DLL|ADVAPI32.DLL) ;;
         *) fail "$exe needs $dll" ;;
       esac
     done
-  done
-fi
+  fi
+done
 
-# /H from the unpacked zip, on a temporary tree only.
+# Both programs from the unpacked zip, on a temporary tree only; then a
+# listing with the shipped VELMOR.CFG in the program's home.
 mkdir -p "$work/c" "$work/home"
 winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-out=$(cd "$work/c" && VELMOR_DRIVES="C=$(winpath "$work/c")" VELMOR_HOME="$(winpath "$work/home")" \
-  VELMOR_WINE_BUILD="$build" "$source/tests/windows/wine_run.sh" "$top/velmor.exe" /H </dev/null) ||
-  fail "velmor.exe /H failed"
-printf '%s\n' "$out" | grep -q "VELMOR" || fail "velmor.exe /H showed no banner: $out"
+run() {
+  (cd "$work/c" && VELMOR_DRIVES="C=$(winpath "$work/c")" VELMOR_HOME="$(winpath "$work/home")" \
+    VELMOR_WINE_BUILD="$build" "$source/tests/windows/wine_run.sh" "$top/$1" "$2" </dev/null)
+}
+for exe in velmor.exe velmor-ru.exe; do
+  out=$(run "$exe" /H) || fail "$exe /H failed"
+  printf '%s\n' "$out" | grep -q "VELMOR" || fail "$exe /H showed no banner: $out"
+done
+cp "$top/VELMOR.CFG" "$work/home/VELMOR.CFG"
+out=$(run velmor.exe /S) || fail "velmor.exe /S with the shipped VELMOR.CFG failed: $out"
+case $out in *ERROR*|*WARNING*) fail "the shipped VELMOR.CFG is not read cleanly: $out" ;; esac
+cmp -s "$top/VELMOR.CFG" "$work/home/VELMOR.CFG" || fail "a listing changed VELMOR.CFG"
 echo "ok: $name.zip"

@@ -56,7 +56,8 @@ Found empty directory "C:\EMPTY\".
 
 tree
 got=$(printf 'YNYY' | velmor "$exe") || fail "default run exit code"
-# The same transcript as the Linux program gives for this tree and these keys.
+# The same transcript as the Linux program gives for this tree and these keys,
+# but for the host path, which Windows writes with "\".
 # The empty directory is answered No by the end of the input: no list
 # element comes of it.
 expect "default run transcript" 'VELMOR 1.00 (22.12.2026)  Disk clean-up utility
@@ -69,6 +70,7 @@ In directory "C:\OLDL~77L\" exist:
  => A.TMP                    2 bytes  01/05/2024 12:00:00             Arc
 
 WARNING: In the directory exist this files with name "A" only.
+  Host path: "Old Logs\a.tmp"
 Erase?  No
 
 In directory "C:\DOCS\" exist:

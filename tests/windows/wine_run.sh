@@ -45,7 +45,10 @@ run_test_program() {
 
 case ${prog##*/} in
   *_tests.exe) run_test_program "$@" ;;
-  *) wine "$prog" "$@"; status=$? ;;
+  # The program in this script's place, so that a signal sent to this
+  # script (a break) reaches Wine, and through it the program.
+  *) [ -n "$own" ] || exec wine "$prog" "$@"
+     wine "$prog" "$@"; status=$? ;;
 esac
 [ -z "$own" ] || { wineserver -k >/dev/null 2>&1; rm -rf "$own"; }
 # Wine gives a Windows exit code modulo 256, as a POSIX status.

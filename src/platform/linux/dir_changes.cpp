@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "platform/break_flag.h"
@@ -52,6 +55,30 @@ int ReplaceWithEmptyFile(int dirFd, const std::string& host,
   return code;
 }
 
+// Gives the file that pathFd (an O_PATH handle, whose fstat is st) names
+// the mode: through the process's own link to that handle, which leads to
+// that very file whatever its name leads to now. Where /proc is not
+// mounted, the name in dirFd is opened for reading and changed through
+// that handle only when it is still the same file; a file that cannot be
+// opened so is refused (5).
+int ChangeMode(int pathFd, int dirFd, const std::string& host,
+               const struct stat& st, mode_t mode) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", pathFd);
+  if (::chmod(link, mode) == 0) return kOk;
+  if (errno != ENOENT) return DosCodeOf(errno);
+  const int fd = ::openat(dirFd, host.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return kAccessDenied;
+  struct stat now;
+  int code = kAccessDenied;
+  if (::fstat(fd, &now) == 0 && SameInode(now, st)) {
+    code = ::fchmod(fd, mode) == 0 ? kOk : DosCodeOf(errno);
+  }
+  ::close(fd);
+  return code;
+}
+
 // A directory that is gone, or a file in its place, is a path not found.
 int RemoveDirCode(int err) {
   return err == ENOENT || err == ENOTDIR ? kPathNotFound : DosCodeOf(err);
@@ -65,33 +92,53 @@ int DirChanges::SetAttributes(const std::string& path, uint8_t attr) {
   int code = paths_.ResolveEntry(path, ref, index, true);
   if (code != kOk) return code;
   if (index == DirView::kNone) return kAccessDenied;  // a root has no entry
+  // A file that git tracks or dpkg installed keeps its mode, as a file with
+  // other links does: the removal that follows is refused.
+  if (paths_.Protections().KeepsFile(ref, index)) return kOk;
   if (ref.drive->readOnly) return kWriteProtected;
   code = CheckForChange(ref);
   if (code != kOk) return code;
-  struct stat st;
-  if (!Restat(ref, index, st)) return DosCodeOf(errno);
   ViewEntry& entry = ref.view->At(index);
+  // The entry is looked at, compared and changed through one handle on it,
+  // opened without following a link: its name is never looked up again.
+  const int fd = ::openat(ref.dir->fd, entry.hostName.c_str(),
+                          O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) entry.removed = true;
+    return DosCodeOf(errno);
+  }
+  code = SetModeThrough(fd, ref, entry, (attr & kReadOnly) != 0);
+  ::close(fd);
+  return code;
+}
+
+int DirChanges::SetModeThrough(int fd, DirRef& ref, ViewEntry& entry,
+                               bool readOnly) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return DosCodeOf(errno);
+  DescribeEntry(st, entry.hostName, entry);
   // Only a regular file's read-only mark is the owner write bit; the hidden
   // mark of a dot name and the kinds of other entries stay as they are.
   if (entry.kind != EntryKind::kFile) return kOk;
-  const bool wanted = (attr & kReadOnly) != 0;
+  // Not a file put in its place, renamed over it or written since.
+  if (!StillAsShown(entry, st)) return kAccessDenied;
   if (st.st_nlink > 1) {
     // The mode is shared with every other link, some perhaps outside the
     // drive: it stays; only this entry shows the mark the program asked for.
-    entry.readOnlyLifted = !wanted && (st.st_mode & S_IWUSR) == 0;
+    entry.readOnlyLifted = !readOnly && (st.st_mode & S_IWUSR) == 0;
     DescribeEntry(st, entry.hostName, entry);
     return kOk;
   }
-  const bool readOnly = (st.st_mode & S_IWUSR) == 0;
-  if (readOnly == wanted) return kOk;
-  const mode_t mode = wanted ? (st.st_mode & 07777 & ~S_IWUSR)
-                             : ((st.st_mode & 07777) | S_IWUSR);
-  if (::fchmodat(ref.dir->fd, entry.hostName.c_str(), mode,
-                 AT_SYMLINK_NOFOLLOW) != 0) {
-    return DosCodeOf(errno);
+  if (((st.st_mode & S_IWUSR) == 0) == readOnly) return kOk;
+  const mode_t mode = readOnly ? (st.st_mode & 07777 & ~S_IWUSR)
+                               : ((st.st_mode & 07777) | S_IWUSR);
+  if (hooks_.beforeModeChange) {
+    hooks_.beforeModeChange(JoinHost(ref.dir->hostPath, entry.hostName));
   }
+  const int code = ChangeMode(fd, ref.dir->fd, entry.hostName, st, mode);
+  if (code != kOk) return code;
   entry.attr = static_cast<uint8_t>((entry.attr & ~kReadOnly) |
-                                    (wanted ? kReadOnly : 0));
+                                    (readOnly ? kReadOnly : 0));
   return kOk;
 }
 
@@ -242,25 +289,39 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
   const auto heldAt = [&held](size_t i) -> HeldWipe& {
     return static_cast<HeldWipe&>(*held[i]);
   };
+  // How far each got: not started, started, made. Each is written by the
+  // one thread that makes that wipe, and read here once all have ended.
+  enum Progress : uint8_t { kWaiting, kStarted, kMade };
+  std::vector<Progress> progress(wipes.size(), kWaiting);
   // The host calls of all of them side by side, as many as the readers can
   // take: each waits mostly on the disk. Each journal record is made there
   // too, and written in order below.
-  const auto make = [this, &wipes, &heldAt](size_t i) {
-    if (BreakRaised()) {
-      wipes[i]->code = kNotStarted;
-      wipes[i]->index = DirView::kNone;  // nothing for the view to learn
-      return;
-    }
+  const auto make = [this, &wipes, &progress, &heldAt](size_t i) {
+    if (BreakRaised()) return;
+    progress[i] = kStarted;
     MakeWipe(*wipes[i]);
     heldAt(i).record = RecordText(*wipes[i], heldAt(i).path);
+    progress[i] = kMade;
   };
-  if (readAhead_) {
-    readAhead_->Share(wipes.size(), make);
-  } else {
-    for (size_t i = 0; i < wipes.size(); ++i) make(i);
+  // A failure of one (on whichever thread) starts no further one; it is
+  // raised here once the others have ended and what they did is settled.
+  std::exception_ptr failure;
+  try {
+    if (readAhead_) {
+      readAhead_->Share(wipes.size(), make);
+    } else {
+      for (size_t i = 0; i < wipes.size(); ++i) make(i);
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
   codes.resize(wipes.size());
   for (size_t i = 0; i < wipes.size(); ++i) {
+    // One that failed before its name went is as one never started.
+    if (progress[i] == kWaiting || (progress[i] == kStarted && !wipes[i]->removed)) {
+      wipes[i]->code = kNotStarted;
+      wipes[i]->index = DirView::kNone;  // nothing for the view to learn
+    }
     SettleWipe(*wipes[i]);
     codes[i] = wipes[i]->code;
     if (!heldAt(i).record.empty()) journal_->Write(heldAt(i).record);
@@ -273,6 +334,7 @@ void DirChanges::DeleteHeld(std::vector<std::unique_ptr<HeldDeletion>>& held,
       touched = wipe->ref.view.get();
     }
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 int DirChanges::RemoveDirectory(const std::string& path) {
@@ -286,6 +348,8 @@ int DirChanges::RemoveDirectory(const std::string& path) {
       ref.view->At(index).kind != EntryKind::kDirectory) {
     return kPathNotFound;
   }
+  // One that dpkg installed or a work tree's index lists stays.
+  if (paths_.Protections().KeepsDir(ref, index)) return kAccessDenied;
   const ViewEntry& entry = ref.view->At(index);
   const std::string dosPath =
       ref.dir->dosPath + "\\" + entry.dosName;  // "C:\A\B"

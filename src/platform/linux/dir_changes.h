@@ -24,6 +24,7 @@
 #include "platform/dos.h"
 #include "platform/linux/file_wipe.h"
 #include "platform/linux/host_journal.h"
+#include "platform/linux/layer_hooks.h"
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/trash.h"
@@ -34,11 +35,13 @@ class DirChanges {
  public:
   // paths outlives the changes; readAhead may be null (held removals are
   // then made on the walk's thread alone); trash, when not null, takes
-  // what is removed; journal, when not null, records it. Each outlives the
-  // changes.
+  // what is removed; journal, when not null, records it. hooks, trash and
+  // journal outlive the changes too.
   DirChanges(CodePage cp, PathResolver& paths, ReadAhead* readAhead,
-             Trash* trash = nullptr, HostJournal* journal = nullptr)
-      : cp_(cp), paths_(paths), readAhead_(readAhead), trash_(trash), journal_(journal) {}
+             const LayerHooks& hooks, Trash* trash = nullptr,
+             HostJournal* journal = nullptr)
+      : cp_(cp), paths_(paths), readAhead_(readAhead), hooks_(hooks), trash_(trash),
+        journal_(journal) {}
 
   int SetAttributes(const std::string& path, uint8_t attr);
   int CreateFile(const std::string& path);
@@ -49,6 +52,9 @@ class DirChanges {
   int RemoveDirectory(const std::string& path);
 
  private:
+  // Set File Attributes on the entry of ref that fd (O_PATH, without
+  // following a link) is open on.
+  int SetModeThrough(int fd, DirRef& ref, ViewEntry& entry, bool readOnly);
   // A wipe prepared: given the trash, and its entry's host path where the
   // trash or the journal needs it.
   void Ready(Wipe& wipe);
@@ -60,6 +66,7 @@ class DirChanges {
   CodePage cp_;
   PathResolver& paths_;
   ReadAhead* readAhead_;
+  const LayerHooks& hooks_;
   Trash* trash_;
   HostJournal* journal_;
 };

@@ -37,8 +37,10 @@ bool LiteralNamePart(std::string_view pattern, std::string& namePart) {
 
 class Search : public DirSearch {
  public:
-  Search(DirRef ref, bool withDots, std::string pattern, uint8_t mask)
-      : dir_(std::move(ref.dir)),
+  Search(DirRef ref, Protection& protection, bool withDots, std::string pattern,
+         uint8_t mask)
+      : protection_(protection),
+        dir_(std::move(ref.dir)),
         view_(std::move(ref.view)),
         restat_(ref.reused),
         pattern_(std::move(pattern)),
@@ -51,6 +53,10 @@ class Search : public DirSearch {
       view_->WithNamePart(namePart, candidates_);
     } else {
       listed_ = view_->ListingOrder(candidates_);
+    }
+    size_t index = 0;
+    for (size_t pos = 0; pos + 1 < kLookAhead && At(pos, index); ++pos) {
+      protection_.WillMark(*dir_, view_->At(index).hostName);
     }
   }
 
@@ -68,20 +74,21 @@ class Search : public DirSearch {
     }
     while (true) {
       size_t index = 0;
-      if (listed_) {
-        if (pos_ >= candidates_.size()) return kNoMoreFiles;
-        index = candidates_[pos_++];
-      } else {
-        if (pos_ >= view_->Size()) return kNoMoreFiles;
-        index = pos_++;
+      if (!At(pos_++, index)) return kNoMoreFiles;
+      // The lookups of what git tracks and dpkg installed miss the cache
+      // mostly: an entry a few places on is fetched while this one goes.
+      size_t ahead = 0;
+      if (At(pos_ + kLookAhead - 1, ahead)) {
+        protection_.WillMark(*dir_, view_->At(ahead).hostName);
       }
       ViewEntry& found = view_->At(index);
       if (found.removed) continue;
       if (!matchAll_ && !MatchesPattern(found.dosName, pattern_)) continue;
       if (restat_ && !Refresh(found)) continue;
-      if (!PassesMask(found.attr, mask_)) continue;
+      const uint8_t attr = found.attr | protection_.Marks(*dir_, found);
+      if (!PassesMask(attr, mask_)) continue;
       view_->NoteListed(index);
-      entry.attr = found.attr;
+      entry.attr = attr;
       entry.time = found.time;
       entry.size = found.size;
       entry.name = found.dosName;
@@ -90,6 +97,21 @@ class Search : public DirSearch {
   }
 
  private:
+  static constexpr size_t kLookAhead = 4;
+
+  // The view index of the entry at position pos of the listing; false past
+  // its end.
+  bool At(size_t pos, size_t& index) const {
+    if (listed_) {
+      if (pos >= candidates_.size()) return false;
+      index = candidates_[pos];
+    } else {
+      if (pos >= view_->Size()) return false;
+      index = pos;
+    }
+    return true;
+  }
+
   // A view kept from an earlier listing: the entry as it is now.
   bool Refresh(ViewEntry& found) {
     struct stat st;
@@ -103,6 +125,7 @@ class Search : public DirSearch {
     return true;
   }
 
+  Protection& protection_;
   std::shared_ptr<OpenDir> dir_;
   std::shared_ptr<DirView> view_;
   bool restat_;
@@ -133,11 +156,11 @@ int DirListing::FindFirst(const std::string& pattern, uint8_t attrMask,
   code = paths_.OpenDirectory(*parsed.drive, parsed.parts, parsed.parts.size(), ref,
                               true);
   if (code != kOk) return code;
-  code = views_.ViewOf(ref);
+  code = paths_.ViewOf(ref);
   if (code != kOk) return code;
   views_.NoteListing(ref);
-  auto started = std::make_unique<Search>(std::move(ref), !parsed.parts.empty(),
-                                          name, attrMask);
+  auto started = std::make_unique<Search>(std::move(ref), paths_.Protections(),
+                                          !parsed.parts.empty(), name, attrMask);
   code = started->Next(entry);
   if (code == kOk) search = std::move(started);
   return code;
@@ -154,7 +177,8 @@ int DirListing::GetAttributes(const std::string& path, uint8_t& attr) {
   }
   struct stat st;
   if (!Restat(ref, index, st)) return errno == ENOENT ? kFileNotFound : DosCodeOf(errno);
-  attr = ref.view->At(index).attr;
+  const ViewEntry& found = ref.view->At(index);
+  attr = found.attr | paths_.Protections().Marks(*ref.dir, found);
   return kOk;
 }
 

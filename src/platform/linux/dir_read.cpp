@@ -65,22 +65,12 @@ uint64_t SortKey(std::string_view name) {
   return key;
 }
 
-// Whether the records of one getdents64 read hold the directory's own "."
-// with the inode ino.
-bool DotNames(const char* records, ssize_t size, uint64_t ino) {
-  for (ssize_t pos = 0; pos < size;) {
-    const auto* record = reinterpret_cast<const struct dirent64*>(records + pos);
-    pos += record->d_reclen;
-    if (std::strcmp(record->d_name, ".") == 0) return record->d_ino == ino;
-  }
-  return false;
-}
-
 // Every entry of the directory with its attributes, in the order read:
 // the directory's records straight from getdents64, each entry looked at
-// with fstatat relative to the directory. confirmIno: ReadDirView's.
-int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
-                MountTable& mounts, DirRead& read, uint64_t confirmIno = 0) {
+// with fstatat relative to the directory. vanished: a name read was gone
+// by the time it was looked at.
+int ReadEntriesOnce(int dirFd, const struct stat& dirStat, bool rewind,
+                    MountTable& mounts, DirRead& read, bool& vanished) {
   if (rewind && ::lseek(dirFd, 0, SEEK_SET) < 0) return DosCodeOf(errno);
   alignas(struct dirent64) char buffer[32 * 1024];
   // Files of a directory often share their modification second (a copy,
@@ -92,16 +82,10 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
   uint32_t lastTime = 0;
   while (true) {
     const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);
-    if (got == 0) return confirmIno == 0 ? kOk : kStatusUnconfirmed;
+    if (got == 0) return kOk;
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
-    }
-    // "." comes first on the file systems that have it; before it is found
-    // no entry is looked at in the name of a status not yet confirmed.
-    if (confirmIno != 0) {
-      if (!DotNames(buffer, got, confirmIno)) return kStatusUnconfirmed;
-      confirmIno = 0;
     }
     size_t records = 0;
     for (ssize_t pos = 0; pos < got; ++records) {
@@ -117,7 +101,10 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
       struct stat st;
       if (::fstatat(dirFd, record->d_name, &st,
                     AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        if (errno == ENOENT) continue;  // gone since the directory was read
+        if (errno == ENOENT) {  // gone since the directory was read
+          vanished = true;
+          continue;
+        }
         return errno == ENOMEM ? kNotEnoughMemory : kAccessDenied;
       }
       // A mount point; one of a kernel pseudo file system is no disk.
@@ -143,6 +130,25 @@ int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
       entry.ino = id.ino;
       entry.mtimeNs = id.mtimeNs;
     }
+  }
+}
+
+// The entries as ReadEntriesOnce gives them. A name that vanished between
+// the read of the records and the look at it is a directory changing under
+// the read: renamed, it went under its old name and may have come back
+// under a new one already passed, and the view would hold neither (a
+// directory with a subdirectory taken for empty). The read is made again
+// from the start, a few times at most; then the last one stands.
+int ReadEntries(int dirFd, const struct stat& dirStat, bool rewind,
+                MountTable& mounts, DirRead& read) {
+  constexpr int kMostReads = 4;
+  for (int reads = 1;; ++reads) {
+    bool vanished = false;
+    const int code = ReadEntriesOnce(dirFd, dirStat, rewind || reads > 1, mounts, read,
+                                     vanished);
+    if (code != kOk || !vanished || reads == kMostReads) return code;
+    read.names.clear();
+    read.entries.clear();
   }
 }
 
@@ -193,10 +199,9 @@ bool HostNameLess(const ViewEntry& a, const ViewEntry& b) {
 // The read and the view, in the thread's buffers.
 int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
              MountTable& mounts, std::shared_ptr<DirView>& view,
-             bool freshHandle, uint64_t confirmIno, ReadBuffers& buffers) {
+             bool freshHandle, ReadBuffers& buffers) {
   DirRead& read = buffers.read;
-  const int code =
-      ReadEntries(dirFd, dirStat, !freshHandle, mounts, read, confirmIno);
+  const int code = ReadEntries(dirFd, dirStat, !freshHandle, mounts, read);
   if (code != kOk) return code;
   // Sorted by host name through the first eight bytes of each as one
   // number, which settles nearly every comparison without a string compare;
@@ -232,11 +237,10 @@ int MakeView(int dirFd, const struct stat& dirStat, CodePage cp,
 
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 MountTable& mounts, std::shared_ptr<DirView>& view,
-                bool freshHandle, uint64_t confirmIno) {
+                bool freshHandle) {
   ReadBuffers& buffers = ThreadReadBuffers();
   buffers.Clear();
-  const int code = MakeView(dirFd, dirStat, cp, mounts, view, freshHandle,
-                            confirmIno, buffers);
+  const int code = MakeView(dirFd, dirStat, cp, mounts, view, freshHandle, buffers);
   buffers.TrimAfterUse();
   return code;
 }

@@ -18,15 +18,9 @@ namespace dos {
 // (5 when it cannot be read, 8 without memory, 4 without descriptors).
 // The handle is moved back to the directory's start first, unless it has
 // just been opened and never read (freshHandle), which saves the call.
-// confirmIno, when not 0: dirStat was not taken from the handle but from
-// the listing of the directory's parent, and the directory's own "." record
-// must name that inode; when the first records read hold no "." or one of
-// another inode, no entry is looked at and the answer is kStatusUnconfirmed
-// (the handle is left past those records).
 int ReadDirView(int dirFd, const struct stat& dirStat, CodePage cp,
                 MountTable& mounts, std::shared_ptr<DirView>& view,
-                bool freshHandle = false, uint64_t confirmIno = 0);
-constexpr int kStatusUnconfirmed = -2;
+                bool freshHandle = false);
 
 // Brings a view that the program still holds up to a directory changed
 // from outside, read again in one pass: an entry still there keeps its DOS

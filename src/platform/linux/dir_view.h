@@ -16,6 +16,9 @@ namespace dos {
 // The view of one directory, identified by its device and inode and valid
 // while its modification time is unchanged. Entries are in the byte order
 // of their host names; entries that the program creates are appended.
+// Made by one thread (a reader or the walk) and, once a reader hands it
+// over through the pool's lock, the walk's thread's alone, its index by
+// DOS name included: no lock.
 class DirView {
  public:
   static constexpr size_t kNone = static_cast<size_t>(-1);

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <string>
+
+#include "platform/mutex.h"
+#include "platform/no_destructor.h"
+#include "platform/thread_annotations.h"
 
 namespace dos {
 
@@ -71,6 +74,10 @@ void CivilTime(int64_t local, struct tm& out) {
   out.tm_sec = static_cast<int>(rest % 60);
 }
 
+// The tables below are shared by every thread that packs times (the
+// readers ahead of the walk too). Their cells are atomics, which need no
+// lock and are never destroyed; what needs a lock is in ZoneTable.
+
 // The DOS date of each local day of the DOS range (with the margin of the
 // zones' offsets), worked out the first time it is packed and shared by
 // every thread: 0 not yet known, else a packed date, or kBeforeDos /
@@ -130,31 +137,42 @@ constexpr uint8_t kFirstOffset = 2;
 constexpr size_t kMostOffsets = 256 - kFirstOffset;
 std::atomic<uint8_t> g_days[kLastDay - kFirstDay + 1];
 std::atomic<long> g_offsets[kMostOffsets];
-std::mutex g_offsetMutex;
-size_t g_offsetCount = 0;  // under g_offsetMutex
+
+// How many offsets g_offsets holds, and the zone that the day tables were
+// learnt for (the value of TZ, or none). Never destroyed: a reader ahead
+// of the walk may still be packing times while std::exit destroys the
+// statics.
+struct ZoneTable {
+  Mutex mutex;
+  size_t offsetCount GUARDED_BY(mutex) = 0;
+  bool zoneKnown GUARDED_BY(mutex) = false;
+  bool hasZone GUARDED_BY(mutex) = false;
+  std::string zone GUARDED_BY(mutex);
+};
+
+ZoneTable& Zones() {
+  static NoDestructor<ZoneTable> table;
+  return *table;
+}
 
 // The cell of an offset, adding it to g_offsets when it is new; kMixed
 // when the table is full (a zone of that many offsets is packed by the C
 // library).
 uint8_t CellOf(long offset) {
-  std::lock_guard<std::mutex> lock(g_offsetMutex);
-  for (size_t i = 0; i < g_offsetCount; ++i) {
+  ZoneTable& zones = Zones();
+  MutexLock lock(zones.mutex);
+  for (size_t i = 0; i < zones.offsetCount; ++i) {
     if (g_offsets[i].load(std::memory_order_relaxed) == offset) {
       return static_cast<uint8_t>(kFirstOffset + i);
     }
   }
-  if (g_offsetCount == kMostOffsets) return kMixed;
-  g_offsets[g_offsetCount].store(offset, std::memory_order_relaxed);
-  return static_cast<uint8_t>(kFirstOffset + g_offsetCount++);
+  if (zones.offsetCount == kMostOffsets) return kMixed;
+  g_offsets[zones.offsetCount].store(offset, std::memory_order_relaxed);
+  return static_cast<uint8_t>(kFirstOffset + zones.offsetCount++);
 }
 
-// The zone the day table was learnt for (the value of TZ, or none).
-std::mutex g_zoneMutex;
-bool g_zoneKnown = false;
-bool g_hasZone = false;
-std::string g_zone;
 // The zone this thread last saw, so that a read of a directory takes the
-// lock only when TZ has changed.
+// lock only when TZ has changed (the thread's own).
 thread_local bool t_zoneKnown = false;
 thread_local bool t_hasZone = false;
 thread_local std::string t_zone;
@@ -207,15 +225,15 @@ void FollowTheZone() {
   t_zoneKnown = true;
   t_hasZone = hasZone;
   t_zone = hasZone ? zone : "";
-  std::lock_guard<std::mutex> lock(g_zoneMutex);
-  if (g_zoneKnown && g_hasZone == hasZone && g_zone == t_zone) return;
-  g_zoneKnown = true;
-  g_hasZone = hasZone;
-  g_zone = t_zone;
+  ZoneTable& zones = Zones();
+  MutexLock lock(zones.mutex);
+  if (zones.zoneKnown && zones.hasZone == hasZone && zones.zone == t_zone) return;
+  zones.zoneKnown = true;
+  zones.hasZone = hasZone;
+  zones.zone = t_zone;
   for (auto& cell : g_days) cell.store(0, std::memory_order_relaxed);
   for (auto& cell : g_starts) cell.store(0, std::memory_order_relaxed);
-  std::lock_guard<std::mutex> offsets(g_offsetMutex);
-  g_offsetCount = 0;
+  zones.offsetCount = 0;
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "platform/linux/drive_map.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/host_settings.h"
@@ -139,6 +142,37 @@ bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
   return true;
 }
 
+bool DefaultDriveMap(const std::string& startDir, std::vector<DriveMapping>& drives,
+                     std::string& error) {
+  if (startDir.empty() || startDir[0] != '/') {
+    error = std::string(kDrivesVar) + "not set, and the current directory cannot be read";
+    return false;
+  }
+  DriveMapping c;
+  c.letter = 'C';
+  c.root = startDir;
+  drives.assign(1, c);
+  return true;
+}
+
+bool CheckDriveRoots(const std::vector<DriveMapping>& drives, std::string& error) {
+  for (const DriveMapping& drive : drives) {
+    if (drive.letter == 'A' || drive.letter == 'B') continue;
+    struct stat st;
+    const char* fault = nullptr;
+    if (::stat(drive.root.c_str(), &st) != 0) {
+      fault = errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::strerror(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+      fault = "is not a directory";
+    }
+    if (fault == nullptr) continue;
+    error = std::string(kDrivesVar) + "the directory of drive " + drive.letter + ": " +
+            QuotedSetting(drive.root) + " " + fault;
+    return false;
+  }
+  return true;
+}
+
 unsigned DefaultThreadCount() {
   // The CPUs this process may run on (a cpuset or taskset gives fewer than
   // the machine has), else the online ones.
@@ -188,6 +222,21 @@ DriveTable::DriveTable(const std::vector<DriveMapping>& mappings) {
     drives_.push_back(std::move(drive));
   }
   if (!drives_.empty()) current_ = drives_.front().letter;
+}
+
+char DriveTable::AddUnlisted(const std::string& root) {
+  for (char letter = 'Z'; letter >= 'A'; --letter) {
+    if (Find(letter) != nullptr) continue;
+    Drive drive;
+    drive.letter = letter;
+    drive.root = root;
+    drive.canonicalRoot = root;
+    drive.currentDir = std::string{letter, ':', '\\'};
+    drive.listed = false;
+    drives_.push_back(std::move(drive));
+    return letter;
+  }
+  return 0;
 }
 
 Drive* DriveTable::Find(char letter) {

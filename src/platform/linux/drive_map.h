@@ -25,8 +25,12 @@ struct DriveMapping {
   bool stayOnRootFs = false;  // ",xdev": no directory of another file system
 };
 
-// The drive map when VELMOR_DRIVES is not set.
-inline constexpr std::string_view kDefaultDriveMap = "C=/";
+// The drive map when VELMOR_DRIVES is not set: C: is the directory the run
+// started in (startDir, absolute), so a run with no map cleans the tree it
+// was started in and nothing above it. False, with a one-line error, when
+// the start directory is not known.
+bool DefaultDriveMap(const std::string& startDir, std::vector<DriveMapping>& drives,
+                     std::string& error);
 
 // Parses a VELMOR_DRIVES value. False, with error naming the variable and
 // the fault (one line), for a letter outside A to Z, a directory that is not
@@ -35,6 +39,12 @@ inline constexpr std::string_view kDefaultDriveMap = "C=/";
 // comma belongs to the directory.
 bool ParseDriveMap(std::string_view value, std::vector<DriveMapping>& drives,
                    std::string& error);
+
+// Is every mapped directory there: false, with a one-line error naming
+// VELMOR_DRIVES and the drive, for one that does not exist or is not a
+// directory. Drives A: and B: stand for removable media and may be not
+// ready: theirs are not looked at.
+bool CheckDriveRoots(const std::vector<DriveMapping>& drives, std::string& error);
 
 // The threads to use when VELMOR_THREADS is not set: the CPUs the process
 // may run on, at most 16.
@@ -61,6 +71,10 @@ struct Drive {
   bool stayOnRootFs = false;  // its directories on other file systems are shut
   uint64_t rootDev = 0;       // the device of the root when it was last opened
   std::string currentDir;     // "C:\" or "C:\WORK"
+  // In the drive map: false for the drive that holds the program's home
+  // alone, which the drive-map call does not give, so that no scan of all
+  // drives or of a named letter reaches the program's own files.
+  bool listed = true;
 };
 
 class DriveTable {
@@ -70,6 +84,10 @@ class DriveTable {
   // first of the map until SetCurrent. Roots are resolved (realpath) for
   // matching host paths; a root that does not exist keeps its own form.
   explicit DriveTable(const std::vector<DriveMapping>& mappings);
+
+  // Maps root (absolute, links resolved) as an unlisted drive of the last
+  // letter from Z: down that no drive has; 0 when all 26 are taken.
+  char AddUnlisted(const std::string& root);
 
   // The drive of a letter (A to Z, a to z, or 1 to 26), or null.
   Drive* Find(char letter);

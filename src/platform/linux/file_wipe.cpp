@@ -13,12 +13,6 @@
 namespace dos {
 namespace {
 
-// Does the entry about to change still hold what the listing showed?
-bool AsShown(const ViewEntry& entry, const struct stat& st) {
-  const EntryIdentity& shown = entry.shown;
-  return shown.ino == 0 || shown == IdentityOf(st);
-}
-
 // Cuts the unlinked file to zero; EINTR is tried again.
 int CutToZero(int fd) {
   while (::ftruncate(fd, 0) != 0) {
@@ -44,7 +38,7 @@ int UnlinkAndCut(int dirFd, const ViewEntry& entry, const struct stat& st,
   if (fd < 0) return DosCodeOf(errno);
   struct stat opened;
   if (::fstat(fd, &opened) != 0 || !SameInode(opened, st) ||
-      !S_ISREG(opened.st_mode) || !AsShown(entry, opened) ||
+      !S_ISREG(opened.st_mode) || !StillAsShown(entry, opened) ||
       ((opened.st_mode & S_IWUSR) == 0 && !entry.readOnlyLifted)) {
     ::close(fd);
     return kAccessDenied;
@@ -68,7 +62,8 @@ void PrepareWipe(PathResolver& paths, const std::string& path, Wipe& wipe,
   size_t index = DirView::kNone;
   wipe.code = paths.ResolveEntry(path, wipe.ref, index, true);
   if (wipe.code != kOk) return;
-  if (index == DirView::kNone) {
+  // A drive's root, and a file that git tracks or dpkg installed, stay.
+  if (index == DirView::kNone || paths.Protections().KeepsFile(wipe.ref, index)) {
     wipe.code = kAccessDenied;
     return;
   }
@@ -103,7 +98,7 @@ void MakeWipe(Wipe& wipe) {
       wipe.code = kAccessDenied;
     } else if (wipe.ref.drive->readOnly) {
       wipe.code = kWriteProtected;
-    } else if (!AsShown(entry, wipe.st)) {
+    } else if (!StillAsShown(entry, wipe.st)) {
       // Only what the listing showed goes: not a file renamed over the
       // name, not one that has grown or been written since.
       wipe.code = kAccessDenied;

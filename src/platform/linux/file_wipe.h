@@ -25,6 +25,9 @@
 
 namespace dos {
 
+// A plain record: MakeWipe may run on a reader's thread, which alone holds
+// the wipe until the walk's Share returns; the walk's thread has it before
+// and after.
 struct Wipe {
   int code = kOk;  // the first failure
   DirRef ref;      // the entry's directory and the view it was found in

@@ -1,48 +1,78 @@
 // Starting the Linux host: the GNU options and --undo answered;
-// VELMOR_DRIVES, VELMOR_HOME, VELMOR_HEAP, VELMOR_THREADS,
-// VELMOR_HOSTNAMES, VELMOR_TRASH and VELMOR_LOG checked, the Linux Dos
-// built on the host's current directory, the console (with the break
-// signals and the terminal restore) created, and both handed to the caller
-// with the heap budget.
+// VELMOR_DRIVES (or the start directory as C:), VELMOR_HOME (or its
+// default), VELMOR_HEAP, VELMOR_THREADS, VELMOR_HOSTNAMES, VELMOR_TRASH and
+// VELMOR_LOG checked, the Linux Dos built on the host's current directory
+// with its home taken for the run, the console (with the break signals and
+// the terminal restore) created, and both handed to the caller with the
+// heap budget.
 #include "platform/host.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/host_console.h"
 #include "platform/host_settings.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/home_choice.h"
 #include "platform/linux/linux_console.h"
 #include "platform/linux/linux_dos.h"
+#include "platform/linux/system_dirs.h"
 #include "platform/linux/trash_undo.h"
 
 namespace dos {
 namespace {
 
-// The directory asked to be the program's home: VELMOR_HOME, else
-// $XDG_CONFIG_HOME/velmor, else $HOME/.config/velmor (relative values of
-// the last two are ignored, as the XDG directories say). Empty: none.
-bool AskedHome(std::string& home, std::string& error) {
-  home.clear();
-  const char* asked = std::getenv("VELMOR_HOME");
-  if (asked != nullptr && *asked != '\0') {
-    if (*asked != '/') {
-      error = std::string("VELMOR_HOME: ") + asked + " is not an absolute directory";
-      return false;
-    }
-    home = asked;
-    return true;
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : value;
+}
+
+std::string Resolved(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? resolved : std::string();
+}
+
+std::string StartDirectory() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : std::string();
+}
+
+// The drive map: VELMOR_DRIVES, or with no such variable the start
+// directory as C:, which must then lie outside the installed system and
+// every version-control directory (no map is no explicit choice of them).
+bool ReadDriveMap(const std::string& hostRoot, const std::string& startDir,
+                  std::vector<DriveMapping>& drives, std::string& error) {
+  const char* map = std::getenv("VELMOR_DRIVES");
+  if (map != nullptr) return ParseDriveMap(map, drives, error);
+  return MayStartIn(hostRoot, startDir, error) &&
+         DefaultDriveMap(startDir, drives, error);
+}
+
+// The program's home from VELMOR_HOME and the user's directories, with the
+// running program's directory and the drives to tell a portable install.
+bool ReadHome(const LinuxDos::Options& options, const std::string& startDir,
+              std::string& home, std::string& error) {
+  HomeSettings settings;
+  settings.velmorHome = Variable("VELMOR_HOME");
+  settings.xdgConfigHome = Variable("XDG_CONFIG_HOME");
+  settings.userHome = Variable("HOME");
+  settings.driveMapGiven = std::getenv("VELMOR_DRIVES") != nullptr;
+  HomePlaces places;
+  const std::string program = Resolved(options.programFile);
+  const size_t slash = program.rfind('/');
+  if (slash != std::string::npos) places.programDir.assign(program, 0, slash > 0 ? slash : 1);
+  for (const DriveMapping& drive : options.drives) {
+    const std::string root = Resolved(drive.root);
+    if (!root.empty()) places.driveRoots.push_back(root);
   }
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* user = std::getenv("HOME");
-  if (config != nullptr && *config == '/') {
-    home = std::string(config) + "/velmor";
-  } else if (user != nullptr && *user == '/') {
-    home = std::string(user) + "/.config/velmor";
-  }
-  return true;
+  places.startDir = startDir;
+  return ChooseHome(settings, places, home, error);
 }
 
 // The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash
@@ -85,18 +115,19 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 }
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
-               std::string& error) {
+               std::string& error, const TestHost& test) {
   // Before anything is opened: a closed standard output must stay closed.
   if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;
   options.codePage = codePage;
+  if (!test.hostRoot.empty()) options.hostRoot = test.hostRoot;
   for (int i = 1; i < argc; ++i) options.args.emplace_back(argv[i]);
 
-  const char* drives = std::getenv("VELMOR_DRIVES");
-  if (!ParseDriveMap(drives ? drives : kDefaultDriveMap, options.drives, error)) {
+  const std::string startDir = StartDirectory();
+  if (!ReadDriveMap(options.hostRoot, startDir, options.drives, error) ||
+      !ReadHome(options, startDir, options.home, error)) {
     return false;
   }
-  if (!AskedHome(options.home, error)) return false;
   size_t heap = HeapBudget::kDefault;
   const char* heapValue = std::getenv("VELMOR_HEAP");
   if (heapValue && !ParseHeapBudget(heapValue, heap, error)) return false;

@@ -41,21 +41,8 @@ EntryIdentity IdentityOf(const struct stat& st) {
   return id;
 }
 
-struct stat StatusOf(const EntryIdentity& id) {
-  struct stat st = {};
-  st.st_dev = static_cast<dev_t>(id.dev);
-  st.st_ino = static_cast<ino_t>(id.ino);
-  st.st_mode = static_cast<mode_t>(id.type) << 12;
-  st.st_size = static_cast<off_t>(id.size);
-  int64_t seconds = id.mtimeNs / 1000000000;
-  int64_t nanos = id.mtimeNs % 1000000000;
-  if (nanos < 0) {  // before 1970: the seconds round down
-    nanos += 1000000000;
-    --seconds;
-  }
-  st.st_mtim.tv_sec = static_cast<time_t>(seconds);
-  st.st_mtim.tv_nsec = static_cast<long>(nanos);
-  return st;
+bool StillAsShown(const ViewEntry& entry, const struct stat& st) {
+  return entry.shown.ino == 0 || entry.shown == IdentityOf(st);
 }
 
 void DescribeEntry(const struct stat& st, std::string_view hostName,

@@ -24,9 +24,6 @@ struct EntryIdentity {
   bool operator==(const EntryIdentity&) const = default;
 };
 EntryIdentity IdentityOf(const struct stat& st);
-// The status that an identity keeps of its entry (device, inode, file type,
-// size, modification time), every other field 0: IdentityOf undone.
-struct stat StatusOf(const EntryIdentity& id);
 
 struct ViewEntry {
   std::string hostName;
@@ -44,6 +41,10 @@ struct ViewEntry {
   // layer's other looks, so that a change is held to what was shown.
   EntryIdentity shown;
 };
+
+// Does the entry still hold what the listing showed (same device, inode,
+// type, size and modification time)? Always for one the program made.
+bool StillAsShown(const ViewEntry& entry, const struct stat& st);
 
 // Fills kind, attr, time and size from the entry's lstat: a directory is
 // 10h, a regular file 20h (01h more when the owner write bit is clear), both

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/dos.h"
@@ -56,6 +57,13 @@ std::string ArgumentInCodePage(std::string_view arg, CodePage cp) {
 }
 
 }  // namespace
+
+void HostProcess::TellUser(const std::string& line) {
+  if (console_) console_->Flush();
+  const std::string shown = "velmor: " + line + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
+}
 
 std::string HostProcess::GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());

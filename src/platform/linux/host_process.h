@@ -30,6 +30,10 @@ class HostProcess {
   // while it runs) and that Terminate finishes; not owned; may be null.
   void UseConsole(Console* console) { console_ = console; }
 
+  // A line for the user from the host (such as why the run must end), on
+  // standard error after what the console has still to show.
+  void TellUser(const std::string& line);
+
   std::string GetEnv(const std::string& name);
   std::string CommandTail();
   int ReadExecutableImage(std::string& image);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/dos_path.h"
 #include "platform/linux/host_errno.h"
 
 namespace dos {
@@ -17,11 +18,12 @@ namespace {
 // The pool of readers beside the walk's own thread; null for one thread.
 std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
                                          const std::shared_ptr<MountTable>& mounts,
-                                         const KeyEpoch* keyReads) {
+                                         const KeyEpoch* keyReads,
+                                         const LayerHooks& hooks) {
   if (threads <= 1) return nullptr;
   const unsigned workers = threads - 1;
   return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads,
-                                     ReadAhead::LimitsFor(workers));
+                                     ReadAhead::LimitsFor(workers), hooks.onReaderTask);
 }
 
 }  // namespace
@@ -31,20 +33,22 @@ std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
 LinuxDos::LinuxDos(const Options& options, std::unique_ptr<HostJournal> journal)
     : codePage_(options.codePage),
       showHostNames_(options.showHostNames),
+      hooks_(options.hooks),
       drives_(options.drives),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
       keyReads_(options.keyReads),
-      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_)),
+      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_, hooks_)),
       trash_(options.homeTrash),
       useTrash_(options.useTrash),
       journal_(std::move(journal)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
-      paths_(drives_, codePage_, views_, &trash_),
+      protection_(options.hostRoot, drives_, keyReads_, readAhead_.get()),
+      paths_(drives_, codePage_, views_, protection_, hooks_, &trash_),
       listing_(paths_, views_),
-      changes_(codePage_, paths_, readAhead_.get(), useTrash_ ? &trash_ : nullptr,
+      changes_(codePage_, paths_, readAhead_.get(), hooks_, useTrash_ ? &trash_ : nullptr,
                journal_.get()),
       texts_(codePage_, paths_),
-      home_(codePage_, *mounts_, paths_),
+      home_(drives_, paths_),
       process_(codePage_, options.args, options.programFile, paths_, home_,
                readAhead_.get()) {
   if (journal_) journal_->Describe(options.args, drives_, codePage_, paths_);
@@ -54,6 +58,7 @@ LinuxDos::~LinuxDos() = default;
 
 bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
                       std::string& error) {
+  if (!CheckDriveRoots(options.drives, error)) return false;
   std::unique_ptr<HostJournal> journal;
   if (!options.journalFile.empty() &&
       !HostJournal::Open(options.journalFile, journal, error)) {
@@ -88,8 +93,9 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   }
   drive->currentDir = dosPath;
   made->drives_.SetCurrent(drive->letter);
-  made->home_.Choose(options.home, options.programFile, dosPath);
+  if (!made->home_.Prepare(options.home, error)) return false;
   made->views_.ForgetRecent();
+  made->protection_.Start();
   dos = std::move(made);
   return true;
 }
@@ -114,8 +120,10 @@ void LinuxDos::Journal(const JournalEvent& event) {
 
 // ---- Drives and current directories ----
 
+// The home's own drive is not in the map.
 int LinuxDos::DriveMap(char letter) {
-  return drives_.Find(letter) ? kOk : kInvalidDrive;
+  const Drive* drive = drives_.Find(letter);
+  return drive != nullptr && drive->listed ? kOk : kInvalidDrive;
 }
 
 char LinuxDos::CurrentDrive() { return drives_.Current(); }
@@ -168,7 +176,6 @@ int LinuxDos::SetAttributes(const std::string& path, uint8_t attr) {
 }
 
 int LinuxDos::CreateFile(const std::string& path) {
-  home_.MakeFor(path);
   return changes_.CreateFile(path);
 }
 
@@ -196,20 +203,34 @@ int LinuxDos::OpenTextRead(const std::string& path,
   return texts_.OpenTextRead(path, reader);
 }
 
-// A writer left in writer is closed first, then the home is made (when it
-// is still to be made and the file goes in it), then the file is opened.
+// A writer left in writer is closed first, then the file is opened.
 int LinuxDos::OpenTextAppend(const std::string& path,
                              std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  home_.MakeFor(path);
   return texts_.OpenTextAppend(path, writer);
 }
 
 int LinuxDos::OpenTextReplace(const std::string& path,
                               std::unique_ptr<TextWriter>& writer) {
   writer.reset();
-  home_.MakeFor(path);
   return texts_.OpenTextReplace(path, writer);
+}
+
+// The file's directory is taken as the home is (the home's own directory
+// is this run's already).
+int LinuxDos::ClaimForRun(const std::string& path) {
+  const SplitPath split = SplitDosPath(path);
+  std::string dir = split.dir;
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  std::string host;
+  // A directory that cannot be named holds no file to read or replace.
+  if (paths_.HostPathOf(dir, host) != kOk) return kOk;
+  std::string error;
+  const std::string what =
+      CodePageToUtf8(codePage_, split.name + split.ext) + ": its directory " + host;
+  if (home_.Claim(host, what, error)) return kOk;
+  process_.TellUser(error);
+  return kSharingViolation;
 }
 
 // ---- The process ----

@@ -9,6 +9,8 @@
 //
 // LinuxDos itself only owns the parts and calls them:
 // - path_resolver (with beneath_root): a DOS path to a verified handle;
+// - protection: what git tracks and dpkg installed, and the directories
+//   that are never listed (git directories, the installed system);
 // - view_cache, dir_listing: the DOS views, their cache, Find First / Next
 //   and attributes (over dir_view and dir_read);
 // - read_ahead (with read_ahead_window, read_ahead_worker and
@@ -18,8 +20,9 @@
 //   moves into them;
 // - host_journal: the journal of the run (VELMOR_LOG);
 // - text_files: text files read, appended to and replaced;
-// - host_process, program_home: the environment, the command tail, the
-//   executable, Exec, the end of the program, and the program's home.
+// - host_process, program_home (with run_lock): the environment, the
+//   command tail, the executable, Exec, the end of the program, and the
+//   program's home with the run's locks.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +39,10 @@
 #include "platform/linux/drive_map.h"
 #include "platform/linux/host_journal.h"
 #include "platform/linux/host_process.h"
+#include "platform/linux/layer_hooks.h"
 #include "platform/linux/mount_table.h"
 #include "platform/linux/path_resolver.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/text_files.h"
@@ -53,8 +58,8 @@ class LinuxDos : public Dos {
     CodePage codePage = CodePage::k437;
     std::vector<std::string> args;  // the program's arguments, argv[1..]
     std::string programFile = "/proc/self/exe";
-    // The host directory asked to be the program's home (VELMOR_HOME or
-    // its default); it need not exist yet. Empty: none.
+    // The host directory of the program's home (ChooseHome, home_choice.h),
+    // absolute; made at start when it is missing.
     std::string home;
     std::string mountInfoFile = "/proc/self/mountinfo";
     // Threads that read directories, the walk's own included: 1 reads
@@ -66,6 +71,12 @@ class LinuxDos : public Dos {
     // VELMOR_HOSTNAMES: the host path is shown at a question when the DOS
     // path hides it.
     bool showHostNames = true;
+    // Where a test acts between the layer's steps; empty in the programs.
+    LayerHooks hooks;
+    // The host's root directory, whose system directories are never listed
+    // from above and whose dpkg records name the installed files: "/" but
+    // in the tests, which give a fixture tree.
+    std::string hostRoot = "/";
     // The home trash ($XDG_DATA_HOME/Trash or ~/.local/share/Trash), empty
     // when there is none; trash directories are never listed either way.
     std::string homeTrash;
@@ -76,9 +87,11 @@ class LinuxDos : public Dos {
   };
 
   // Builds the layer with the host's current directory as the current
-  // drive and directory. False, with a one-line error, when that directory
-  // lies on no mapped drive or has no DOS path within 67 characters, or the
-  // journal cannot be opened.
+  // drive and directory, and the program's home made, taken for this run
+  // and named. False, with a one-line error, when a mapped directory is
+  // missing, the current directory lies on no mapped drive or has no DOS
+  // path within 67 characters, the home cannot be had (another run holds
+  // it), or the journal cannot be opened.
   static bool Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
                      std::string& error);
   ~LinuxDos() override;
@@ -124,6 +137,7 @@ class LinuxDos : public Dos {
                      std::unique_ptr<TextWriter>& writer) override;
   int OpenTextReplace(const std::string& path,
                       std::unique_ptr<TextWriter>& writer) override;
+  int ClaimForRun(const std::string& path) override;
   std::string GetEnv(const std::string& name) override;
   std::string CommandTail() override;
   std::string ExecutablePath() override;
@@ -138,6 +152,7 @@ class LinuxDos : public Dos {
   // before it that it needs.
   CodePage codePage_;
   bool showHostNames_;
+  const LayerHooks hooks_;
   DriveTable drives_;
   std::shared_ptr<MountTable> mounts_;
   const KeyEpoch* keyReads_;
@@ -146,6 +161,7 @@ class LinuxDos : public Dos {
   bool useTrash_;
   std::unique_ptr<HostJournal> journal_;  // null: none
   ViewCache views_;
+  Protection protection_;
   PathResolver paths_;
   DirListing listing_;
   DirChanges changes_;

@@ -88,7 +88,7 @@ void MountTable::Reload() {
 }
 
 bool MountTable::IsPseudo(uint64_t dev, int dirFd) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return IsPseudoLocked(dev, dirFd);
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace dos {
 
@@ -27,23 +29,24 @@ class MountTable {
   // Does dev hold a kernel pseudo file system? dirFd, when not -1, is a
   // directory open on dev; a file system type other than the one seen on
   // dev before (a device number passed to a new mount) asks the table again.
-  bool IsPseudo(uint64_t dev, int dirFd = -1);
+  bool IsPseudo(uint64_t dev, int dirFd = -1) EXCLUDES(mutex_);
   // May the directory open as dirFd, on dev, be listed on a drive whose
   // root lies on rootDev: not on a pseudo file system, and on a drive that
   // stays on its root's file system (stayOnRootFs), on rootDev alone?
-  bool MayList(int dirFd, uint64_t dev, uint64_t rootDev, bool stayOnRootFs);
+  bool MayList(int dirFd, uint64_t dev, uint64_t rootDev, bool stayOnRootFs)
+      EXCLUDES(mutex_);
 
  private:
-  void Reload();
-  bool IsPseudoLocked(uint64_t dev, int dirFd);
+  void Reload() REQUIRES(mutex_);
+  bool IsPseudoLocked(uint64_t dev, int dirFd) REQUIRES(mutex_);
 
   struct Known {
     bool pseudo = false;
     int64_t type = -1;  // the file system type seen on the device, or -1
   };
-  std::string file_;
-  std::mutex mutex_;
-  std::unordered_map<uint64_t, Known> known_;
+  const std::string file_;
+  Mutex mutex_;
+  std::unordered_map<uint64_t, Known> known_ GUARDED_BY(mutex_);
 };
 
 }  // namespace dos

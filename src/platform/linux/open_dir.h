@@ -17,6 +17,7 @@
 #include "platform/linux/dir_view.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/host_entry.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/read_ahead.h"
 
 namespace dos {
@@ -41,13 +42,11 @@ struct OpenDir {
   std::weak_ptr<DirView> listed;
   WalkOrder order;            // where it comes in a walk of its drive
   bool queuedAhead = false;   // its subdirectories were given to the readers
-  // When the handle was opened by the name of an entry of its parent's
-  // view: that entry's status and the view's ReadEpoch, which the first
-  // look may take instead of an fstat (listedAs.ino 0: none).
-  EntryIdentity listedAs;
-  uint64_t listedEpoch = 0;
   // Set when the handle is shared with the readers: then it owns fd.
   std::shared_ptr<DirHandle> shared;
+  // Where it stands in the work tree that holds it and in dpkg's records
+  // (Protection fills it when the resolver opens it).
+  ProtectionScope protection;
 
   OpenDir(int fd, std::string dosPath, std::string hostPath)
       : fd(fd), dosPath(std::move(dosPath)), hostPath(std::move(hostPath)) {}

@@ -28,8 +28,15 @@ bool IsPlainFullPath(std::string_view path) {
 }  // namespace
 
 PathResolver::PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
+                           Protection& protection, const LayerHooks& hooks,
                            const Trash* trash)
-    : drives_(drives), cp_(cp), views_(views), trash_(trash) {}
+    : drives_(drives), cp_(cp), views_(views), protection_(protection), hooks_(hooks),
+      trash_(trash) {}
+
+int PathResolver::ViewOf(DirRef& ref) {
+  const int code = views_.ViewOf(ref);
+  return code == kOk ? protection_.Look(ref) : code;
+}
 
 int PathResolver::Parse(const std::string& path, DosPath& parsed) {
   // The walk's own paths are split as they are; any other is expanded
@@ -99,6 +106,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     openDirs_.insert_or_assign(std::string(keyOf(0)), dir);
     struct stat rootStat;
     if (::fstat(fd, &rootStat) == 0) drive.rootDev = rootStat.st_dev;
+    protection_.AtRoot(drive, *dir);
   }
 
   ref.drive = &drive;
@@ -111,7 +119,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     // link, and a change below it is checked from the root all the same.
     if (i == done && kept) at.view = dir->listed.lock();
     if (!at.view) {
-      const int code = views_.ViewOf(at);
+      const int code = ViewOf(at);
       if (code != kOk) return code;
     }
     const size_t index = at.view->FindDos(parts[i]);
@@ -131,6 +139,9 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     // last key read).
     const int ahead =
         listing && i + 1 == count ? views_.TakeAheadHandle(order, ref) : -1;
+    if (ahead < 0 && hooks_.beforeOpenListed) {
+      hooks_.beforeOpenListed(JoinHost(dir->hostPath, host));
+    }
     const int fd =
         ahead >= 0 ? ahead : ::openat(dir->fd, host.c_str(), kDirFlags | O_NOFOLLOW);
     if (fd < 0) return OpenDirCode(errno);
@@ -140,12 +151,12 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
     }
     auto opened = std::make_shared<OpenDir>(fd, std::string(keyOf(i + 1)),
                                             JoinHost(dir->hostPath, host));
+    protection_.Below(*dir, host, *opened);
     if (ahead >= 0) {
       opened->shared = ref.ahead.handle;  // the readers' handle owns fd
-    } else {
-      // Opened by its name in this view: its first look may take the
-      // status the view has for it.
-      views_.NoteOpenedByName(*opened, *at.view, index);
+      // They read the directory through it: a read of it again (its view
+      // gone stale) starts from its beginning, not from their end.
+      opened->read = true;
     }
     dir = std::move(opened);
     dir->order = std::move(order);
@@ -179,7 +190,7 @@ int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
   // search showed; the change itself checks the path and the entry.
   if (byListing && ref.kept) ref.view = ref.dir->listed.lock();
   if (!ref.view) {
-    code = views_.ViewOf(ref);
+    code = ViewOf(ref);
     if (code != kOk) return code;
   }
   views_.KeepRecent(ref.view);

@@ -21,18 +21,22 @@
 
 #include "platform/code_page.h"
 #include "platform/linux/drive_map.h"
+#include "platform/linux/layer_hooks.h"
 #include "platform/linux/open_dir.h"
+#include "platform/linux/protection.h"
 #include "platform/linux/trash.h"
 #include "platform/linux/view_cache.h"
 
 namespace dos {
 
+// Used from the walk's thread alone, so it needs no lock.
 class PathResolver {
  public:
-  // drives, views and trash outlive the resolver. The trash's directories
-  // (trash.h) are never entered, as version-control directories are not;
-  // trash may be null (then none is known).
+  // drives, views, protection, hooks and trash outlive the resolver. The
+  // trash's directories (trash.h) are never entered, as version-control
+  // directories are not; trash may be null (then none is known).
   PathResolver(DriveTable& drives, CodePage cp, ViewCache& views,
+               Protection& protection, const LayerHooks& hooks,
                const Trash* trash = nullptr);
   PathResolver(const PathResolver&) = delete;
   PathResolver& operator=(const PathResolver&) = delete;
@@ -58,6 +62,12 @@ class PathResolver {
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
                     std::string& leaf, bool byListing = false);
+  // The view of ref.dir (ViewCache::ViewOf), and what Protection makes of
+  // it: kAccessDenied for a directory that cannot be listed.
+  int ViewOf(DirRef& ref);
+  // What the listings and the changes ask about the entries they act on.
+  Protection& Protections() { return protection_; }
+
   // A directory removed: no path through it resolves by its old handle.
   void ForgetOpenDirs(const std::string& dosPath);
 
@@ -85,6 +95,8 @@ class PathResolver {
   DriveTable& drives_;
   CodePage cp_;
   ViewCache& views_;
+  Protection& protection_;
+  const LayerHooks& hooks_;
   const Trash* trash_;
   // Directories open for a search still in progress, so that paths through
   // them resolve without the host being asked again.

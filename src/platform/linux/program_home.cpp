@@ -1,57 +1,71 @@
-// The program's home: chosen at start, named in DOS form (also before it
-// exists), and made when the first file is written in it.
+// The program's home made, locked and named at start; the directory of a
+// VELMOR.CFG outside it locked when the run first uses that file.
 #include "platform/linux/program_home.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <memory>
-#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos_names.h"
-#include "platform/linux/dir_read.h"
-#include "platform/linux/drive_map.h"
 
 namespace dos {
 namespace {
 
-std::string DirectoryOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
+constexpr char kHomeVar[] = "VELMOR_HOME: ";
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
-std::string LastComponent(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
-// An absolute host directory without ".", ".." or a trailing slash.
+// An absolute host directory without ".", "..", repeated or trailing slashes.
 std::string NormalDirectory(const std::string& dir) {
   std::string normal = std::filesystem::path(dir).lexically_normal().string();
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
 }
 
-std::string JoinDos(const std::string& dir, const std::string& name) {
-  return dir.back() == '\\' ? dir + name : dir + '\\' + name;
+std::string Resolved(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? resolved : std::string();
 }
 
-// Makes the directory and its missing parents, private to the user as a
-// configuration directory is. False (errno set) when one cannot be made.
+// The nearest ancestor of a missing directory that exists ("/" at last).
+std::string NearestExisting(const std::string& dir) {
+  std::string existing = DirectoryOf(dir);
+  struct stat st;
+  while (existing != "/" && ::stat(existing.c_str(), &st) != 0) existing = DirectoryOf(existing);
+  return existing;
+}
+
+// The drive that holds a directory that does not exist yet: the one of its
+// nearest existing ancestor, links resolved, with the missing rest.
+Drive* DriveOfFuture(DriveTable& drives, const std::string& dir) {
+  const std::string existing = NearestExisting(dir);
+  const std::string resolved = Resolved(existing);
+  std::vector<std::string> below;
+  return resolved.empty() ? nullptr
+                          : drives.DriveOf(resolved + dir.substr(existing.size()), below);
+}
+
+// Makes dir and its missing parents: the parents as `mkdir -p` makes them
+// (the umask's mode), dir itself private to the user, as a configuration
+// directory is. Only the missing ones are made, from the nearest existing
+// ancestor down. False (errno set) when one cannot be made.
 bool MakeDirectories(const std::string& dir) {
-  size_t pos = 1;
+  size_t pos = NearestExisting(dir).size() + 1;
   while (pos <= dir.size()) {
     size_t end = dir.find('/', pos);
     if (end == std::string::npos) end = dir.size();
     const std::string part = dir.substr(0, end);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    const mode_t mode = end == dir.size() ? 0700 : 0777;
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
     pos = end + 1;
   }
   return true;
@@ -59,76 +73,68 @@ bool MakeDirectories(const std::string& dir) {
 
 }  // namespace
 
-bool ProgramHome::FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
-                                  bool& missing) {
-  if (hostDir.empty() || hostDir[0] != '/') return false;
-  std::string existing = NormalDirectory(hostDir);
-  std::vector<std::string> toMake;  // innermost first
-  struct stat st;
-  while (::stat(existing.c_str(), &st) != 0) {
-    if (errno != ENOENT || existing == "/") return false;
-    toMake.push_back(LastComponent(existing));
-    existing = DirectoryOf(existing);
-  }
-  char resolved[PATH_MAX];
-  if (!S_ISDIR(st.st_mode) || ::realpath(existing.c_str(), resolved) == nullptr ||
-      paths_.DosPathOf(resolved, dosPath) != kOk) {
+bool ProgramHome::Make(const std::string& hostDir, std::string& error) {
+  const Drive* drive = DriveOfFuture(drives_, hostDir);
+  if (drive != nullptr && drive->readOnly) {
+    error = std::string(kHomeVar) + "the home " + hostDir +
+            " cannot be made on the read-only drive " + drive->letter + ":";
     return false;
   }
-  missing = !toMake.empty();
-  // The first missing directory gets the name that the view of its
-  // existing parent would give it; each one below is alone in its parent.
-  std::vector<std::string> parentNames;
-  if (missing) {
-    const int fd = ::open(resolved, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat dirStat;
-    std::shared_ptr<DirView> view;
-    if (fd >= 0 && ::fstat(fd, &dirStat) == 0 &&
-        ReadDirView(fd, dirStat, cp_, mounts_, view, true) == kOk) {
-      for (size_t i = 0; i < view->Size(); ++i) parentNames.push_back(view->At(i).hostName);
-    }
-    if (fd >= 0) ::close(fd);
+  if (!MakeDirectories(hostDir)) {
+    error = std::string(kHomeVar) + "the home " + hostDir + " cannot be made: " +
+            std::strerror(errno);
+    return false;
   }
-  for (auto it = toMake.rbegin(); it != toMake.rend(); ++it) {
-    parentNames.push_back(*it);
-    std::vector<std::string_view> names(parentNames.begin(), parentNames.end());
-    dosPath = JoinDos(dosPath, AssignDosNames(names, cp_).back());
-    parentNames.clear();
-  }
-  return WithinDirLimit(dosPath);
+  return true;
 }
 
-void ProgramHome::Choose(const std::string& askedHome, const std::string& programFile,
-                         const std::string& startupDir) {
-  bool missing = false;
+bool ProgramHome::Name(const std::string& resolved, std::string& error) {
+  std::vector<std::string> rest;
   std::string dos;
-  if (FutureDosPathOf(askedHome, dos, missing)) {
+  if (drives_.DriveOf(resolved, rest) != nullptr &&
+      paths_.DosPathOf(resolved, dos) == kOk && WithinDirLimit(dos)) {
     dos_ = dos;
-    if (missing) toMake_ = NormalDirectory(askedHome);
-    return;
+    return true;
   }
-  char resolved[PATH_MAX];
-  if (::realpath(programFile.c_str(), resolved) != nullptr &&
-      paths_.DosPathOf(DirectoryOf(resolved), dos) == kOk && WithinDirLimit(dos)) {
-    dos_ = dos;
-    return;
+  const char letter = drives_.AddUnlisted(resolved);
+  if (letter == 0) {
+    error = std::string(kHomeVar) + "the home " + resolved +
+            " lies on no drive, and all 26 drive letters are mapped";
+    return false;
   }
-  dos_ = startupDir;
+  dos_ = std::string{letter, ':', '\\'};
+  return true;
 }
 
-void ProgramHome::MakeFor(const std::string& path) {
-  if (toMake_.empty()) return;
-  DosPath file, home;
-  if (paths_.Parse(path, file) != kOk || file.parts.empty() ||
-      paths_.Parse(dos_, home) != kOk) {
-    return;
+bool ProgramHome::Prepare(const std::string& hostDir, std::string& error) {
+  if (hostDir.empty() || hostDir[0] != '/') {
+    error = std::string(kHomeVar) + "the home " + hostDir + " is not absolute";
+    return false;
   }
-  file.parts.pop_back();
-  if (file.drive != home.drive || file.parts != home.parts) return;
-  if (file.drive->readOnly) return;  // the write is refused as it is
-  if (MakeDirectories(toMake_)) toMake_.clear();
+  const std::string home = NormalDirectory(hostDir);
+  struct stat st;
+  if (::stat(home.c_str(), &st) != 0 && errno == ENOENT && !Make(home, error)) return false;
+  if (::stat(home.c_str(), &st) != 0) {
+    error = std::string(kHomeVar) + "the home " + home + " cannot be reached: " +
+            std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = std::string(kHomeVar) + "the home " + home + " is not a directory";
+    return false;
+  }
+  if (!locks_.Take(home, std::string(kHomeVar) + "the home " + home, error)) return false;
+  const std::string resolved = Resolved(home);
+  return Name(resolved.empty() ? home : resolved, error);
 }
 
-std::string ProgramHome::ExecutablePath() const { return JoinDos(dos_, "VELMOR.EXE"); }
+bool ProgramHome::Claim(const std::string& hostDir, const std::string& what,
+                        std::string& error) {
+  return locks_.Take(hostDir, what, error);
+}
+
+std::string ProgramHome::ExecutablePath() const {
+  return dos_.back() == '\\' ? dos_ + "VELMOR.EXE" : dos_ + "\\VELMOR.EXE";
+}
 
 }  // namespace dos

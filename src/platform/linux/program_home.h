@@ -1,50 +1,51 @@
-// The program's home on a Linux host: the DOS directory that stands for
-// the one VELMOR.EXE would be in, where VELMOR.CFG is kept. It is the first
-// of the asked home (VELMOR_HOME or its default), the running program's
-// directory and the startup directory that has a DOS path within the
-// limits; the asked home need not exist yet, and is made, with its
-// parents, only when a file is first written in it.
+// The program's home on a Linux host: the host directory that stands for
+// the one VELMOR.EXE would be in, where VELMOR.CFG and VELMOR.REP are
+// kept (home_choice.h says which one it is). At start it is made when
+// missing, taken for this run alone (one run at a time per home), and
+// named in DOS form: its DOS path on the drive that holds it, else the
+// root of an unlisted drive of its own. The directory of a VELMOR.CFG used
+// outside the home is taken for the run the same way.
 #pragma once
 
 #include <string>
 
-#include "platform/code_page.h"
-#include "platform/linux/mount_table.h"
+#include "platform/linux/drive_map.h"
 #include "platform/linux/path_resolver.h"
+#include "platform/linux/run_lock.h"
 
 namespace dos {
 
 class ProgramHome {
  public:
-  // mounts and paths outlive the home.
-  ProgramHome(CodePage cp, MountTable& mounts, PathResolver& paths)
-      : cp_(cp), mounts_(mounts), paths_(paths) {}
+  // drives and paths outlive the home.
+  ProgramHome(DriveTable& drives, PathResolver& paths) : drives_(drives), paths_(paths) {}
 
-  // Chooses the home: askedHome (a host directory, perhaps not made yet;
-  // empty: none), else the directory of programFile, else startupDir (a
-  // DOS path).
-  void Choose(const std::string& askedHome, const std::string& programFile,
-              const std::string& startupDir);
+  // Makes the home at hostDir (absolute) when it is missing, the home 0700
+  // and its missing parents as `mkdir -p` makes them, but never on a
+  // read-only drive; takes it for this run; and names it. False, with the
+  // one line to show, when it cannot be made or locked, another run holds
+  // it, or it lies on no drive and no letter is left for it.
+  bool Prepare(const std::string& hostDir, std::string& error);
+  // Takes the host directory of a file that the run uses outside the home
+  // (VELMOR.CFG) for this run as the home is taken; what names it in the
+  // error line.
+  bool Claim(const std::string& hostDir, const std::string& what, std::string& error);
+
   // The home as a DOS path.
   const std::string& DosDir() const { return dos_; }
   // The DOS path of VELMOR.EXE in the home.
   std::string ExecutablePath() const;
-  // Before a file is written: the home that does not exist yet is made
-  // (with its parents) when the path names a file in it.
-  void MakeFor(const std::string& path);
 
  private:
-  // The DOS path that a host directory has, or will have once it is made
-  // with its missing parents; false when it cannot have one within the
-  // limits. missing: it does not exist yet.
-  bool FutureDosPathOf(const std::string& hostDir, std::string& dosPath,
-                       bool& missing);
+  // Makes the missing home; false with error.
+  bool Make(const std::string& hostDir, std::string& error);
+  // The home's DOS path, on a drive or on one of its own.
+  bool Name(const std::string& resolved, std::string& error);
 
-  CodePage cp_;
-  MountTable& mounts_;
+  DriveTable& drives_;
   PathResolver& paths_;
-  std::string dos_;     // the program's home, as a DOS path
-  std::string toMake_;  // its host path while it does not exist yet
+  RunLocks locks_;
+  std::string dos_;  // the program's home, as a DOS path
 };
 
 }  // namespace dos

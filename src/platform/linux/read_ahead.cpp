@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/linux/read_ahead_window.h"
@@ -20,7 +19,7 @@ using ahead::Removed;
 using ahead::SharedWork;
 using ahead::Slot;
 using ahead::Slots;
-using ahead::WindowLock;
+using ahead::WindowLocked;
 
 namespace {
 
@@ -38,14 +37,10 @@ ReadAhead::Limits ReadAhead::LimitsFor(unsigned workers) {
 
 ReadAhead::ReadAhead(unsigned workers, CodePage cp,
                      std::shared_ptr<MountTable> mounts,
-                     const KeyEpoch* keyReads, Limits limits)
-    : state_(std::make_shared<State>()) {
-  state_->cp = cp;
-  state_->mounts = std::move(mounts);
-  state_->keyReads = keyReads;
-  state_->limits = limits;
-  state_->workers = workers;
-  state_->wakeAt = std::max<size_t>(1, limits.dirs / 2);
+                     const KeyEpoch* keyReads, Limits limits,
+                     std::function<void()> onTask)
+    : state_(std::make_shared<State>(cp, std::move(mounts), keyReads, limits,
+                                     workers, std::move(onTask))) {
   // The workers take no signal: a break is the walk's thread's to see.
   const ProcessSignalsHeldOff held;
   for (unsigned i = 0; i < workers; ++i) std::thread(ahead::Work, state_).detach();
@@ -55,9 +50,9 @@ ReadAhead::~ReadAhead() { Stop(); }
 
 void ReadAhead::Stop() {
   Removed removed;
+  State& s = *state_;
   {
-    std::lock_guard<WindowLock> lock(state_->mutex);
-    State& s = *state_;
+    WindowLocked lock(s.mutex);
     s.stop = true;
     removed.slots.swap(s.slots);
     removed.queued.swap(s.queued);
@@ -66,17 +61,17 @@ void ReadAhead::Stop() {
     s.work.notify_all();
     s.done.notify_all();
   }
-  state_->grave->Close();
-  removed.slots.merge(state_->mine);
-  state_->mineBytes = 0;
-  state_->settleDirs = state_->settleBytes = 0;
+  s.grave->Close();
+  removed.slots.merge(s.mine);
+  s.mineBytes = 0;
+  s.settleDirs = s.settleBytes = 0;
 }
 
 void ReadAhead::Forget() {
   Removed removed;
   State& s = *state_;
   {
-    std::lock_guard<WindowLock> lock(s.mutex);
+    WindowLocked lock(s.mutex);
     for (auto at = s.slots.begin(); at != s.slots.end();) {
       auto next = std::next(at);
       s.Remove(at, removed);
@@ -102,7 +97,7 @@ void DropMineUpTo(ReadAhead::State& s, const WalkOrder& order, bool inclusive,
 
 // Moves the ready slots that follow order in the window, up to the first
 // that is not ready, into the walk's own (half of the window at most).
-void TakeRunAfter(ReadAhead::State& s, Slots::iterator at) {
+void TakeRunAfter(ReadAhead::State& s, Slots::iterator at) REQUIRES(s.mutex) {
   const size_t most = std::max<size_t>(1, s.limits.dirs / 2);
   size_t moved = 0;
   while (at != s.slots.end() && at->second.phase == Phase::kReady &&
@@ -115,12 +110,14 @@ void TakeRunAfter(ReadAhead::State& s, Slots::iterator at) {
   }
 }
 
-ReadAhead::Taken TakeSlot(Slot& slot) {
+// What the walk takes of a slot; a failure of its read goes to failure.
+ReadAhead::Taken TakeSlot(Slot& slot, std::exception_ptr& failure) {
   ReadAhead::Taken taken;
   if (slot.phase == Phase::kReady) {
     taken.view = std::move(slot.view);
     taken.keyEpoch = slot.keyEpoch;
     taken.handle = std::move(slot.handle);
+    failure = std::move(slot.failure);
   }
   return taken;
 }
@@ -140,7 +137,7 @@ void ReadAhead::Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
   if (view != nullptr) children = ChildrenOf(order, dir, dev, *view, s.serial);
   bool wake = false;
   {
-    std::lock_guard<WindowLock> lock(s.mutex);
+    WindowLocked lock(s.mutex);
     if (s.stop) return;
     s.Settle();
     // The walk has passed everything up to this directory.
@@ -160,19 +157,21 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
   Taken taken;
   if (s.stop) return taken;
   Removed removed;
+  std::exception_ptr failure;
   if (passing) {
     s.lastTaken = order;
     DropMineUpTo(s, order, false, removed.slots);
   }
   if (s.grave->WantsClearing()) s.work.notify_one();
   if (auto at = s.mine.find(order); at != s.mine.end()) {
-    taken = TakeSlot(at->second);
+    taken = TakeSlot(at->second, failure);
     s.LetGo(at, removed.slots);
+    if (failure) std::rethrow_exception(failure);
     return taken;
   }
   bool wake = false;
   {
-    std::unique_lock<WindowLock> lock(s.mutex);
+    WindowLocked lock(s.mutex);
     s.Settle();
     // The walk has passed everything before this directory.
     for (auto at = s.slots.begin();
@@ -184,28 +183,27 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
     auto at = s.slots.find(order);
     while (at != s.slots.end() && at->second.phase == Phase::kReading && !s.stop) {
       s.awaited = &order;
-      s.done.wait(lock);
+      s.done.wait(s.mutex);
       s.awaited = nullptr;
       at = s.slots.find(order);
     }
     if (s.stop || at == s.slots.end()) return taken;
-    taken = TakeSlot(at->second);
+    taken = TakeSlot(at->second, failure);
     auto after = std::next(at);
     s.Remove(at, removed);
     TakeRunAfter(s, after);
     wake = s.WalkShouldWake();
   }
   if (wake) s.work.notify_one();
+  if (failure) std::rethrow_exception(failure);
   return taken;
 }
 
 void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work) {
   State& s = *state_;
-  SharedWork shared;
-  shared.work = &work;
-  shared.count = count;
+  SharedWork shared(work, count);
   {
-    std::lock_guard<WindowLock> lock(s.mutex);
+    WindowLocked lock(s.mutex);
     if (!s.stop && count > 1) {
       s.shared = &shared;
       // A few sleepers are woken (workers that finish a read join in too):
@@ -215,10 +213,15 @@ void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work) {
       for (size_t woken = 0; woken < wake; ++woken) s.work.notify_one();
     }
   }
-  shared.RunAll();
-  std::unique_lock<WindowLock> lock(s.mutex);
-  while (shared.helpers > 0) s.helped.wait(lock);
-  if (s.shared == &shared) s.shared = nullptr;
+  shared.RunAll(nullptr);
+  {
+    // No worker is inside the work, nor can one enter it, once this returns:
+    // shared and work live in this frame.
+    WindowLocked lock(s.mutex);
+    while (s.helpers > 0) s.helped.wait(s.mutex);
+    if (s.shared == &shared) s.shared = nullptr;
+  }
+  shared.RaiseFailure();
 }
 
 }  // namespace dos

@@ -7,6 +7,13 @@
 // it is still the directory's (its own fstat) and was read after the last
 // key read. Anything else they do is work the walk shares out (Share): the
 // removals it has found and handed over, each checked again as it is made.
+//
+// A failure on a worker is the walk's to raise, where it takes the result
+// (Take, Share): the program ends on the walk's thread, once. The workers
+// are detached; what they may still touch while the program exits is
+// theirs or never destroyed: the pool's state and the mount table, which
+// they own with the walk; the directories and views they made; their own
+// thread's buffers; the packer's tables of times (dos_time).
 #pragma once
 
 #include <cstddef>
@@ -50,9 +57,11 @@ class ReadAhead {
   static Limits LimitsFor(unsigned workers);
 
   // Starts the workers (detached: nothing ever waits for them). keyReads
-  // must outlive every use of the pool; it may be null.
+  // must outlive every use of the pool; it may be null. onTask, a test's
+  // hook, runs on a worker before each read and each piece of shared work.
   ReadAhead(unsigned workers, CodePage cp, std::shared_ptr<MountTable> mounts,
-            const KeyEpoch* keyReads, Limits limits);
+            const KeyEpoch* keyReads, Limits limits,
+            std::function<void()> onTask = {});
   // Stops the workers; waits for none of them.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -72,13 +81,16 @@ class ReadAhead {
   void Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
               const WalkOrder& order, const DirView* view);
   // What was read ahead for the directory at order; no view when there is
-  // none (the walk reads it itself). A read under way is waited for.
+  // none (the walk reads it itself). A read under way is waited for; one
+  // that failed on its worker raises that failure here.
   // passing: the walk is about to list it, so what comes before it in walk
   // order is no longer wanted.
   Taken Take(const WalkOrder& order, bool passing = false);
   // Runs work(0) to work(count - 1), each once, on this thread and on the
   // workers free to help (before any read ahead), and returns when every
   // one has run. Once the pool has stopped, this thread runs them all.
+  // The first failure (an exception of any index, on any thread) starts no
+  // further index and is raised here once none is running.
   void Share(size_t count, const std::function<void(size_t)>& work);
 
   struct State;

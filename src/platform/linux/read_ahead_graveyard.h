@@ -8,11 +8,12 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/linux/dir_handle.h"
 #include "platform/linux/dir_view.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace dos {
 namespace ahead {
@@ -23,20 +24,31 @@ namespace ahead {
 class Graveyard {
  public:
   Graveyard() {
+    MutexLock lock(mutex_);
     views_.reserve(64);
     handles_.reserve(64);
   }
-  void Bury(std::shared_ptr<DirView> view) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  // The two Bury run as a shared pointer's deleter, which must not throw:
+  // what cannot be kept for lack of memory is freed here and now.
+  void Bury(std::shared_ptr<DirView> view) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     if (closed_) return;  // freed here, as the lock goes
-    views_.push_back(std::move(view));
+    try {
+      views_.push_back(std::move(view));
+    } catch (...) {
+      return;
+    }
     pending_.fetch_add(1, std::memory_order_relaxed);
   }
-  void Bury(DirHandle* handle) {
+  void Bury(DirHandle* handle) EXCLUDES(mutex_) {
     std::unique_ptr<DirHandle> owned(handle);
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (closed_) return;
-    handles_.push_back(std::move(owned));
+    try {
+      handles_.push_back(std::move(owned));
+    } catch (...) {
+      return;
+    }
     pending_.fetch_add(1, std::memory_order_relaxed);
   }
   // Whether so much waits to be freed that the walk should wake a reader
@@ -47,14 +59,14 @@ class Graveyard {
            !asked_.exchange(true, std::memory_order_relaxed);
   }
   // Frees what was handed over (by a reader, outside the window's lock).
-  void Clear() {
+  void Clear() EXCLUDES(mutex_) {
     if (pending_.load(std::memory_order_relaxed) == 0) return;
     std::vector<std::shared_ptr<DirView>> views;
     std::vector<std::unique_ptr<DirHandle>> handles;
     views.reserve(64);
     handles.reserve(64);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLock lock(mutex_);
       views.swap(views_);
       handles.swap(handles_);
       pending_.store(0, std::memory_order_relaxed);
@@ -63,19 +75,20 @@ class Graveyard {
   }
   bool Pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
   // No reader frees anything from now on: whoever lets go frees.
-  void Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+  void Close() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     closed_ = true;
   }
 
  private:
   static constexpr size_t kClearAt = 16;
-  std::mutex mutex_;
-  bool closed_ = false;
+  Mutex mutex_;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  // Atomic hints read without the lock: whether there is anything to free.
   std::atomic<size_t> pending_{0};
   std::atomic<bool> asked_{false};
-  std::vector<std::shared_ptr<DirView>> views_;
-  std::vector<std::unique_ptr<DirHandle>> handles_;
+  std::vector<std::shared_ptr<DirView>> views_ GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<DirHandle>> handles_ GUARDED_BY(mutex_);
 };
 
 // A view or handle made by a reader, which goes to the graveyard when its

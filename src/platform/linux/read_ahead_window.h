@@ -19,20 +19,31 @@
 // way, takes a view only after its own checks (view_cache), and reads a
 // directory itself when nothing is ready; a worker left asleep costs time,
 // never a result.
+//
+// A failure on a worker (an exception of a read or of a piece of shared
+// work) is caught there and carried to the walk's thread as a value: in
+// the slot of the directory being read, raised by Take when the walk takes
+// that directory; in the shared work, raised by Share once every helper has
+// left it. No exception ever leaves a worker's loop.
+//
+// Which lock guards what: each field below says it, and clang checks it
+// (-Wthread-safety); a field without a guard says why it needs none.
 #pragma once
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/code_page.h"
 #include "platform/key_epoch.h"
@@ -41,6 +52,8 @@
 #include "platform/linux/mount_table.h"
 #include "platform/linux/read_ahead.h"
 #include "platform/linux/read_ahead_graveyard.h"
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 
 namespace dos {
 namespace ahead {
@@ -48,7 +61,7 @@ namespace ahead {
 // The window's lock. It is held for a few hundred nanoseconds at a time, so
 // a thread that finds it taken spins a little before it sleeps: a sleep and
 // a wake-up cost far more than the wait. It excludes as any mutex does.
-class WindowLock {
+class CAPABILITY("mutex") WindowLock {
  public:
   WindowLock() {
     pthread_mutexattr_t attr;
@@ -60,15 +73,20 @@ class WindowLock {
   ~WindowLock() { pthread_mutex_destroy(&mutex_); }
   WindowLock(const WindowLock&) = delete;
   WindowLock& operator=(const WindowLock&) = delete;
-  void lock() { pthread_mutex_lock(&mutex_); }
-  void unlock() { pthread_mutex_unlock(&mutex_); }
+  void lock() ACQUIRE() { pthread_mutex_lock(&mutex_); }
+  void unlock() RELEASE() { pthread_mutex_unlock(&mutex_); }
 
  private:
   pthread_mutex_t mutex_;
 };
+using WindowLocked = Locked<WindowLock>;
 
 enum class Phase { kQueued, kReading, kReady };
 
+// One directory of the window. A plain record that moves between
+// containers: in the window it is under the window's lock; in a batch, in
+// what was removed, in the walk's own run or as a worker's job it is that
+// one thread's.
 struct Slot {
   Phase phase = Phase::kQueued;
   uint64_t serial = 0;  // tells a slot from a later one of the same order
@@ -79,6 +97,9 @@ struct Slot {
   std::shared_ptr<DirHandle> handle;  // the directory's own
   uint64_t keyEpoch = 0;
   size_t bytes = 0;
+  // Ready with no view: the read failed by this exception, which the walk
+  // raises when it takes the directory.
+  std::exception_ptr failure;
 };
 
 using Slots = std::map<WalkOrder, Slot>;
@@ -87,6 +108,7 @@ using Orders = std::set<WalkOrder>;
 // Slots with their queue entries, made or freed outside the lock and moved
 // into or out of the window under it: the subdirectories of one directory
 // to be queued (a batch), or what was taken out of the window (removed).
+// The thread's that holds them.
 struct Nodes {
   Slots slots;
   Orders queued;
@@ -95,60 +117,111 @@ using Batch = Nodes;
 using Removed = Nodes;
 
 // Work the walk shares out: the indices are taken in turn by whoever runs
-// it, so each runs once; helpers counts the workers inside it, whom the
-// walk waits for before Share returns.
-struct SharedWork {
-  const std::function<void(size_t)>* work = nullptr;
-  size_t count = 0;
-  std::atomic<size_t> next{0};
-  size_t helpers = 0;  // under the window's lock
+// it, so each runs once. The first failure of any index is kept and no
+// index is started after it; the walk raises it once every helper has left
+// (the window's State counts them).
+class SharedWork {
+ public:
+  SharedWork(const std::function<void(size_t)>& work, size_t count)
+      : work_(work), count_(count) {}
+  SharedWork(const SharedWork&) = delete;
+  SharedWork& operator=(const SharedWork&) = delete;
 
-  void RunAll() {
-    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      (*work)(i);
+  // Runs indices until none is left; beforeEach, when given, before each
+  // (a worker's test hook). Never throws.
+  void RunAll(const std::function<void()>* beforeEach) EXCLUDES(mutex_) {
+    for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+      try {
+        if (beforeEach != nullptr && *beforeEach) (*beforeEach)();
+        work_(i);
+      } catch (...) {
+        Fail(std::current_exception());
+      }
     }
   }
-  bool Waiting() const { return next.load(std::memory_order_relaxed) < count; }
+  bool Waiting() const { return next_.load(std::memory_order_relaxed) < count_; }
+  // On the walk's thread, once no helper is left: the failure, raised.
+  void RaiseFailure() EXCLUDES(mutex_) {
+    std::exception_ptr failure;
+    {
+      MutexLock lock(mutex_);
+      failure = failure_;
+    }
+    if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  void Fail(std::exception_ptr failure) EXCLUDES(mutex_) {
+    next_.store(count_, std::memory_order_relaxed);  // nothing more starts
+    MutexLock lock(mutex_);
+    if (!failure_) failure_ = std::move(failure);
+  }
+
+  // Written once, before the work is shared.
+  const std::function<void(size_t)>& work_;
+  const size_t count_;
+  std::atomic<size_t> next_{0};
+  Mutex mutex_;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ahead
 
 struct ReadAhead::State {
+  State(CodePage cp, std::shared_ptr<MountTable> mounts, const KeyEpoch* keyReads,
+        Limits limits, unsigned workers, std::function<void()> onTask)
+      : workers(workers),
+        wakeAt(std::max<size_t>(1, limits.dirs / 2)),
+        cp(cp),
+        mounts(std::move(mounts)),
+        keyReads(keyReads),
+        limits(limits),
+        onTask(std::move(onTask)) {}
+
   ahead::WindowLock mutex;
-  std::condition_variable_any work;  // a slot queued, room made, or stop
-  std::condition_variable_any done;  // a read finished
+  // Condition variables are safe to use from any thread; each is waited on
+  // with mutex held.
+  std::condition_variable_any work;    // a slot queued, room made, or stop
+  std::condition_variable_any done;    // a read finished
   std::condition_variable_any helped;  // a worker left the shared work
-  ahead::SharedWork* shared = nullptr;  // the walk's, while it shares work out
-  ahead::Slots slots;
-  ahead::Orders queued;
-  size_t held = 0;  // slots being read or ready
-  size_t bytes = 0;
-  std::atomic<uint64_t> serial{0};
+  ahead::SharedWork* shared GUARDED_BY(mutex) = nullptr;  // the walk's, while shared
+  size_t helpers GUARDED_BY(mutex) = 0;  // workers inside *shared
+  ahead::Slots slots GUARDED_BY(mutex);
+  ahead::Orders queued GUARDED_BY(mutex);
+  size_t held GUARDED_BY(mutex) = 0;  // slots being read or ready
+  size_t bytes GUARDED_BY(mutex) = 0;
+  std::atomic<uint64_t> serial{0};  // atomic: slots are numbered outside the lock
+  // Atomic: the walk looks at it without the lock; it is set under the lock,
+  // so that a worker that sees it clear there takes no job after a Stop.
   std::atomic<bool> stop{false};
-  const WalkOrder* awaited = nullptr;  // the read under way the walk waits for
-  size_t workers = 0;
-  size_t sleepers = 0;  // workers waiting for work
-  size_t wakeAt = 1;    // the free slots at which the walk wakes a worker
-  // The walk's own: ready slots taken out of the window in one go, the next
-  // in walk order, so that the walk takes most views without the lock; and
-  // the order it took last. Touched only by the walk's thread.
+  const WalkOrder* awaited GUARDED_BY(mutex) = nullptr;  // the read the walk waits for
+  size_t sleepers GUARDED_BY(mutex) = 0;  // workers waiting for work
+  // Written once, before the threads start.
+  const size_t workers;
+  const size_t wakeAt;  // the free slots at which the walk wakes a worker
+  const CodePage cp;
+  const std::shared_ptr<MountTable> mounts;  // safe from any thread itself
+  const KeyEpoch* const keyReads;  // read only for a job taken before stop
+  const Limits limits;
+  const std::function<void()> onTask;  // a test's hook; empty in the programs
+  const std::shared_ptr<ahead::Graveyard> grave = std::make_shared<ahead::Graveyard>();
+  // The walk's own, touched only by the walk's thread (so no lock): ready
+  // slots taken out of the window in one go, the next in walk order, so
+  // that the walk takes most views without the lock; and the order it
+  // took last.
   ahead::Slots mine;
   size_t mineBytes = 0;
   WalkOrder lastTaken;
   // The walk's slots stay counted in the window (held, bytes) until the
   // walk next takes the lock after it has let go of them: what is read
-  // ahead, in the window or the walk's own, stays within the limits.
+  // ahead, in the window or the walk's own, stays within the limits. The
+  // walk's thread's alone, like mine.
   size_t settleDirs = 0;
   size_t settleBytes = 0;
-  CodePage cp;
-  std::shared_ptr<MountTable> mounts;
-  std::shared_ptr<ahead::Graveyard> grave = std::make_shared<ahead::Graveyard>();
-  const KeyEpoch* keyReads;
-  Limits limits;
 
-  // Gives back what the walk has let go of (under the lock).
-  void Settle() {
+  // Gives back what the walk has let go of.
+  void Settle() REQUIRES(mutex) {
     held -= settleDirs;
     bytes -= settleBytes;
     settleDirs = settleBytes = 0;
@@ -161,14 +234,16 @@ struct ReadAhead::State {
     removed.insert(mine.extract(at));
   }
 
-  bool HasRoom() const { return held < limits.dirs && bytes < limits.bytes; }
-  size_t Room() const { return HasRoom() ? limits.dirs - held : 0; }
-  bool WorkWaiting() const { return !queued.empty() && HasRoom(); }
-  bool SharedWaiting() const { return shared != nullptr && shared->Waiting(); }
+  bool HasRoom() const REQUIRES(mutex) { return held < limits.dirs && bytes < limits.bytes; }
+  size_t Room() const REQUIRES(mutex) { return HasRoom() ? limits.dirs - held : 0; }
+  bool WorkWaiting() const REQUIRES(mutex) { return !queued.empty() && HasRoom(); }
+  bool SharedWaiting() const REQUIRES(mutex) {
+    return shared != nullptr && shared->Waiting();
+  }
 
   // Takes a slot out of the window into removed, giving back what it held
   // (a slot being read is the worker's to give back).
-  void Remove(ahead::Slots::iterator at, ahead::Removed& removed) {
+  void Remove(ahead::Slots::iterator at, ahead::Removed& removed) REQUIRES(mutex) {
     if (at->second.phase == ahead::Phase::kQueued) {
       removed.queued.insert(queued.extract(at->first));
     }
@@ -181,7 +256,7 @@ struct ReadAhead::State {
 
   // Queues the subdirectories of the directory at order (those of the
   // batch not queued already); how many.
-  size_t Splice(ahead::Batch& batch) {
+  size_t Splice(ahead::Batch& batch) REQUIRES(mutex) {
     const size_t before = slots.size();
     slots.merge(batch.slots);
     // What is left in the batch was queued already.
@@ -192,17 +267,19 @@ struct ReadAhead::State {
 
   // The next directory to read: in walk order; a single worker leaves the
   // first to the walk, so that the two read side by side.
-  ahead::Orders::iterator Next() {
+  ahead::Orders::iterator Next() REQUIRES(mutex) {
     auto next = queued.begin();
     if (workers == 1 && queued.size() > 1) ++next;
     return next;
   }
   // Whether one more sleeping worker should be woken for the work queued.
-  bool ShouldWakeWorker() const { return sleepers > 0 && WorkWaiting(); }
+  bool ShouldWakeWorker() const REQUIRES(mutex) { return sleepers > 0 && WorkWaiting(); }
   // The walk wakes a worker only when enough of the window is free.
-  bool WalkShouldWake() const { return ShouldWakeWorker() && Room() >= wakeAt; }
+  bool WalkShouldWake() const REQUIRES(mutex) {
+    return ShouldWakeWorker() && Room() >= wakeAt;
+  }
   // Wakes the walk when it waits for this read (null: for any).
-  void WakeWalk(const WalkOrder* finished) {
+  void WakeWalk(const WalkOrder* finished) REQUIRES(mutex) {
     if (awaited != nullptr && (finished == nullptr || *finished == *awaited)) {
       done.notify_one();
     }

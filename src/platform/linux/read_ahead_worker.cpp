@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,24 +78,54 @@ std::shared_ptr<DirView> ReadOne(int parentFd, const std::string& host,
   return BuriedWhenDone(std::move(view), s.grave);
 }
 
+// What a worker read for one job, outside the lock: the view and the
+// handle it was read through, the subdirectories to queue, the view's
+// bytes; or the failure that ended the read.
+struct ReadResult {
+  std::shared_ptr<DirView> view;
+  std::shared_ptr<DirHandle> handle;
+  Batch children;
+  size_t bytes = 0;
+  std::exception_ptr failure;
+};
+
+// Reads the job's directory. Never throws: a failure is the result's.
+ReadResult ReadJob(ReadAhead::State& s, const WalkOrder& order, Slot& job) {
+  ReadResult result;
+  try {
+    if (s.onTask) s.onTask();
+    result.view = ReadOne(job.parent->fd, job.host, job.dev, s, result.handle);
+    if (result.view) {
+      result.children = ChildrenOf(order, result.handle, job.dev, *result.view, s.serial);
+      result.bytes = BytesOf(*result.view);
+    }
+  } catch (...) {
+    result.failure = std::current_exception();
+    result.view.reset();
+    result.handle.reset();
+    result.children = Batch();
+  }
+  job.parent.reset();
+  return result;
+}
+
 enum class Task { kStop, kRead, kShared };
 
 // Waits for work: a directory to read, which it takes, or the walk's shared
 // work, which comes first. Shared work is claimed outside the lock, so what
 // was waiting at one look may be gone at the next: each look decides.
-Task TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
-              WalkOrder& order, Slot& job) {
+Task TakeWork(ReadAhead::State& s, WalkOrder& order, Slot& job) REQUIRES(s.mutex) {
   while (true) {
     if (s.stop) return Task::kStop;
     if (s.SharedWaiting()) return Task::kShared;
     if (s.WorkWaiting()) break;
     ++s.sleepers;
-    s.work.wait(lock);
+    s.work.wait(s.mutex);
     --s.sleepers;
     if (s.grave->Pending()) {  // woken, maybe only to free
-      lock.unlock();
+      s.mutex.unlock();
       s.grave->Clear();
-      lock.lock();
+      s.mutex.lock();
     }
   }
   if (BreakRaised()) {  // the program is ending: no more reads
@@ -118,87 +149,77 @@ Task TakeWork(ReadAhead::State& s, std::unique_lock<WindowLock>& lock,
 }
 
 // A worker's part of the walk's shared work (entered and left under the
-// lock, run outside it).
-void HelpWithShared(ReadAhead::State& s, std::unique_lock<WindowLock>& lock) {
+// lock, run outside it); its failure is the shared work's to raise.
+void HelpWithShared(ReadAhead::State& s) REQUIRES(s.mutex) {
   SharedWork& shared = *s.shared;
-  ++shared.helpers;
-  lock.unlock();
-  shared.RunAll();
-  lock.lock();
-  if (--shared.helpers == 0) s.helped.notify_all();
+  ++s.helpers;
+  s.mutex.unlock();
+  shared.RunAll(&s.onTask);
+  s.mutex.lock();
+  if (--s.helpers == 0) s.helped.notify_all();
+}
+
+// Puts what was read for the job at order into its slot, when the window
+// still wants it: ready with its view, or with its failure; a directory
+// that could not be read is left to the walk. Anything left to free is
+// left in result and batch, to be freed outside the lock.
+void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
+             ReadResult& result, bool& wake) REQUIRES(s.mutex) {
+  --s.held;
+  auto at = s.slots.find(order);
+  if (at == s.slots.end() || at->second.serial != job.serial) return;  // not wanted
+  if (!result.view && !result.failure) {
+    s.slots.erase(at);  // left to the walk (the slot holds nothing now)
+    s.WakeWalk(&order);
+    return;
+  }
+  Slot& slot = at->second;
+  slot.phase = Phase::kReady;
+  slot.bytes = result.bytes;
+  slot.keyEpoch = job.keyEpoch;
+  slot.view = std::move(result.view);
+  slot.handle = std::move(result.handle);
+  slot.failure = std::move(result.failure);
+  ++s.held;
+  s.bytes += result.bytes;
+  // This worker takes the first of the children itself.
+  if (s.Splice(result.children) > 1) wake = s.ShouldWakeWorker();
+  s.WakeWalk(&order);
 }
 
 }  // namespace
 
 void Work(std::shared_ptr<ReadAhead::State> state) {
   ReadAhead::State& s = *state;
-  std::unique_lock<WindowLock> lock(s.mutex);
+  WindowLocked lock(s.mutex);
   while (true) {
     WalkOrder order;
     Slot job;
-    const Task task = TakeWork(s, lock, order, job);
+    const Task task = TakeWork(s, order, job);
     if (task == Task::kStop) return;
     if (task == Task::kShared) {
-      HelpWithShared(s, lock);
+      HelpWithShared(s);
       continue;
     }
     const bool wakeNext = s.ShouldWakeWorker();
-    lock.unlock();
+    lock.Unlock();
     if (wakeNext) s.work.notify_one();
     s.grave->Clear();
-
-    std::shared_ptr<DirHandle> handle;
-    std::shared_ptr<DirView> view =
-        ReadOne(job.parent->fd, job.host, job.dev, s, handle);
-    job.parent.reset();
-    Batch children;
-    size_t bytes = 0;
-    if (view) {
-      children = ChildrenOf(order, handle, job.dev, *view, s.serial);
-      bytes = BytesOf(*view);
-    }
-
-    lock.lock();
+    ReadResult result = ReadJob(s, order, job);
+    lock.Lock();
     if (s.stop) {
-      lock.unlock();
+      lock.Unlock();
       return;
     }
-    --s.held;
-    auto at = s.slots.find(order);
-    if (at == s.slots.end() || at->second.serial != job.serial) {
-      // No longer wanted: freed outside the lock, then on with the next.
-      lock.unlock();
-      view.reset();
-      handle.reset();
-      children = Batch();
-      lock.lock();
-      continue;
-    }
     bool wake = false;
-    if (!view) {
-      s.slots.erase(at);  // left to the walk (the slot holds nothing now)
-      s.WakeWalk(&order);
-      lock.unlock();
-      handle.reset();
-      lock.lock();
-      continue;
-    }
-    Slot& slot = at->second;
-    slot.phase = Phase::kReady;
-    slot.bytes = bytes;
-    slot.keyEpoch = job.keyEpoch;
-    slot.view = std::move(view);
-    slot.handle = std::move(handle);
-    ++s.held;
-    s.bytes += bytes;
-    // This worker takes the first of the children itself.
-    if (s.Splice(children) > 1) wake = s.ShouldWakeWorker();
-    s.WakeWalk(&order);
-    if (wake || !children.slots.empty()) {
-      lock.unlock();
+    Deliver(s, order, job, result, wake);
+    // What the window did not take is freed outside the lock.
+    if (wake || result.view || result.handle || result.failure ||
+        !result.children.slots.empty() || !result.children.queued.empty()) {
+      lock.Unlock();
       if (wake) s.work.notify_one();
-      children = Batch();
-      lock.lock();
+      result = ReadResult();
+      lock.Lock();
     }
   }
 }

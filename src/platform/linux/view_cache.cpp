@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos.h"
@@ -18,33 +17,9 @@ ViewCache::ViewCache(CodePage cp, MountTable& mounts, const KeyEpoch* keyReads,
                      ReadAhead* readAhead)
     : cp_(cp), mounts_(mounts), keyReads_(keyReads), readAhead_(readAhead) {}
 
-void ViewCache::NoteOpenedByName(OpenDir& opened, const DirView& parent,
-                                 size_t index) {
-  opened.listedAs = parent.At(index).shown;
-  opened.listedEpoch = parent.ReadEpoch();
-}
-
-bool ViewCache::StatusFromListing(const OpenDir& dir, struct stat& st) const {
-  const EntryIdentity& listed = dir.listedAs;
-  if (dir.read || listed.ino == 0 || readAhead_) return false;
-  if (keyReads_ && keyReads_->Now() != dir.listedEpoch) return false;
-  if (std::find(unconfirmedDevs_.begin(), unconfirmedDevs_.end(), listed.dev) !=
-      unconfirmedDevs_.end()) {
-    return false;
-  }
-  const auto known = views_.find({listed.dev, listed.ino});
-  if (known != views_.end() && !known->second.expired()) return false;
-  st = StatusOf(listed);
-  return true;
-}
-
 int ViewCache::ViewOf(DirRef& ref) {
   struct stat st;
-  // A directory just opened by its name in the listing of its parent has
-  // the status that listing gave it, as its own "." record confirms: the
-  // fstat of each directory of a walk is saved.
-  const bool fromListing = StatusFromListing(*ref.dir, st);
-  if (!fromListing && ::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
+  if (::fstat(ref.dir->fd, &st) != 0) return DosCodeOf(errno);
   // Checked at every look, as a file system may be mounted here at any time.
   if (!mounts_.MayList(ref.dir->fd, st.st_dev, ref.drive->rootDev,
                        ref.drive->stayOnRootFs)) {
@@ -54,10 +29,7 @@ int ViewCache::ViewOf(DirRef& ref) {
   ref.dir->ino = static_cast<uint64_t>(st.st_ino);
   const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
   std::shared_ptr<DirView> known;
-  if (!fromListing) {  // else StatusFromListing found no view of it
-    auto found = views_.find(key);
-    if (found != views_.end()) known = found->second.lock();
-  }
+  if (auto found = views_.find(key); found != views_.end()) known = found->second.lock();
   if (known && known->Matches(st)) {
     ref.view = known;
     ref.reused = true;
@@ -81,23 +53,10 @@ int ViewCache::ViewOf(DirRef& ref) {
   }
   std::shared_ptr<DirView> view;
   const uint64_t epoch = keyReads_ ? keyReads_->Now() : 0;
-  const int code = ReadDirView(ref.dir->fd, st, cp_, mounts_, view,
-                               !ref.dir->read, fromListing ? st.st_ino : 0);
+  const int code =
+      ReadDirView(ref.dir->fd, st, cp_, mounts_, view, !ref.dir->read);
   ref.dir->read = true;
-  if (code == kStatusUnconfirmed) {
-    // Another directory than the one listed, or a file system whose "."
-    // does not give the inode that its status does: looked at as always,
-    // and so is the rest of that device (not in the list yet, as
-    // StatusFromListing made sure).
-    unconfirmedDevs_.push_back(ref.dir->listedAs.dev);
-    ref.dir->listedAs = EntryIdentity();
-    return ViewOf(ref);
-  }
-  if (code != kOk) {
-    // Not confirmed: a change through the handle asks the host for it.
-    if (fromListing) ref.dir->ino = 0;
-    return code;
-  }
+  if (code != kOk) return code;
   view->SetReadEpoch(epoch);
   views_[key] = view;
   ref.view = view;

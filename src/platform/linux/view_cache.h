@@ -6,9 +6,11 @@
 // here too: the handles and views the readers made, and the directories
 // the walk gives them to read.
 //
+// Every look at a directory takes its status from its own handle (fstat):
+// its device is the one it is on now, whatever its parent's listing said
+// of its name (a file system may have been mounted over it since).
+//
 // Shortcuts the benchmark asked for, each guarded as its comment says:
-// - the status of a directory from its parent's listing (no fstat),
-//   confirmed by the directory's own "." record;
 // - a view read ahead, taken only when the directory's own fstat shows it
 //   unchanged and it was read after the last key read;
 // - a handle the readers opened, taken only when it was opened after the
@@ -26,7 +28,6 @@
 #include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/key_epoch.h"
@@ -37,6 +38,8 @@
 
 namespace dos {
 
+// Used from the walk's thread alone (the readers reach it only through
+// the pool's hand-off), so it needs no lock.
 class ViewCache {
  public:
   // keyReads and readAhead may be null (no key reads counted; nothing read
@@ -49,10 +52,6 @@ class ViewCache {
   // The view of ref.dir: kept when it is known and unchanged, else read.
   int ViewOf(DirRef& ref);
 
-  // The resolver has just opened opened by the name of entry index of
-  // parent (its own open, not the readers' handle): the first look at it
-  // may take that entry's status instead of an fstat.
-  void NoteOpenedByName(OpenDir& opened, const DirView& parent, size_t index);
   // The handle the readers opened for the directory at order, and what they
   // read through it, into ref.ahead; -1 when they have none.
   int TakeAheadHandle(const WalkOrder& order, DirRef& ref);
@@ -68,11 +67,6 @@ class ViewCache {
   size_t PurgeExpired();
 
  private:
-  // The status of a directory not yet read, from its parent's listing:
-  // only on the walk's own path (no readers), with no key read since that
-  // listing, for a directory of no view known, on a file system whose "."
-  // records have not failed to confirm such a status. The read confirms it.
-  bool StatusFromListing(const OpenDir& dir, struct stat& st) const;
   // The view of ref.dir read ahead, when it is still what the directory
   // (whose fstat is st) holds and was read after the last key read.
   bool TakeReadAhead(DirRef& ref, const struct stat& st);
@@ -82,9 +76,6 @@ class ViewCache {
   const KeyEpoch* keyReads_;
   ReadAhead* readAhead_;
   std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
-  // Devices where a "." record did not confirm a status from the listing:
-  // their directories are looked at with fstat.
-  std::vector<uint64_t> unconfirmedDevs_;
   std::shared_ptr<DirView> recent_;
 };
 

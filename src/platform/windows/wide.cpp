@@ -55,7 +55,8 @@ int DosCodeOfWin32(unsigned long error) {
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
     case ERROR_CANT_ACCESS_FILE:
-    case ERROR_CANT_RESOLVE_FILENAME: return 3;
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case ERROR_FILENAME_EXCED_RANGE: return 3;  // a path that cannot be named
     case ERROR_TOO_MANY_OPEN_FILES: return 4;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return 8;
@@ -64,6 +65,41 @@ int DosCodeOfWin32(unsigned long error) {
     case ERROR_NO_MEDIA_IN_DRIVE: return 152;
     default: return 5;  // access denied, sharing, not empty, disk full, ...
   }
+}
+
+std::wstring Win32Path(const std::wstring& path) {
+  if (path.size() >= 4 && path[0] == L'\\' && path[1] == L'\\' &&
+      (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\') {
+    return path;
+  }
+  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return L"\\\\?\\UNC\\" + path.substr(2);
+  return L"\\\\?\\" + path;
+}
+
+// Win32's calls that fill a buffer and answer the length they need when it
+// is too small: called again with that length until the text fits.
+template <typename Fill>
+std::wstring Filled(Fill fill) {
+  std::wstring text(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD n = fill(static_cast<DWORD>(text.size()), text.data());
+    if (n == 0) return {};
+    if (n < text.size()) {
+      text.resize(n);
+      return text;
+    }
+    text.resize(n + 1);
+  }
+}
+
+std::wstring FullHostPath(const std::wstring& path) {
+  return Filled([&](DWORD size, wchar_t* buffer) {
+    return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+}
+
+std::wstring CurrentHostDirectory() {
+  return Filled([](DWORD size, wchar_t* buffer) { return ::GetCurrentDirectoryW(size, buffer); });
 }
 
 int LastDosCode() { return DosCodeOfWin32(::GetLastError()); }

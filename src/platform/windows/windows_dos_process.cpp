@@ -9,11 +9,8 @@
 #include "platform/windows/windows_dos.h"
 
 namespace dos {
-namespace {
 
-constexpr size_t kDirLimit = 67;
-
-std::wstring ModuleFile() {
+std::wstring RunningProgramFile() {
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -26,35 +23,28 @@ std::wstring ModuleFile() {
   }
 }
 
-std::wstring DirOf(const std::wstring& file) {
-  const size_t slash = file.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash == 2 ? 3 : slash);
-}
-
-}  // namespace
-
-bool QuoteForCmd(std::wstring_view argument, std::wstring& quoted) {
+bool QuoteForCmd(std::wstring_view path, std::wstring& quoted) {
   quoted.clear();
-  if (argument.empty()) return false;
-  bool needsQuotes = false;
-  for (wchar_t c : argument) {
+  if (path.empty()) return false;
+  size_t componentStart = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == L'\\') {
+      // A name that ends in a dot or a blank is another file to every
+      // command of the batch file (Win32 drops them from a plain path).
+      if (i > componentStart && (path[i - 1] == L'.' || path[i - 1] == L' ') &&
+          path.substr(componentStart, i - componentStart) != L"." &&
+          path.substr(componentStart, i - componentStart) != L"..") {
+        return false;
+      }
+      componentStart = i + 1;
+      continue;
+    }
     // cmd expands %NAME% everywhere on its command line, quoted or not, and
-    // no escape stops it in every cmd (Wine's takes the carets first): such
-    // an argument has no safe form.
+    // no escape stops it in every cmd; a quote would end the quoting.
+    const wchar_t c = path[i];
     if (c < 0x20 || c == L'"' || c == L'%') return false;
-    if (c == L' ' || c == L'\t' || c == L',' || c == L';' || c == L'=') needsQuotes = true;
   }
-  // Inside quotes cmd takes & | < > ^ ( ) literally; "!" is literal with
-  // delayed expansion off (/V:OFF).
-  if (needsQuotes) {
-    quoted = L"\"" + std::wstring(argument) + L"\"";
-    return true;
-  }
-  // Unquoted, every character that cmd gives a meaning gets its escape.
-  for (wchar_t c : argument) {
-    if (wcschr(L"&|<>^()!", c) != nullptr) quoted += L'^';
-    quoted += c;
-  }
+  quoted = L"\"" + std::wstring(path) + L"\"";
   return true;
 }
 
@@ -79,13 +69,14 @@ std::string WindowsDos::GetEnv(const std::string& name) {
     if (end == std::wstring::npos) end = host.size();
     const std::wstring dir = host.substr(start, end - start);
     start = end + 1;
-    const DWORD attributes = dir.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(dir.c_str());
+    const std::wstring full = dir.empty() ? std::wstring() : FullHostPath(dir);
+    const DWORD attributes =
+        full.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Win32Path(full).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     std::string dosDir;
     if (DosPathOf(dir, dosDir) == kOk) add(dosDir);
   }
-  std::string home;
-  if (HomeDosPath(home) == kOk) add(home);
+  add(homeDos_);
   return path;
 }
 
@@ -98,31 +89,34 @@ std::string WindowsDos::CommandTail() {
   return tail;
 }
 
-int WindowsDos::HomeDosPath(std::string& path) {
-  wchar_t cwd[MAX_PATH * 4];
-  const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(std::size(cwd)), cwd);
-  const std::wstring candidates[] = {options_.home, DirOf(ModuleFile()),
-                                     n > 0 && n < std::size(cwd) ? std::wstring(cwd) : std::wstring()};
-  for (const std::wstring& dir : candidates) {
-    if (dir.empty()) continue;
-    if (DosPathOf(dir, path, &dir == &candidates[0]) == kOk && path.size() + 11 <= 79 &&
-        path.size() < kDirLimit) {
-      return kOk;
-    }
-  }
-  return kPathNotFound;
+std::string WindowsDos::ExecutablePath() {
+  return homeDos_.back() == '\\' ? homeDos_ + "VELMOR.EXE" : homeDos_ + "\\VELMOR.EXE";
 }
 
-std::string WindowsDos::ExecutablePath() {
-  std::string home;
-  if (HomeDosPath(home) != kOk) home = std::string(1, current_) + ":\\";
-  if (home.back() != '\\') home += '\\';
-  return home + "VELMOR.EXE";
+// The directory of the file, for this run alone.
+int WindowsDos::ClaimForRun(const std::string& path) {
+  const SplitPath split = SplitDosPath(path);
+  std::string dir = split.dir;
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  std::wstring host;
+  // A directory that cannot be named holds no file to read or replace.
+  if (HostPathOf(dir, host) != kOk) return kOk;
+  std::string error;
+  if (locks_.Take(host, WideToUtf8(CodePageToWide(options_.codePage, split.name + split.ext)) +
+                            ": its directory " + WideToUtf8(host),
+                  error)) {
+    return kOk;
+  }
+  std::fprintf(stderr, "velmor: %s\n", error.c_str());
+  std::fflush(stderr);
+  return kSharingViolation;
 }
 
 int WindowsDos::ReadExecutableImage(std::string& image) {
-  const std::wstring file = options_.programFile.empty() ? ModuleFile() : options_.programFile;
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+  const std::wstring file = options_.programFile.empty() ? RunningProgramFile() : options_.programFile;
+  const std::wstring full = FullHostPath(file);
+  HANDLE h = ::CreateFileW(Win32Path(full.empty() ? file : full).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastDosCode();
   LARGE_INTEGER size;
@@ -169,7 +163,9 @@ int WindowsDos::Exec(const std::string& program, const std::string& tail) {
     return kFileNotFound;
   }
   // /D: no AutoRun commands; /V:OFF: "!" is no expansion; /S /C "...": the
-  // text between the outer quotes is the command line as it stands.
+  // text between the outer quotes is the command line as it stands. Both
+  // paths are quoted, so the batch file gets the item as %1 in quotes, and
+  // as "%~1" with its own quotes.
   std::wstring line = L"\"" + interpreter + L"\" /D /V:OFF /S /C \"" + quotedBatch;
   if (!quotedItem.empty()) line += L" " + quotedItem;
   line += L"\"";
@@ -191,10 +187,16 @@ int WindowsDos::Exec(const std::string& program, const std::string& tail) {
   return kOk;
 }
 
+// Everything is written and closed by now (the exit handler has run, the
+// console has finished): the process ends at once, without the libraries'
+// detach code. With a read of a pipe of keys still waiting, that code now
+// and then outlasts the half second that Wine gives an ending process,
+// and Wine kills it, losing the exit code.
 void WindowsDos::Terminate(int exitCode) {
   std::fflush(stdout);
   std::fflush(stderr);
-  ::ExitProcess(static_cast<UINT>(exitCode));
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(exitCode));
+  ::ExitProcess(static_cast<UINT>(exitCode));  // should that have failed
 }
 
 }  // namespace dos

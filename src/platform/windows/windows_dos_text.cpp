@@ -26,7 +26,7 @@ int WriteAll(HANDLE h, std::string_view bytes) {
 
 // A regular file opened without following a reparse point.
 HANDLE OpenRegular(const std::wstring& path, DWORD access, int& code) {
-  HANDLE h = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE h = ::CreateFileW(Win32Path(path).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     code = LastDosCode();
@@ -71,7 +71,7 @@ class Writer : public TextWriter {
       Close();
     } else {
       ::CloseHandle(h_);
-      ::DeleteFileW(temporary_.c_str());
+      ::DeleteFileW(Win32Path(temporary_).c_str());
     }
   }
 
@@ -92,11 +92,11 @@ class Writer : public TextWriter {
     h_ = INVALID_HANDLE_VALUE;
     if (!temporary_.empty()) {
       if (failed_ == kOk &&
-          !::MoveFileExW(temporary_.c_str(), target_.c_str(),
+          !::MoveFileExW(Win32Path(temporary_).c_str(), Win32Path(target_).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         failed_ = LastDosCode();
       }
-      if (failed_ != kOk) ::DeleteFileW(temporary_.c_str());
+      if (failed_ != kOk) ::DeleteFileW(Win32Path(temporary_).c_str());
     }
     return failed_;
   }
@@ -128,7 +128,6 @@ int WindowsDos::OpenTextRead(const std::string& path, std::unique_ptr<TextReader
 }
 
 int WindowsDos::OpenTextAppend(const std::string& path, std::unique_ptr<TextWriter>& writer) {
-  MakeHomeFor(path);
   Resolved r;
   int code = Resolve(path, true, r);
   if (code != kOk) return code;
@@ -143,7 +142,6 @@ int WindowsDos::OpenTextAppend(const std::string& path, std::unique_ptr<TextWrit
 }
 
 int WindowsDos::OpenTextReplace(const std::string& path, std::unique_ptr<TextWriter>& writer) {
-  MakeHomeFor(path);
   Resolved r;
   int code = ResolveWritableLeaf(path, r);
   if (code != kOk) return code;
@@ -152,7 +150,7 @@ int WindowsDos::OpenTextReplace(const std::string& path, std::unique_ptr<TextWri
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = r.host + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                 std::to_wstring(attempt) + L".tmp";
-    h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    h = ::CreateFileW(Win32Path(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_ARCHIVE, nullptr);
     if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return LastDosCode();
   }

@@ -85,38 +85,6 @@ TEST(DescribeEntry, GivesEachKindOfHostEntryItsAttributesAndSize) {
   }
 }
 
-// A status made again from an identity is the one it was taken from, in
-// what the identity keeps: times before 1970 round their seconds down.
-TEST(StatusOf, UndoesIdentityOf) {
-  struct Case {
-    mode_t mode;
-    off_t size;
-    time_t seconds;
-    long nanos;
-  } cases[] = {{S_IFDIR | 0755, 4096, 1700000000, 123456789},
-               {S_IFREG | 0644, 12, 0, 0},
-               {S_IFREG | 0444, 1, -1, 999999999},
-               {S_IFLNK | 0777, 7, -86401, 1}};
-  for (const Case& c : cases) {
-    struct stat st = {};
-    st.st_dev = makedev(8, 1);
-    st.st_ino = 4242;
-    st.st_mode = c.mode;
-    st.st_size = c.size;
-    st.st_mtim.tv_sec = c.seconds;
-    st.st_mtim.tv_nsec = c.nanos;
-    const dos::EntryIdentity id = dos::IdentityOf(st);
-    const struct stat again = dos::StatusOf(id);
-    SCOPED_TRACE(c.seconds);
-    EXPECT_EQ(again.st_dev, st.st_dev);
-    EXPECT_EQ(again.st_ino, st.st_ino);
-    EXPECT_EQ(again.st_mode & S_IFMT, c.mode & S_IFMT);
-    EXPECT_EQ(again.st_mtim.tv_sec, c.seconds);
-    EXPECT_EQ(again.st_mtim.tv_nsec, c.nanos);
-    EXPECT_EQ(dos::IdentityOf(again), id);
-  }
-}
-
 TEST(PseudoFsDevices, TakesTheKernelFileSystemsOfMountinfo) {
   const std::string mountInfo =
       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"

@@ -33,10 +33,55 @@ TEST(ParseDriveMap, ReadsLettersDirectoriesAndTheReadOnlyMark) {
     EXPECT_EQ(drives[i].root, expected[i].root);
     EXPECT_EQ(drives[i].readOnly, expected[i].readOnly);
   }
-  ASSERT_TRUE(dos::ParseDriveMap(dos::kDefaultDriveMap, drives, error));
+}
+
+// With no map C: is the start directory, whole: a ";" or a trailing ",ro"
+// in its name is no part of a map.
+TEST(DefaultDriveMap, IsTheStartDirectoryAsDriveC) {
+  std::vector<DriveMapping> drives;
+  std::string error;
+  ASSERT_TRUE(dos::DefaultDriveMap("/home/u/a;D=/etc,ro", drives, error)) << error;
   ASSERT_EQ(drives.size(), 1u);
   EXPECT_EQ(drives[0].letter, 'C');
-  EXPECT_EQ(drives[0].root, "/");
+  EXPECT_EQ(drives[0].root, "/home/u/a;D=/etc,ro");
+  EXPECT_FALSE(drives[0].readOnly);
+  EXPECT_FALSE(dos::DefaultDriveMap("", drives, error));
+  EXPECT_EQ(error.rfind("VELMOR_DRIVES: ", 0), 0u) << error;
+}
+
+// A drive whose directory is missing or is a file would give empty totals
+// and no word; only A: and B:, removable media, may be not ready.
+TEST(CheckDriveRoots, RefusesAMissingDirectoryOrAFileExceptOnAAndB) {
+  host_test::HostTree tree;
+  tree.MakeDir("there");
+  tree.WriteFile("file");
+  const struct {
+    const char* map;  // "%" stands for the tree
+    const char* mentions;  // empty: accepted
+  } cases[] = {
+      {"C=%/there", ""},
+      {"C=%/there;D=%/gone", "drive D: \"%/gone\" does not exist"},
+      {"D=%/file", "drive D: \"%/file\" is not a directory"},
+      {"E=%/file/below", "does not exist"},
+      {"A=%/gone;B=%/file,ro;C=%/there", ""},
+  };
+  for (const auto& c : cases) {
+    auto fill = [&](std::string text) {
+      for (size_t at; (at = text.find('%')) != std::string::npos;)
+        text.replace(at, 1, tree.Root());
+      return text;
+    };
+    SCOPED_TRACE(c.map);
+    std::vector<DriveMapping> drives;
+    std::string error;
+    ASSERT_TRUE(dos::ParseDriveMap(fill(c.map), drives, error)) << error;
+    const bool accepted = dos::CheckDriveRoots(drives, error);
+    EXPECT_EQ(accepted, *c.mentions == '\0') << error;
+    if (accepted) continue;
+    EXPECT_EQ(error.rfind("VELMOR_DRIVES: ", 0), 0u) << error;
+    EXPECT_NE(error.find(fill(c.mentions)), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
 }
 
 TEST(ParseDriveMap, RefusesMalformedMapsWithOneLineNamingTheFault) {

@@ -1,5 +1,7 @@
-// Real git repositories for the tests of the index reader: a HostTree in
-// which the installed git makes repositories, worktrees and submodules.
+// Real git repositories for the tests of the index reader and of what the
+// layer keeps: a HostTree in which the installed git makes repositories,
+// worktrees and submodules, and RunGit for git in any directory (the
+// end-to-end tests make their repositories in their own trees).
 // Every git runs with an environment of its own (a home inside the tree,
 // no system or user configuration), so nothing of the machine's own git
 // set-up reaches the tests and nothing outside the tree is written.
@@ -19,6 +21,52 @@
 #include "platform/host_tree.h"
 
 namespace git_test {
+
+// Runs the command argv (git and its arguments) in dir with an environment
+// of its own: HOME is home (inside the test's tree), no system or user
+// configuration, a fixed author. Its standard output goes to out, its
+// standard error to home/stderr; the wait status, or -1.
+inline int RunGit(const std::string& dir, const std::vector<std::string>& argv,
+                  const std::string& home, std::string& out) {
+  const char* path = std::getenv("PATH");
+  std::vector<std::string> env = {
+      "HOME=" + home,
+      "PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+      "GIT_CONFIG_NOSYSTEM=1",
+      "GIT_CONFIG_GLOBAL=" + home + "/gitconfig",
+      "GIT_AUTHOR_NAME=Test", "GIT_AUTHOR_EMAIL=test@example.org",
+      "GIT_COMMITTER_NAME=Test", "GIT_COMMITTER_EMAIL=test@example.org",
+      "GIT_TERMINAL_PROMPT=0", "LC_ALL=C",
+  };
+  const std::string errors = home + "/stderr";
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(pipeFds[1], 1);
+    if (errorFd >= 0) ::dup2(errorFd, 2);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    std::vector<char*> args, envp;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& var : env) envp.push_back(const_cast<char*>(var.c_str()));
+    envp.push_back(nullptr);
+    ::execvpe(argv[0].c_str(), args.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = -1;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
 
 class GitRepos {
  public:
@@ -96,46 +144,7 @@ class GitRepos {
 
   int Run(const std::string& dir, const std::vector<std::string>& argv,
           std::string& out) const {
-    const std::string home = tree_.Path("home");
-    const char* path = std::getenv("PATH");
-    std::vector<std::string> env = {
-        "HOME=" + home,
-        "PATH=" + std::string(path ? path : "/usr/bin:/bin"),
-        "GIT_CONFIG_NOSYSTEM=1",
-        "GIT_CONFIG_GLOBAL=" + home + "/gitconfig",
-        "GIT_AUTHOR_NAME=Test", "GIT_AUTHOR_EMAIL=test@example.org",
-        "GIT_COMMITTER_NAME=Test", "GIT_COMMITTER_EMAIL=test@example.org",
-        "GIT_TERMINAL_PROMPT=0", "LC_ALL=C",
-    };
-    // Standard error goes to a file of the tree, for the failure messages.
-    const std::string errors = home + "/stderr";
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(pipeFds[1], 1);
-      if (errorFd >= 0) ::dup2(errorFd, 2);
-      ::close(pipeFds[0]);
-      ::close(pipeFds[1]);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      std::vector<char*> args, envp;
-      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-      args.push_back(nullptr);
-      for (const std::string& var : env) envp.push_back(const_cast<char*>(var.c_str()));
-      envp.push_back(nullptr);
-      ::execvpe("git", args.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = -1;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return status;
+    return RunGit(dir, argv, tree_.Path("home"), out);
   }
 
   host_test::HostTree tree_;

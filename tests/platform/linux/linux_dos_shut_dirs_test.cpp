@@ -38,6 +38,7 @@ class ShutDirsTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(dos::ParseDriveMap("C=" + tree.Path("c") + options, o.drives, error))
         << error;
+    o.home = tree.Path("home");
     ASSERT_TRUE(dos::LinuxDos::Create(o, layer, error)) << error;
   }
 
@@ -101,8 +102,10 @@ TEST_F(ShutDirsTest, VersionControlDirectoriesAreShownButNothingInThemIsTouched)
   EXPECT_TRUE(tree.Exists("c/repo/.git/refs/tags"));
   EXPECT_FALSE(tree.Exists("c/repo/.git/NEW"));
   EXPECT_EQ(tree.Read("c/repo/_darcs/old.bak"), "keep");
-  // The repository's own files are cleaned like any other.
-  EXPECT_EQ(layer->DeleteFileWiped("C:\\REPO\\A.BAK"), dos::kOk);
+  // A work tree whose git directory has no index yet (nothing added):
+  // every file of it counts as tracked.
+  EXPECT_EQ(layer->DeleteFileWiped("C:\\REPO\\A.BAK"), dos::kAccessDenied);
+  EXPECT_EQ(tree.Read("c/repo/a.bak"), "x");
 }
 
 // A drive with ",xdev" stays on its root's file system, as find -xdev.

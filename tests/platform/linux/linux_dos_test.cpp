@@ -19,7 +19,9 @@
 #include <functional>
 
 #include "platform/break_flag.h"
+#include "platform/host_path_cases.h"
 #include "platform/host_tree.h"
+#include "platform/linux/child_process.h"
 #include "support/memory_console.h"
 
 namespace {
@@ -54,8 +56,10 @@ class LinuxDosTest : public ::testing::Test {
     options.codePage = cp;
     options.threads = threads;
     options.showHostNames = showHostNames;
+    options.hooks = hooks;
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
+    options.home = home.empty() ? tree.Path("home") : home;
     if (!dos::LinuxDos::Create(options, layer, error)) return false;
     layer->UseConsole(&console);
     return true;
@@ -104,7 +108,9 @@ class LinuxDosTest : public ::testing::Test {
   std::unique_ptr<dos::LinuxDos> layer;
   std::string error;
   unsigned threads = 1;  // of the next Start
+  std::string home;      // of the next Start; empty: the tree's "home"
   bool showHostNames = true;  // of the next Start
+  dos::LayerHooks hooks;      // of the next Start
 
  private:
   std::string savedCwd_;
@@ -228,7 +234,9 @@ TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
   tree.WriteFile("c/sub/x", "data");
   tree.WriteFile("c/velmor.cfg", "line");
   tree.Symlink(tree.Path("c/sub"), "c/linkdir");
+  tree.MakeDir("missing");  // there at start, gone since
   ASSERT_TRUE(Start("C=" + tree.Path("c") + ";D=" + tree.Path("missing"))) << error;
+  ASSERT_EQ(::rmdir(tree.Path("missing").c_str()), 0);
 
   uint8_t attr = 0;
   EXPECT_EQ(layer->GetAttributes("C:\\SUB\\X", attr), dos::kOk);
@@ -279,37 +287,18 @@ TEST_F(LinuxDosTest, ResolvesPathsComponentByComponentWithoutFollowingLinks) {
 // through a pipe; otherwise it runs here. The tree must be open to that user.
 std::string AsUnprivilegedUser(const std::function<std::string()>& body) {
   if (::geteuid() != 0) return body();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
+  return host_test::InChildProcess([&body]() -> std::string {
     const gid_t nobody = 65534;
-    std::string text = "cannot drop privileges";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 &&
-        ::setuid(nobody) == 0) {
-      text = body();
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+      return "cannot drop privileges";
     }
-    const ssize_t written = ::write(pipeFds[1], text.data(), text.size());
-    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    text += " (the unprivileged child failed)";
-  }
-  return text;
+    return body();
+  });
 }
 
 TEST_F(LinuxDosTest, AnUnreadableDirectoryIsAccessDenied) {
   tree.MakeDir("c/locked", 0);
+  tree.MakeDir("home", 0777);
   ::chmod(tree.Root().c_str(), 0755);
   const std::string seen = AsUnprivilegedUser([&] {
     if (!Start("C=" + tree.Path("c"))) return "cannot start: " + error;
@@ -366,6 +355,7 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
   tree.WriteFile("c/ro.txt", "x", 0444);
   tree.WriteFile("c/rw.txt", "x", 0664);
   tree.WriteFile("c/.dot", "x");
+  tree.WriteFile("c/noread.txt", "x", 0);
   tree.Symlink(tree.Path("outside.txt"), "c/lnk");
   StartC();
 
@@ -379,6 +369,9 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
   EXPECT_EQ(tree.Mode("c/rw.txt") & 0777, 0464u);
   EXPECT_EQ(layer->GetAttributes("C:\\RW.TXT", attr), dos::kOk);
   EXPECT_EQ(attr, dos::kArchive | dos::kReadOnly);
+  // A file its owner may not read is changed all the same.
+  EXPECT_EQ(layer->SetAttributes("C:\\NOREAD.TXT", dos::kArchive), dos::kOk);
+  EXPECT_EQ(tree.Mode("c/noread.txt") & 0777, 0200u);
 
   // The hidden mark of a dot name stays; a link's target is not touched.
   EXPECT_EQ(layer->SetAttributes("C:\\DOT~VP8", dos::kArchive), dos::kOk);
@@ -389,6 +382,30 @@ TEST_F(LinuxDosTest, SetAttributesMovesOnlyTheOwnerWriteBit) {
 
   EXPECT_EQ(layer->SetAttributes("C:\\", dos::kArchive), dos::kAccessDenied);
   EXPECT_EQ(layer->SetAttributes("C:\\NOPE", dos::kArchive), dos::kFileNotFound);
+}
+
+// The attack on /A: a read-only file of one link is swapped for a hard link
+// to a read-only file outside the drive, between Set File Attributes' look
+// at it and its change (the hook), or before the call. The change reaches
+// the file that was looked at or none, never the one the name leads to now.
+TEST_F(LinuxDosTest, SetAttributesChangesTheFileItCheckedNotANameSwappedSince) {
+  tree.WriteFile("outside.txt", "precious", 0444);
+  tree.WriteFile("c/ro.bak", "x", 0444);
+  tree.WriteFile("c/ro2.bak", "x", 0444);
+  const auto swap = [this](const std::string& hostPath) {
+    ASSERT_EQ(::unlink(hostPath.c_str()), 0);
+    ASSERT_EQ(::link(tree.Path("outside.txt").c_str(), hostPath.c_str()), 0);
+  };
+  hooks.beforeModeChange = swap;
+  StartC();
+  EXPECT_EQ(List("C:\\*.BAK"), (Lines{"RO.BAK 21 1", "RO2.BAK 21 1"}));
+  layer->SetAttributes("C:\\RO.BAK", dos::kArchive);
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+  // Swapped after its listing: no longer the file shown, refused.
+  swap(tree.Path("c/ro2.bak"));
+  EXPECT_EQ(layer->SetAttributes("C:\\RO2.BAK", dos::kArchive), dos::kAccessDenied);
+  EXPECT_EQ(tree.Mode("outside.txt") & 0777, 0444u);
+  EXPECT_EQ(tree.Read("outside.txt"), "precious");
 }
 
 // ---- Create File ----
@@ -591,10 +608,9 @@ TEST_F(LinuxDosTest, AKeptDirectoryStillInPlaceIsTrusted) {
 }
 
 
-// A subdirectory opened by its name in its parent's listing takes the
-// status that listing gave it only when the directory's own "." confirms
-// it: one put in the listed one's place in between is the directory
-// listed and changed, under its own identity.
+// A subdirectory opened by its name in its parent's listing is looked at
+// through its own handle: one put in the listed one's place in between is
+// the directory listed and changed, under its own identity.
 TEST_F(LinuxDosTest, ASubdirectoryIsListedAsTheDirectoryItsHandleOpened) {
   const struct {
     const char* name;
@@ -1101,7 +1117,8 @@ TEST_F(LinuxDosTest, GivesPathInDosFormWithOnlyDirectoriesItCanName) {
   ScopedEnv env("PATH", path.c_str());
   ScopedEnv other("VELMOR_TEST_VALUE", "a:b;c");
   StartC();
-  EXPECT_EQ(layer->GetEnv("PATH"), "C:\\BIN;C:\\BIN;C:\\");
+  // The home, on a drive of its own, comes last.
+  EXPECT_EQ(layer->GetEnv("PATH"), "C:\\BIN;C:\\BIN;C:\\;Z:\\");
   EXPECT_EQ(layer->GetEnv("VELMOR_TEST_VALUE"), "a:b;c");
   EXPECT_EQ(layer->GetEnv("VELMOR_TEST_UNSET"), "");
 }
@@ -1111,31 +1128,15 @@ TEST_F(LinuxDosTest, GivesPathInDosFormWithOnlyDirectoriesItCanName) {
 // name of the directory that upper-cases alike.
 TEST_F(LinuxDosTest, GivesTheHostPathWhereTheDosPathHidesIt) {
   for (const char* dir : {"c/docs", "c/Old Logs", "c/twin"}) tree.MakeDir(dir);
-  tree.WriteFile("c/docs/plain.bak", "p");
-  tree.WriteFile("c/docs/my notes.bak~", "m");
-  tree.WriteFile("c/Old Logs/app.tmp", "a");
-  tree.WriteFile("c/caf\xC3\xA9.txt", "c");
-  tree.WriteFile("c/\xE6\x97\xA5\xE6\x9C\xAC.txt", "j");
+  for (const std::string& file : host_path_cases::kFiles) tree.WriteFile("c/" + file, "x");
   tree.WriteFile("c/twin/Foo.bak", "F");
   tree.WriteFile("c/twin/foo.bak", "f");
   tree.WriteFile("c/twin/bar.bak", "b");
   StartC();
-  const struct {
-    const char* dos;
-    const char* shown;
-  } cases[] = {
-      {"C:\\DOCS\\PLAIN.BAK", ""},
-      {"C:\\DOCS", ""},
-      {"C:\\DOCS\\MYNO~JS4.BA_", "docs/my notes.bak~"},
-      {"C:\\OLDL~77L\\APP.TMP", "Old Logs/app.tmp"},
-      {"C:\\OLDL~77L\\", "Old Logs"},
-      {"C:\\CAF\x90.TXT", "caf\x82.txt"},  // e-acute in code page 437
-      {"C:\\__~4I9.TXT", "??.txt"},          // not in the page
-      {"C:\\TWIN\\FOO.BAK", "twin/Foo.bak"},
-      {"C:\\TWIN\\FOO~EQF.BAK", "twin/foo.bak"},
-      {"C:\\TWIN\\BAR.BAK", ""},
-      {"C:\\DOCS\\GONE.BAK", ""},
-  };
+  std::vector<host_path_cases::Case> cases = host_path_cases::Cases('/');
+  cases.push_back({"C:\\TWIN\\FOO.BAK", "twin/Foo.bak"});
+  cases.push_back({"C:\\TWIN\\FOO~EQF.BAK", "twin/foo.bak"});
+  cases.push_back({"C:\\TWIN\\BAR.BAK", ""});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dos);
     EXPECT_EQ(layer->HostPathToShow(c.dos), c.shown);
@@ -1155,25 +1156,112 @@ TEST_F(LinuxDosTest, CommandTailJoinsTheArgumentsInTheCodePage) {
   EXPECT_EQ(layer->CommandTail(), "/S a b \xD0\xBE\xD1\x82.bak");
 }
 
-TEST_F(LinuxDosTest, TheExecutableLiesBesideTheProgramOrInTheStartupDirectory) {
+// The executable lies in the home: on a drive that holds it, its DOS path;
+// else the root of a drive of its own that the drive map does not list,
+// whose files are made and found on PATH like any other. The image read
+// is still the running program's file.
+TEST_F(LinuxDosTest, TheExecutableLiesInTheHomeOnItsDriveOrOnOneOfItsOwn) {
   tree.MakeDir("c/prog");
   tree.MakeDir("c/sub");
-  tree.MakeDir("outside");
   tree.WriteFile("c/prog/velmor", std::string("image\0bytes", 11));
-  tree.WriteFile("outside/velmor", "x");
   const std::string map = "C=" + tree.Path("c");
-  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("c/prog/velmor")));
+  home = tree.Path("c/prog");
+  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("c/prog/velmor")))
+      << error;
   EXPECT_EQ(layer->ExecutablePath(), "C:\\PROG\\VELMOR.EXE");
   std::string image;
   EXPECT_EQ(layer->ReadExecutableImage(image), dos::kOk);
   EXPECT_EQ(image, std::string("image\0bytes", 11));
 
+  const struct {
+    std::string map;
+    const char* exe;
+  } cases[] = {
+      {map, "Z:\\VELMOR.EXE"},
+      {map + ";Z=" + tree.Path("c/prog") + ";Y=" + tree.Path("c/prog"), "X:\\VELMOR.EXE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    layer.reset();
+    home = tree.Path("outside/velmor");
+    ASSERT_TRUE(Start(c.map, "c/sub")) << error;
+    EXPECT_EQ(layer->ExecutablePath(), c.exe);
+    const char letter = c.exe[0];
+    EXPECT_EQ(layer->DriveMap(letter), dos::kInvalidDrive);
+    EXPECT_EQ(layer->CreateFile(std::string(1, letter) + ":\\VELMOR.REP"), dos::kOk);
+    EXPECT_TRUE(tree.Exists("outside/velmor/VELMOR.REP"));
+    const std::string path = layer->GetEnv("PATH");
+    EXPECT_EQ(path.substr(path.size() - 3), std::string(1, letter) + ":\\") << path;
+    EXPECT_EQ(layer->GetCurrentDirectory(0), "C:\\SUB");
+  }
+  // A home below a path too long for DOS is a drive of its own as well.
+  std::string deep = "c";
+  for (int i = 0; i < 8; ++i) deep += "/abcdefgh";
   layer.reset();
-  ASSERT_TRUE(Start(map, "c/sub", CodePage::k437, {}, tree.Path("outside/velmor")));
-  EXPECT_EQ(layer->ExecutablePath(), "C:\\SUB\\VELMOR.EXE");
-  layer.reset();
-  ASSERT_TRUE(Start(map, "c", CodePage::k437, {}, tree.Path("outside/velmor")));
-  EXPECT_EQ(layer->ExecutablePath(), "C:\\VELMOR.EXE");
+  home = tree.Path(deep);
+  ASSERT_TRUE(Start(map)) << error;
+  EXPECT_EQ(layer->ExecutablePath(), "Z:\\VELMOR.EXE");
+}
+
+// A missing home is made at start, private to the user, with its missing
+// parents as mkdir -p makes them; never on a read-only drive; a home that
+// is a file, or for which no letter is left, stops the start.
+TEST_F(LinuxDosTest, TheHomeIsMadeAtStartOrTheStartStopsWithOneLine) {
+  ::umask(022);
+  home = tree.Path("user/.config/velmor");
+  StartC();
+  EXPECT_EQ(tree.Mode("user/.config/velmor") & 07777, 0700u);
+  EXPECT_EQ(tree.Mode("user/.config") & 07777, 0755u);
+  EXPECT_EQ(tree.Mode("user") & 07777, 0755u);
+
+  tree.WriteFile("c/file");
+  std::string all;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter != 'C') all += std::string(";") + letter + "=" + tree.Path("c");
+  }
+  const struct {
+    std::string map;
+    std::string home;
+    const char* mentions;
+  } cases[] = {
+      {"C=" + tree.Path("c") + ",ro", tree.Path("c/new/home"), "read-only drive C:"},
+      {"C=" + tree.Path("c"), tree.Path("c/file"), "is not a directory"},
+      {"C=" + tree.Path("c"), tree.Path("c/file/below"), "cannot be reached"},
+      {"C=" + tree.Path("c") + all, tree.Path("outside"), "all 26 drive letters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home);
+    layer.reset();
+    home = c.home;
+    EXPECT_FALSE(Start(c.map));
+    EXPECT_EQ(error.rfind("VELMOR_HOME: the home ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  EXPECT_FALSE(tree.Exists("c/new"));
+}
+
+// One run at a time per home: a second layer on the same home is refused
+// with the process that holds it; the directory of a VELMOR.CFG outside
+// the home is claimed the same way, the home's own is this run's already.
+TEST_F(LinuxDosTest, OneRunAtATimePerHomeAndPerConfigurationDirectory) {
+  tree.MakeDir("c/proj");
+  StartC();
+  std::unique_ptr<dos::LinuxDos> first = std::move(layer);
+  EXPECT_FALSE(Start("C=" + tree.Path("c")));
+  EXPECT_EQ(error, "VELMOR_HOME: the home " + tree.Path("home") + " is in use by process " +
+                       std::to_string(::getpid()) + " (velmor_tests): one run at a time");
+  EXPECT_EQ(first->ClaimForRun("Z:\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(first->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(first->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(first->ClaimForRun("C:\\GONE\\VELMOR.CFG"), dos::kOk);  // nothing there
+
+  home = tree.Path("home2");
+  ASSERT_TRUE(Start("C=" + tree.Path("c"))) << error;
+  EXPECT_EQ(layer->ClaimForRun("C:\\VELMOR.CFG"), dos::kOk);
+  EXPECT_EQ(layer->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kSharingViolation);
+  first.reset();  // the first run has ended
+  EXPECT_EQ(layer->ClaimForRun("C:\\PROJ\\VELMOR.CFG"), dos::kOk);
 }
 
 TEST_F(LinuxDosTest, ExecPassesHostPathsAsArgumentsWithoutAShell) {

@@ -100,6 +100,7 @@ class TrashDosTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(dos::ParseDriveMap("C=" + tree.Path("c"), options.drives, error));
     options.threads = threads;
+    options.home = tree.Path("home");
     options.useTrash = true;
     options.homeTrash = homeTrash.empty() ? Trash() : homeTrash;
     options.journalFile = tree.Path("log.jsonl");

@@ -1,0 +1,247 @@
+// What a clean-up never touches: the scope of each open directory, the
+// directories that cannot be listed, and the entries that are kept.
+#include "platform/linux/protection.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/linux/host_files.h"
+#include "platform/linux/open_dir.h"
+
+namespace dos {
+namespace {
+
+std::string Canonical(const std::string& path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// path relative to dir ("" for dir itself); false when it lies outside.
+bool RelativeTo(std::string_view dir, std::string_view path, std::string& rel) {
+  if (dir == "/") dir = "";
+  if (path.substr(0, dir.size()) != dir) return false;
+  if (path.size() == dir.size()) {
+    rel.clear();
+    return true;
+  }
+  if (path[dir.size()] != '/') return false;
+  rel.assign(path.substr(dir.size() + 1));
+  return true;
+}
+
+std::string ParentOf(const std::string& dir) {
+  const size_t slash = dir.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : dir.substr(0, slash);
+}
+
+bool HasVersionControlPart(std::string_view path) {
+  for (size_t pos = 0; pos < path.size();) {
+    const size_t end = std::min(path.find('/', pos), path.size());
+    if (IsVersionControlDir(path.substr(pos, end - pos))) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+FileKind KindOfEntry(const ViewEntry& entry) {
+  switch (entry.kind) {
+    case EntryKind::kDirectory: return FileKind::kDirectory;
+    case EntryKind::kFile: return FileKind::kFile;
+    case EntryKind::kLink: return FileKind::kLink;
+    default: return FileKind::kOther;
+  }
+}
+
+// A git directory by its entries: HEAD first, as nearly no other
+// directory has one.
+bool HoldsGitDir(const DirView& view) {
+  GitDirSigns signs;
+  for (const std::string_view name : {"HEAD", "objects", "refs"}) {
+    const size_t at = view.FindHost(name);
+    if (at == DirView::kNone) return false;
+    signs.Note(name, KindOfEntry(view.At(at)));
+  }
+  return signs.IsGitDir();
+}
+
+void InsertSorted(std::vector<DirId>& ids, const DirId& id) {
+  const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+  if (at == ids.end() || *at != id) ids.insert(at, id);
+}
+
+}  // namespace
+
+// What lies above one drive's root, looked at once.
+struct Protection::RootState {
+  std::string root;      // the drive's root, its links resolved
+  bool shut = false;     // the root lies in version-control metadata
+  AboveRoot above;       // the work tree that holds the root
+  bool installedKnown = false;  // the two below are set
+  bool inInstalled = false;
+  PathScope installed;
+};
+
+Protection::Protection(std::string hostRoot, const DriveTable& drives,
+                       const KeyEpoch* keyReads, ReadAhead* readAhead)
+    : hostRoot_(Canonical(hostRoot)),
+      drives_(drives),
+      readAhead_(readAhead),
+      files_(std::make_unique<HostFiles>()),
+      git_(*files_, false, keyReads),
+      systemDirs_(SystemDirIds(hostRoot_)) {}
+
+Protection::~Protection() = default;
+
+// ---- dpkg's records ----
+
+void Protection::ReadInstalledOnce() {
+  if (installedRead_) return;
+  installedRead_ = true;
+  std::vector<std::string> below;
+  std::string rel;
+  for (const Drive& drive : drives_.All()) {
+    if (RelativeTo(hostRoot_, Canonical(drive.root), rel)) below.push_back(rel);
+  }
+  if (below.empty() || !InstalledMayLieUnder(below)) return;
+  installed_ = LoadInstalledPaths(*files_, hostRoot_);
+  if (installed_->state == InstalledPaths::kNoDatabase) installed_.reset();
+}
+
+// The records are a thousand files or so on a desktop system, read on
+// every run: the readers' threads read them side by side.
+bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directories) {
+  RecordSearch search;
+  if (!PrepareRecordSearch(*files_, hostRoot_, directories, search)) return true;
+  std::atomic<bool> found{false};
+  const auto look = [&](size_t record) {
+    if (!found.load(std::memory_order_relaxed) &&
+        RecordMayHold(*files_, hostRoot_, search, record)) {
+      found.store(true, std::memory_order_relaxed);
+    }
+  };
+  if (readAhead_) {
+    readAhead_->Share(search.records.size(), look);
+  } else {
+    for (size_t i = 0; i < search.records.size() && !found; ++i) look(i);
+  }
+  return found.load();
+}
+
+bool Protection::InstalledHere(const ProtectionScope& scope, std::string_view name) const {
+  return scope.inInstalled && installed_ && installed_->paths.Contains(scope.installed, name);
+}
+
+// ---- Scopes ----
+
+Protection::RootState* Protection::StateOf(const Drive& drive) {
+  std::unique_ptr<RootState>& known = roots_[static_cast<size_t>(drive.letter - 'A') % 26];
+  if (known) return known.get();
+  const std::string root = Canonical(drive.root);
+  struct stat rootStat;
+  // A root not there yet (a drive not ready) is looked at again next time.
+  if (::stat(root.c_str(), &rootStat) != 0) return nullptr;
+  auto state = std::make_unique<RootState>();
+  state->root = root;
+  // Upwards to the root's file system boundary.
+  std::vector<DirAbove> above;
+  for (std::string dir = root; dir != "/";) {
+    dir = ParentOf(dir);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || st.st_dev != rootStat.st_dev) break;
+    above.push_back({dir, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  }
+  state->above = git_.LookAbove(root, above);
+  state->shut = HasVersionControlPart(root) || state->above.shut;
+  known = std::move(state);
+  return known.get();
+}
+
+void Protection::AtRoot(const Drive& drive, OpenDir& root) {
+  RootState* state = StateOf(drive);
+  ProtectionScope& scope = root.protection;
+  scope = ProtectionScope();
+  scope.root = true;
+  if (!state) return;
+  if (started_ && !state->installedKnown) {
+    state->installedKnown = true;
+    ReadInstalledOnce();
+    std::string rel;
+    if (installed_ && RelativeTo(hostRoot_, state->root, rel)) {
+      state->inInstalled = true;
+      state->installed = installed_->paths.ScopeOf(rel);
+    }
+  }
+  scope.git = GitProtection::AtRoot(state->above);
+  scope.inInstalled = state->inInstalled;
+  scope.installed = state->installed;
+}
+
+void Protection::Below(const OpenDir& parent, std::string_view name, OpenDir& child) {
+  const ProtectionScope& above = parent.protection;
+  ProtectionScope& scope = child.protection;
+  scope.git = GitProtection::Below(above.git, name);
+  scope.inInstalled = above.inInstalled && installed_;
+  if (scope.inInstalled) scope.installed = installed_->paths.Enter(above.installed, name);
+}
+
+int Protection::Look(DirRef& ref) {
+  OpenDir& dir = *ref.dir;
+  const RootState* state = StateOf(*ref.drive);
+  if (state && state->shut) return kAccessDenied;
+  const DirId id{dir.dev, dir.ino};
+  if (!dir.protection.root &&
+      std::binary_search(systemDirs_.begin(), systemDirs_.end(), id)) {
+    return kAccessDenied;
+  }
+  const DirView& view = *ref.view;
+  if (HoldsGitDir(view)) {
+    InsertSorted(gitDirs_, id);
+    return kAccessDenied;
+  }
+  git_.Look(dir.protection.git, view.FindHost(".git") != DirView::kNone, dir.hostPath,
+            dir.dev, dir.ino);
+  return kOk;
+}
+
+// ---- Entries ----
+
+uint8_t Protection::Marks(OpenDir& dir, const ViewEntry& entry) {
+  if (entry.kind == EntryKind::kDirectory) {
+    const DirId id{entry.shown.dev, entry.shown.ino};
+    return !gitDirs_.empty() && std::binary_search(gitDirs_.begin(), gitDirs_.end(), id)
+               ? kHidden
+               : 0;
+  }
+  ProtectionScope& scope = dir.protection;
+  // An index changed while the program waited for a key counts for the
+  // entries a listing hands out after it too.
+  const bool kept = entry.hostName == ".git" || git_.Tracks(scope.git, entry.hostName) ||
+                    InstalledHere(scope, entry.hostName);
+  return kept ? kReadOnly : 0;
+}
+
+void Protection::WillMark(const OpenDir& dir, std::string_view name) const {
+  const ProtectionScope& scope = dir.protection;
+  GitProtection::WillAsk(scope.git, name);
+  if (scope.inInstalled && installed_) installed_->paths.Prefetch(scope.installed, name);
+}
+
+bool Protection::KeepsFile(DirRef& ref, size_t index) {
+  git_.LookAgain(ref.dir->protection.git);
+  return (Marks(*ref.dir, ref.view->At(index)) & kReadOnly) != 0;
+}
+
+bool Protection::KeepsDir(DirRef& ref, size_t index) {
+  ProtectionScope& scope = ref.dir->protection;
+  git_.LookAgain(scope.git);
+  const std::string& name = ref.view->At(index).hostName;
+  return git_.Tracks(scope.git, name) || InstalledHere(scope, name);
+}
+
+}  // namespace dos

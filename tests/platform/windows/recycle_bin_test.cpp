@@ -26,6 +26,7 @@ TEST(RecycleBin, AnEntryGoesToTheRecycleBinOrStaysAndNeverGoesForGood) {
   dos::WindowsDos::Options options;
   std::string error;
   ASSERT_TRUE(dos::ParseWindowsDriveMap("C=" + tree.Path("c"), options.drives, error)) << error;
+  options.home = tree.Wide("home");
   options.useTrash = true;
   options.journalFile = tree.Wide("log.jsonl");
   std::unique_ptr<dos::WindowsDos> layer;

@@ -399,16 +399,22 @@ bool Session::Sleeping() const {
       stat[close + 2] != 'S') {
     return false;
   }
-  std::error_code error;
-  const std::string exe =
-      std::filesystem::read_symlink(proc + "/exe", error).filename().string();
-  if (exe == "sh" || exe == "dash" || exe == "bash") return true;
+  if (ThroughScript()) return true;
   // "<number> <arg1> ... <arg6> <sp> <pc>": ppoll(fds, 1, NULL, ...).
   std::ifstream calls(proc + "/syscall");
   long number = -1;
   std::string fds, count, limit;
   calls >> number >> fds >> count >> limit;
   return calls && number == SYS_ppoll && count == "0x1" && limit == "0x0";
+}
+
+bool Session::ThroughScript() const {
+  std::error_code error;
+  const std::string exe =
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error)
+          .filename()
+          .string();
+  return exe == "sh" || exe == "dash" || exe == "bash";
 }
 
 int Session::PendingKeys() const {
@@ -432,7 +438,9 @@ bool Session::WaitForKeyRead(int timeoutMs) {
         result_.transcript.size() + result_.errors.size() == before &&
         !result_.transcript.empty() && PendingKeys() == 0 && Sleeping();
     quiet = calm ? quiet + 1 : 0;
-    if (quiet >= 3) return true;
+    // A program behind a script (Wine) shows no wait of its own: only a
+    // longer silence tells a key read from a pause of its start.
+    if (quiet >= (ThroughScript() ? 40 : 3)) return true;
   }
   return false;
 }

@@ -116,6 +116,9 @@ class Session {
   // both outputs are closed.
   bool Pump(int timeoutMs);
   bool Sleeping() const;
+  // The program runs behind a shell script (the Windows build under Wine),
+  // whose own state is all the harness sees.
+  bool ThroughScript() const;
   int PendingKeys() const;
 
   pid_t pid_ = -1;

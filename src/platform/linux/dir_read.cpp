@@ -65,6 +65,12 @@ uint64_t SortKey(std::string_view name) {
   return key;
 }
 
+// Makes room for at least size elements, at least doubling the room held.
+template <typename Container>
+void ReserveGrowing(Container& c, size_t size) {
+  if (size > c.capacity()) c.reserve(std::max(size, 2 * c.capacity()));
+}
+
 // Every entry of the directory with its attributes, in the order read:
 // the directory's records straight from getdents64, each entry looked at
 // with fstatat relative to the directory. vanished: a name read was gone
@@ -91,8 +97,11 @@ int ReadEntriesOnce(int dirFd, const struct stat& dirStat, bool rewind,
     for (ssize_t pos = 0; pos < got; ++records) {
       pos += reinterpret_cast<const struct dirent64*>(buffer + pos)->d_reclen;
     }
-    read.entries.reserve(read.entries.size() + records);  // no regrowth
-    read.names.reserve(read.names.size() + static_cast<size_t>(got));
+    // Room for the batch, grown geometrically: a huge directory is read in
+    // hundreds of batches, and growing by one batch each time would copy
+    // everything read so far at every batch.
+    ReserveGrowing(read.entries, read.entries.size() + records);
+    ReserveGrowing(read.names, read.names.size() + static_cast<size_t>(got));
     for (ssize_t pos = 0; pos < got;) {
       const auto* record = reinterpret_cast<const struct dirent64*>(buffer + pos);
       pos += record->d_reclen;

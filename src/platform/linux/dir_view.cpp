@@ -82,6 +82,7 @@ bool DirView::Matches(const struct stat& dirStat) const {
 }
 
 void DirView::Touch(const struct stat& dirStat) {
+  asRead_ = false;
   mtime_ = dirStat.st_mtim;
   time_ = DosTimePacker().Pack(dirStat.st_mtim.tv_sec);
 }
@@ -156,6 +157,7 @@ bool DirView::ListingOrder(std::vector<uint32_t>& order) const {
 }
 
 size_t DirView::Add(ViewEntry entry) {
+  asRead_ = false;
   entries_.push_back(std::move(entry));
   const uint32_t index = static_cast<uint32_t>(entries_.size() - 1);
   if (indexed_) {

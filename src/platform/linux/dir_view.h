@@ -38,6 +38,11 @@ class DirView {
   // host: what they show is no older than that. 0 unless it is set.
   uint64_t ReadEpoch() const { return readEpoch_; }
   void SetReadEpoch(uint64_t epoch) { readEpoch_ = epoch; }
+  // Whether its entries are still as its read gave them: no listing has
+  // handed them out and no other program has run since (a listing shows
+  // such a view as a new read would, without looking at each entry again).
+  bool AsRead() const { return asRead_; }
+  void NoLongerAsRead() { asRead_ = false; }
 
   size_t Size() const { return entries_.size(); }
   // Room for entries held (a vector a gone view held may be larger).
@@ -68,7 +73,10 @@ class DirView {
   // An entry made by the program (its DOS name is its host name); it is
   // appended, so that the indices held by searches stay valid.
   size_t Add(ViewEntry entry);
-  void Remove(size_t index) { entries_[index].removed = true; }
+  void Remove(size_t index) {
+    entries_[index].removed = true;
+    asRead_ = false;
+  }
 
  private:
   // The index by DOS name is made at its first use: most directories of a
@@ -80,6 +88,7 @@ class DirView {
   struct timespec mtime_;
   uint32_t time_;
   uint64_t readEpoch_ = 0;
+  bool asRead_ = true;
   std::vector<ViewEntry> entries_;
   size_t sortedCount_;          // entries_[0, sortedCount_) by host name
   mutable bool indexed_ = false;

@@ -45,7 +45,7 @@ LinuxDos::LinuxDos(const Options& options)
       changes_(codePage_, paths_, readAhead_.get(), hooks_),
       texts_(codePage_, paths_),
       home_(drives_, paths_),
-      process_(codePage_, options.args, options.programFile, paths_, home_,
+      process_(codePage_, options.args, options.programFile, paths_, views_, home_,
                readAhead_.get()) {}
 
 LinuxDos::~LinuxDos() = default;

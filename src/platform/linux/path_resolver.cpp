@@ -172,6 +172,11 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
 
 int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
                                 size_t& index, std::string& leaf, bool byListing) {
+  return Resolve(path, ref, index, leaf, byListing, false);
+}
+
+int PathResolver::Resolve(const std::string& path, DirRef& ref, size_t& index,
+                          std::string& leaf, bool byListing, bool lookOnly) {
   DosPath parsed;
   int code = Parse(path, parsed);
   if (code != kOk) return code;
@@ -187,7 +192,16 @@ int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
     if (code != kOk) return code;
   }
   views_.KeepRecent(ref.view);
+  if (!lookOnly) ref.view->NoLongerAsRead();
   index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
+  return kOk;
+}
+
+int PathResolver::LookUpEntry(const std::string& path, DirRef& ref, size_t& index) {
+  std::string leaf;
+  const int code = Resolve(path, ref, index, leaf, false, true);
+  if (code != kOk) return code;
+  if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
   return kOk;
 }
 
@@ -240,7 +254,7 @@ int PathResolver::DosPathOf(const std::string& hostDir, std::string& dosPath) {
 int PathResolver::HostPathOf(const std::string& dosPath, std::string& hostPath) {
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(dosPath, ref, index);
+  int code = LookUpEntry(dosPath, ref, index);
   if (code != kOk) return code;
   // The path goes to another program: it must lead, now, to what was listed.
   code = CheckLeadsToEntry(ref, index);

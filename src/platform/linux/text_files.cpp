@@ -247,7 +247,7 @@ int TextFiles::OpenTextRead(const std::string& path,
   reader.reset();
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = paths_.ResolveEntry(path, ref, index);
+  int code = paths_.LookUpEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone || ref.view->At(index).kind != EntryKind::kFile) {
     return kAccessDenied;

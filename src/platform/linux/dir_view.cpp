@@ -53,13 +53,24 @@ DirView::~DirView() {
   spare.push_back(std::move(entries_));
 }
 
-DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
+DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries,
+                 std::vector<char> names)
     : dev_(dirStat.st_dev),
       ino_(dirStat.st_ino),
       mtime_(dirStat.st_mtim),
       time_(DosTimePacker().Pack(dirStat.st_mtim.tv_sec)),
       entries_(std::move(entries)),
+      names_(std::move(names)),
       sortedCount_(entries_.size()) {}
+
+size_t DirView::Bytes() const {
+  size_t bytes = sizeof(DirView) + entries_.capacity() * sizeof(ViewEntry) +
+                 names_.capacity() + byDos_.capacity() * sizeof(uint32_t);
+  for (size_t i = sortedCount_; i < entries_.size(); ++i) {
+    bytes += HostName::RecordSize(entries_[i].hostName.size());
+  }
+  return bytes;
+}
 
 void DirView::MakeIndex() const {
   if (indexed_) return;
@@ -112,7 +123,7 @@ size_t DirView::FindHost(std::string_view hostName) const {
   auto found = std::lower_bound(
       entries_.begin(), sortedEnd, hostName,
       [](const ViewEntry& entry, std::string_view name) {
-        return entry.hostName < name;
+        return entry.hostName.View() < name;
       });
   for (; found != sortedEnd && found->hostName == hostName; ++found) {
     if (!found->removed) return static_cast<size_t>(found - entries_.begin());
@@ -140,7 +151,7 @@ void DirView::WithNamePart(std::string_view namePart,
     std::sort(out.begin(), out.end());
   } else {
     std::sort(out.begin(), out.end(), [this](uint32_t a, uint32_t b) {
-      return entries_[a].hostName < entries_[b].hostName;
+      return entries_[a].hostName.View() < entries_[b].hostName.View();
     });
   }
 }
@@ -151,14 +162,18 @@ bool DirView::ListingOrder(std::vector<uint32_t>& order) const {
   order.resize(entries_.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-    return entries_[a].hostName < entries_[b].hostName;
+    return entries_[a].hostName.View() < entries_[b].hostName.View();
   });
   return true;
 }
 
-size_t DirView::Add(ViewEntry entry) {
+size_t DirView::Add(ViewEntry entry, std::string_view hostName) {
   asRead_ = false;
-  entries_.push_back(std::move(entry));
+  auto record = std::make_unique<char[]>(HostName::RecordSize(hostName.size()));
+  HostName::WriteRecord(record.get(), hostName);
+  entry.hostName = HostName::OfRecord(record.get());
+  madeNames_.push_back(std::move(record));
+  entries_.push_back(entry);
   const uint32_t index = static_cast<uint32_t>(entries_.size() - 1);
   if (indexed_) {
     auto at = std::upper_bound(

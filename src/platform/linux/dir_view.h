@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace dos {
 
 // The view of one directory, identified by its device and inode and valid
 // while its modification time is unchanged. Entries are in the byte order
-// of their host names; entries that the program creates are appended.
+// of their host names; entries that the program creates are appended. The
+// host names of the entries read are records in one store (names), those
+// of the entries the program made each in one of their own.
 // Made by one thread (a reader or the walk) and, once a reader hands it
 // over through the pool's lock, the walk's thread's alone, its index by
 // DOS name included: no lock.
@@ -23,7 +26,9 @@ class DirView {
  public:
   static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  DirView(const struct stat& dirStat, std::vector<ViewEntry> entries);
+  // entries' host names are records in names (HostName::WriteRecord).
+  DirView(const struct stat& dirStat, std::vector<ViewEntry> entries,
+          std::vector<char> names);
   ~DirView();
   DirView(const DirView&) = delete;
   DirView& operator=(const DirView&) = delete;
@@ -47,6 +52,8 @@ class DirView {
   size_t Size() const { return entries_.size(); }
   // Room for entries held (a vector a gone view held may be larger).
   size_t Capacity() const { return entries_.capacity(); }
+  // The bytes the view holds: its entries, names and index.
+  size_t Bytes() const;
   ViewEntry& At(size_t index) { return entries_[index]; }
   const ViewEntry& At(size_t index) const { return entries_[index]; }
 
@@ -71,8 +78,9 @@ class DirView {
   bool ListingOrder(std::vector<uint32_t>& order) const;
 
   // An entry made by the program (its DOS name is its host name); it is
-  // appended, so that the indices held by searches stay valid.
-  size_t Add(ViewEntry entry);
+  // appended, so that the indices held by searches stay valid. Its host
+  // name is hostName, kept by the view (entry's own is not looked at).
+  size_t Add(ViewEntry entry, std::string_view hostName);
   void Remove(size_t index) {
     entries_[index].removed = true;
     asRead_ = false;
@@ -90,6 +98,8 @@ class DirView {
   uint64_t readEpoch_ = 0;
   bool asRead_ = true;
   std::vector<ViewEntry> entries_;
+  std::vector<char> names_;
+  std::vector<std::unique_ptr<char[]>> madeNames_;
   size_t sortedCount_;          // entries_[0, sortedCount_) by host name
   mutable bool indexed_ = false;
   mutable size_t listedLast_ = kNone;

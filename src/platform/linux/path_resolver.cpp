@@ -124,7 +124,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
         at.view->At(index).kind != EntryKind::kDirectory) {
       return kPathNotFound;
     }
-    const std::string& host = at.view->At(index).hostName;
+    const HostName host = at.view->At(index).hostName;  // the view outlives it
     if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
     WalkOrder order;
     order.reserve(dir->order.size() + 1);  // one allocation, not a copy and a regrowth
@@ -239,7 +239,7 @@ int PathResolver::DosPathOf(const std::string& hostDir, std::string& dosPath) {
         ref.view->At(index).kind != EntryKind::kDirectory) {
       return kPathNotFound;
     }
-    parts.push_back(ref.view->At(index).dosName);
+    parts.push_back(ref.view->At(index).dosName.str());
     code = OpenDirectory(*drive, parts, parts.size(), ref);
     if (code != kOk) return code;
   }
@@ -279,7 +279,7 @@ std::string PathResolver::HostPathToShow(const std::string& dosPath) {
     const DirView& view = *ref.view;
     const size_t index = view.FindDos(parsed.parts[i]);
     if (index == DirView::kNone) return {};
-    const std::string& host = view.At(index).hostName;
+    const std::string_view host = view.At(index).hostName;
     hidden = hidden || !IsHostNameUpperCased(host, parsed.parts[i]);
     for (size_t k = 0; k < view.Size() && !hidden; ++k) {
       hidden = k != index && !view.At(k).removed &&

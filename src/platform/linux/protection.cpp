@@ -272,7 +272,7 @@ bool Protection::KeepsFile(DirRef& ref, size_t index) {
 bool Protection::KeepsDir(DirRef& ref, size_t index) {
   ProtectionScope& scope = ref.dir->protection;
   Freshen(scope.Tracked(), true);
-  const std::string& name = ref.view->At(index).hostName;
+  const std::string_view name = ref.view->At(index).hostName;
   return WorkTrees::Tracks(scope.Tracked(), name) || InstalledHere(scope, name);
 }
 

@@ -21,13 +21,10 @@ namespace dos {
 namespace ahead {
 namespace {
 
+// The view's own bytes and the index by DOS name that the reader makes
+// for it (PrepareIndex).
 size_t BytesOf(const DirView& view) {
-  size_t bytes = sizeof(DirView) + view.Capacity() * sizeof(ViewEntry);
-  for (size_t i = 0; i < view.Size(); ++i) {
-    const ViewEntry& entry = view.At(i);
-    bytes += 2 * sizeof(uint32_t) + entry.hostName.capacity() + entry.dosName.capacity();
-  }
-  return bytes;
+  return view.Bytes() + view.Size() * sizeof(uint32_t);
 }
 
 }  // namespace
@@ -50,7 +47,7 @@ Batch ChildrenOf(const WalkOrder& order, const std::shared_ptr<DirHandle>& paren
     slot.serial = serial.fetch_add(1, std::memory_order_relaxed) + 1;
     slot.parent = parent;
     slot.dev = dev;
-    slot.host = entry.hostName;
+    slot.host = entry.hostName.str();
     batch.queued.insert(child);
   }
   if (!batch.slots.empty()) view.PrepareIndex();

@@ -126,7 +126,7 @@ class ReadDirViewTest : public ::testing::Test {
   }
   static std::vector<std::string> DosNames(const dos::DirView& view) {
     std::vector<std::string> names;
-    for (size_t i = 0; i < view.Size(); ++i) names.push_back(view.At(i).dosName);
+    for (size_t i = 0; i < view.Size(); ++i) names.push_back(view.At(i).dosName.str());
     return names;
   }
 
@@ -170,9 +170,8 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   EXPECT_EQ(view->At(fooC).dosName, "FOO.C");
   EXPECT_EQ(view->FindDos("FOO.BAK"), dos::DirView::kNone);
   dos::ViewEntry made;
-  made.hostName = "FOO.REP";
   made.dosName = "FOO.REP";
-  const size_t added = view->Add(made);
+  const size_t added = view->Add(made, "FOO.REP");
   view->WithNamePart("FOO", foo);
   // In listing order: the host name FOO.REP sorts before foo.c.
   EXPECT_EQ(foo, (std::vector<uint32_t>{static_cast<uint32_t>(added), fooC}));

@@ -209,6 +209,28 @@ bool RecordMayHold(FileSource& files, const fs::path& root, const RecordSearch& 
   return false;
 }
 
+uint64_t RecordSearchStamp(FileSource& files, const RecordSearch& search) {
+  uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+  const auto add = [&hash](std::string_view bytes) {
+    for (const char c : bytes) {
+      hash ^= static_cast<uint8_t>(c);
+      hash *= 1099511628211ull;
+    }
+    hash ^= 0xFF;  // ends each part, so that no two lists of parts run together
+    hash *= 1099511628211ull;
+  };
+  for (const std::string& line : search.lines) add(line);
+  for (const fs::path& record : search.records) {
+    add(record.native());
+    FileStamp stamp;
+    const bool there = files.StampOf(record, stamp);
+    const uint64_t parts[] = {there ? 1u : 0u, stamp.id, stamp.size,
+                              static_cast<uint64_t>(stamp.mtime)};
+    add(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
+  }
+  return hash;
+}
+
 bool InstalledPathsMayLieUnder(FileSource& files, const fs::path& root,
                                const std::vector<std::string>& directories) {
   RecordSearch search;

@@ -55,5 +55,9 @@ bool PrepareRecordSearch(FileSource& files, const std::filesystem::path& root,
                          const std::vector<std::string>& directories, RecordSearch& search);
 bool RecordMayHold(FileSource& files, const std::filesystem::path& root,
                    const RecordSearch& search, size_t record);
+// A number that changes whenever the search's answer may: a hash of the
+// lines it looks for and of each record file's name and stamp (inode, size,
+// modification time; dpkg writes a record anew and renames it in place).
+uint64_t RecordSearchStamp(FileSource& files, const RecordSearch& search);
 
 }  // namespace dos

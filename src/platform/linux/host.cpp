@@ -36,6 +36,16 @@ std::string Resolved(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? resolved : std::string();
 }
 
+// The user's cache directory for the program: $XDG_CACHE_HOME/velmor, or
+// ~/.cache/velmor; empty when neither is an absolute path.
+std::string CacheDirectory() {
+  const std::string xdg = Variable("XDG_CACHE_HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg + "/velmor";
+  const std::string home = Variable("HOME");
+  if (!home.empty() && home[0] == '/') return home + "/.cache/velmor";
+  return {};
+}
+
 std::string StartDirectory() {
   char cwd[PATH_MAX];
   return ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : std::string();
@@ -107,6 +117,7 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
   if (threadsValue && !ParseThreadCount(threadsValue, options.threads, error)) {
     return false;
   }
+  options.cacheDir = CacheDirectory();
   const char* hostNames = std::getenv("VELMOR_HOSTNAMES");
   if (hostNames && !ParseSwitchSetting("VELMOR_HOSTNAMES", hostNames,
                                        options.showHostNames, error)) {

@@ -84,7 +84,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   made->drives_.SetCurrent(drive->letter);
   if (!made->home_.Prepare(options.home, error)) return false;
   made->views_.ForgetRecent();
-  made->protection_.Start();
+  made->protection_.Start(options.cacheDir);
   dos = std::move(made);
   return true;
 }

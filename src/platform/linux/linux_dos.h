@@ -72,6 +72,9 @@ class LinuxDos : public Dos {
     // from above and whose dpkg records name the installed files: "/" but
     // in the tests, which give a fixture tree.
     std::string hostRoot = "/";
+    // Where the answer of the look at dpkg's records is kept between runs
+    // (installed_answer.h); empty: it is not kept.
+    std::string cacheDir;
   };
 
   // Builds the layer with the host's current directory as the current

@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/host_files.h"
+#include "platform/linux/installed_answer.h"
 #include "platform/linux/open_dir.h"
 
 namespace dos {
@@ -119,6 +120,11 @@ void Protection::ReadInstalledOnce() {
 bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directories) {
   RecordSearch search;
   if (!PrepareRecordSearch(*files_, hostRoot_, directories, search)) return true;
+  if (search.records.empty()) return false;
+  // The records change only when packages do: the answer of the last run
+  // stands while every record file is the one it read.
+  const uint64_t stamp = cacheDir_.empty() ? 0 : RecordSearchStamp(*files_, search);
+  if (!cacheDir_.empty() && KeptNoneFor(cacheDir_, stamp)) return false;
   std::atomic<bool> found{false};
   const auto look = [&](size_t record) {
     if (!found.load(std::memory_order_relaxed) &&
@@ -131,7 +137,9 @@ bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directorie
   } else {
     for (size_t i = 0; i < search.records.size() && !found; ++i) look(i);
   }
-  return found.load();
+  if (found.load()) return true;
+  KeepNoneFor(cacheDir_, stamp);
+  return false;
 }
 
 bool Protection::InstalledHere(const ProtectionScope& scope, std::string_view name) const {

@@ -16,14 +16,14 @@ namespace dos {
 namespace {
 
 // The pool of readers beside the walk's own thread; null for one thread.
-std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
-                                         const std::shared_ptr<MountTable>& mounts,
-                                         const KeyEpoch* keyReads,
-                                         const LayerHooks& hooks) {
-  if (threads <= 1) return nullptr;
-  const unsigned workers = threads - 1;
-  return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads,
-                                     ReadAhead::LimitsFor(workers), hooks.onReaderTask);
+std::unique_ptr<ReadAhead> MakeReadAhead(const LinuxDos::Options& options,
+                                         const std::shared_ptr<MountTable>& mounts) {
+  if (options.threads <= 1) return nullptr;
+  const unsigned workers = options.threads - 1;
+  return std::make_unique<ReadAhead>(workers, options.codePage, mounts, options.keyReads,
+                                     ReadAhead::LimitsFor(workers),
+                                     options.hooks.onReaderTask,
+                                     !options.startReadersAtOnce);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ LinuxDos::LinuxDos(const Options& options)
       drives_(options.drives),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
       keyReads_(options.keyReads),
-      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_, hooks_)),
+      readAhead_(MakeReadAhead(options, mounts_)),
       views_(codePage_, *mounts_, keyReads_, readAhead_.get()),
       protection_(options.hostRoot, drives_, keyReads_, readAhead_.get()),
       paths_(drives_, codePage_, views_, protection_, hooks_),

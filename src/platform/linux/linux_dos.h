@@ -68,6 +68,9 @@ class LinuxDos : public Dos {
     bool showHostNames = true;
     // Where a test acts between the layer's steps; empty in the programs.
     LayerHooks hooks;
+    // A test's: the readers are all started with the layer, not as the
+    // walk finds work enough for them.
+    bool startReadersAtOnce = false;
     // The host's root directory, whose system directories are never listed
     // from above and whose dpkg records name the installed files: "/" but
     // in the tests, which give a fixture tree.

@@ -128,7 +128,6 @@ Task TakeWork(ReadAhead::State& s, WalkOrder& order, Slot& job) REQUIRES(s.mutex
   if (BreakRaised()) {  // the program is ending: no more reads
     s.stop = true;
     s.work.notify_all();
-    s.WakeWalk(nullptr);
     return Task::kStop;
   }
   auto next = s.Next();
@@ -167,7 +166,6 @@ void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
   if (at == s.slots.end() || at->second.serial != job.serial) return;  // not wanted
   if (!result.view && !result.failure) {
     s.slots.erase(at);  // left to the walk (the slot holds nothing now)
-    s.WakeWalk(&order);
     return;
   }
   Slot& slot = at->second;
@@ -181,7 +179,6 @@ void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
   s.bytes += result.bytes;
   // This worker takes the first of the children itself.
   if (s.Splice(result.children) > 1) wake = s.ShouldWakeWorker();
-  s.WakeWalk(&order);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class LinuxDosTest : public ::testing::Test {
     EXPECT_TRUE(dos::ParseDriveMap(map, options.drives, error)) << error;
     options.codePage = cp;
     options.threads = threads;
+    options.startReadersAtOnce = true;  // readers even for a small tree
     options.showHostNames = showHostNames;
     options.hooks = hooks;
     options.args = std::move(args);

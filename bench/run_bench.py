@@ -868,6 +868,23 @@ def main():
             else:
                 measure(p, args.runs)
 
+        def listing_peak_rss(root, counts, what):
+            """The largest peak RSS of three runs of velmor /S on root, after
+            one run checked to find what the generator made; and its wall."""
+            env = velmor_env(root, work)
+            r = run([velmor, "/S"], work, env=env, keys=b"n", cwd=root, capture=True)
+            got = totals(r.out)
+            if r.code != 0 or (got[0], got[2]) != (counts.found_files, counts.empty_dirs):
+                fail("velmor /S on the %s: code %d, found %s, expected %d files and %d empty"
+                     " directories" % (what, r.code, got, counts.found_files, counts.empty_dirs))
+            peaks = []
+            for i in range(3):
+                code, kib = peak_rss_kib([velmor, "/S"], work, env, b"n", root)
+                if code != 0:
+                    fail("velmor /S ended with %d" % code)
+                peaks.append(kib)
+            return max(peaks) / 1024, r.wall
+
         rss = None
         if "memory" in only:
             million = os.path.join(work, "million")
@@ -876,47 +893,22 @@ def main():
             mtree = make_deep_tree(million, 1_000_000 // scale, fanout, seed=3)
             print("million tree: %d files in %d directories (%.0f s to make)" %
                   (mtree.files, mtree.dirs, time.perf_counter() - t0), flush=True)
-            env_m = velmor_env(million, work)
-            r = run([velmor, "/S"], work, env=env_m, keys=b"n", cwd=million, capture=True)
-            got = totals(r.out)
-            if r.code != 0 or (got[0], got[2]) != (mtree.found_files, mtree.empty_dirs):
-                fail("velmor /S on the million tree: code %d, found %s, expected %d files"
-                     " and %d empty directories" %
-                     (r.code, got, mtree.found_files, mtree.empty_dirs))
-            env_d = velmor_env(deep, work)
-            peaks_m, peaks_d = [], []
-            for i in range(3):
-                for env, root, sink in ((env_m, million, peaks_m), (env_d, deep, peaks_d)):
-                    code, kib = peak_rss_kib([velmor, "/S"], work, env, b"n", root)
-                    if code != 0:
-                        fail("velmor /S ended with %d" % code)
-                    sink.append(kib)
-            rss = (max(peaks_m) / 1024, max(peaks_d) / 1024, r.wall)
+            m, wall_m = listing_peak_rss(million, mtree, "million tree")
+            d, _ = listing_peak_rss(deep, tree, "deep tree")
+            rss = (m, d, wall_m)
+            remove_tree(million, work)
 
         cascade_rss = None
         if "cascade" in only:
-            peaks = []
+            cascade_rss = []
             for n, name in ((1_000_000 // scale, "cascade1m"), (200_000 // scale, "cascade200k")):
                 root = os.path.join(work, name)
                 t0 = time.perf_counter()
                 ctree = make_cascade_tree(root, n)
                 print("cascade tree: %d files in %d directories (%.0f s to make)" %
                       (ctree.files, ctree.dirs, time.perf_counter() - t0), flush=True)
-                env = velmor_env(root, work)
-                r = run([velmor, "/S"], work, env=env, keys=b"n", cwd=root, capture=True)
-                got = totals(r.out)
-                if r.code != 0 or (got[0], got[2]) != (ctree.found_files, ctree.empty_dirs):
-                    fail("velmor /S on %s: code %d, found %s, expected %d files and %d empty"
-                         " directories" % (name, r.code, got, ctree.found_files, ctree.empty_dirs))
-                kibs = []
-                for i in range(3):
-                    code, kib = peak_rss_kib([velmor, "/S"], work, env, b"n", root)
-                    if code != 0:
-                        fail("velmor /S ended with %d" % code)
-                    kibs.append(kib)
-                peaks.append((ctree.files, max(kibs) / 1024))
+                cascade_rss.append((ctree.files, listing_peak_rss(root, ctree, name)[0]))
                 remove_tree(root, work)
-            cascade_rss = peaks
 
         print()
         print("| pair | A | median s (CPU s) | B | median s (CPU s) | ratio A/B | goal |")

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/dos_names.h"
 #include "platform/linux/dos_time.h"
 
 namespace dos {
@@ -17,6 +18,19 @@ bool DosNameLess(std::string_view a, std::string_view b) {
     const uint8_t x = a[i] == '.' ? 1 : static_cast<uint8_t>(a[i]);
     const uint8_t y = b[i] == '.' ? 1 : static_cast<uint8_t>(b[i]);
     if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// Host names in byte order with their ASCII letters upper-cased, as
+// UpperCaseAlike folds them: names that upper-case alike stand together.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
   }
   return a.size() < b.size();
 }
@@ -132,6 +146,32 @@ size_t DirView::FindHost(std::string_view hostName) const {
     if (!entries_[i].removed && entries_[i].hostName == hostName) return i;
   }
   return kNone;
+}
+
+bool DirView::HasCaseTwin(size_t index) const {
+  const std::string_view host = entries_[index].hostName;
+  const auto twin = [&](size_t other) {
+    return other != index && !entries_[other].removed &&
+           UpperCaseAlike(entries_[other].hostName, host);
+  };
+  if (byFolded_.size() != sortedCount_) {
+    byFolded_.resize(sortedCount_);
+    std::iota(byFolded_.begin(), byFolded_.end(), 0);
+    std::sort(byFolded_.begin(), byFolded_.end(), [this](uint32_t a, uint32_t b) {
+      return FoldedLess(entries_[a].hostName, entries_[b].hostName);
+    });
+  }
+  auto at = std::lower_bound(byFolded_.begin(), byFolded_.end(), host,
+                             [this](uint32_t i, std::string_view name) {
+                               return FoldedLess(entries_[i].hostName, name);
+                             });
+  for (; at != byFolded_.end() && UpperCaseAlike(entries_[*at].hostName, host); ++at) {
+    if (twin(*at)) return true;
+  }
+  for (size_t i = sortedCount_; i < entries_.size(); ++i) {
+    if (twin(i)) return true;
+  }
+  return false;
 }
 
 void DirView::WithNamePart(std::string_view namePart,

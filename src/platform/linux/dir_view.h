@@ -69,6 +69,10 @@ class DirView {
     if (!indexed_) MakeIndex();
   }
   size_t FindHost(std::string_view hostName) const;
+  // Whether another entry (not removed) has a host name that upper-cases
+  // as the one of index does (the index of the entries read by their host
+  // names with ASCII letters folded is made at its first use).
+  bool HasCaseTwin(size_t index) const;
   // The entries (not removed) whose DOS name has this name part (before the
   // dot), in listing order.
   void WithNamePart(std::string_view namePart, std::vector<uint32_t>& out) const;
@@ -104,6 +108,9 @@ class DirView {
   mutable bool indexed_ = false;
   mutable size_t listedLast_ = kNone;
   mutable std::vector<uint32_t> byDos_;  // entry indices by DOS name
+  // The entries read, by host name with ASCII letters folded; empty until
+  // HasCaseTwin first needs it.
+  mutable std::vector<uint32_t> byFolded_;
 };
 
 // An empty vector for a new view's entries: one that a view gone on this

@@ -280,11 +280,8 @@ std::string PathResolver::HostPathToShow(const std::string& dosPath) {
     const size_t index = view.FindDos(parsed.parts[i]);
     if (index == DirView::kNone) return {};
     const std::string_view host = view.At(index).hostName;
-    hidden = hidden || !IsHostNameUpperCased(host, parsed.parts[i]);
-    for (size_t k = 0; k < view.Size() && !hidden; ++k) {
-      hidden = k != index && !view.At(k).removed &&
-               UpperCaseAlike(view.At(k).hostName, host);
-    }
+    hidden = hidden || !IsHostNameUpperCased(host, parsed.parts[i]) ||
+             view.HasCaseTwin(index);
     if (i > 0) hostPath += '/';
     hostPath += host;
   }

@@ -134,6 +134,30 @@ class ReadDirViewTest : public ::testing::Test {
   dos::MountTable mounts{"/proc/self/mountinfo"};
 };
 
+TEST_F(ReadDirViewTest, TellsWhichEntriesHaveANameThatUpperCasesAlike) {
+  for (const char* name : {"Foo.bak", "foo.bak", "FOO.BAK.x", "bar.txt", "Bar.txt2", "z"}) {
+    tree.WriteFile(name, "x");
+  }
+  auto view = Read();
+  ASSERT_TRUE(view);
+  const auto twin = [&view](const char* host) {
+    return view->HasCaseTwin(view->FindHost(host));
+  };
+  EXPECT_TRUE(twin("Foo.bak"));
+  EXPECT_TRUE(twin("foo.bak"));
+  EXPECT_FALSE(twin("FOO.BAK.x"));
+  EXPECT_FALSE(twin("bar.txt"));
+  EXPECT_FALSE(twin("z"));
+  view->Remove(view->FindHost("Foo.bak"));
+  EXPECT_FALSE(twin("foo.bak"));
+  // An entry the program made counts as well.
+  dos::ViewEntry made;
+  made.dosName = "BAR~1.TXT";
+  view->Add(made, "BAR.TXT");
+  EXPECT_TRUE(twin("bar.txt"));
+  EXPECT_TRUE(view->HasCaseTwin(view->FindHost("BAR.TXT")));
+}
+
 TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   for (const char* name : {"foo.bak", "FOO.BAK", "foo.c", "foobar.bak", "Old Logs", "b"}) {
     tree.WriteFile(name, "x");

@@ -6,6 +6,7 @@
 // handed to the caller with the heap budget.
 #include "platform/host.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -97,6 +98,12 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
                std::string& error, const TestHost& test) {
+  // A view of a big directory is freed as soon as the walk is past it, on
+  // whichever thread made it: blocks of 128 KiB and more are given back to
+  // the system at once rather than kept in that thread's heap (the C
+  // library would raise the limit to the largest block freed, and sixteen
+  // threads would each keep a big directory's worth).
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // Before anything is opened: a closed standard output must stay closed.
   if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;

@@ -81,6 +81,7 @@ void ReadAhead::Stop() {
     removed.slots.swap(s.slots);
     removed.queued.swap(s.queued);
     s.held = 0;
+    s.reading = 0;
     s.bytes = 0;
     s.work.notify_all();
   }

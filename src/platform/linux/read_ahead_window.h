@@ -191,6 +191,8 @@ struct ReadAhead::State {
   ahead::Orders queued GUARDED_BY(mutex);
   size_t held GUARDED_BY(mutex) = 0;  // slots being read or ready
   size_t bytes GUARDED_BY(mutex) = 0;
+  size_t reading GUARDED_BY(mutex) = 0;    // slots being read
+  size_t viewBytes GUARDED_BY(mutex) = 0;  // a view's bytes, on the average of late
   std::atomic<uint64_t> serial{0};  // atomic: slots are numbered outside the lock
   // Atomic: the walk looks at it without the lock; it is set under the lock,
   // so that a worker that sees it clear there takes no job after a Stop.
@@ -234,7 +236,13 @@ struct ReadAhead::State {
     removed.insert(mine.extract(at));
   }
 
-  bool HasRoom() const REQUIRES(mutex) { return held < limits.dirs && bytes < limits.bytes; }
+  // The reads under way count as views of the size of those of late: a
+  // tree of big directories has fewer of them read at once (two at least),
+  // so that what the readers hold stays within about the bound.
+  bool HasRoom() const REQUIRES(mutex) {
+    return held < limits.dirs &&
+           (reading < 2 ? bytes : bytes + reading * viewBytes) < limits.bytes;
+  }
   size_t Room() const REQUIRES(mutex) { return HasRoom() ? limits.dirs - held : 0; }
   bool WorkWaiting() const REQUIRES(mutex) { return !queued.empty() && HasRoom(); }
   bool SharedWaiting() const REQUIRES(mutex) {

@@ -136,6 +136,7 @@ Task TakeWork(ReadAhead::State& s, WalkOrder& order, Slot& job) REQUIRES(s.mutex
   Slot& slot = s.slots[order];
   slot.phase = Phase::kReading;
   ++s.held;
+  ++s.reading;
   job.serial = slot.serial;
   job.parent = std::move(slot.parent);
   job.host = std::move(slot.host);
@@ -162,6 +163,9 @@ void HelpWithShared(ReadAhead::State& s) REQUIRES(s.mutex) {
 void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
              ReadResult& result, bool& wake) REQUIRES(s.mutex) {
   --s.held;
+  --s.reading;
+  // What a view takes, for the room of the reads under way.
+  s.viewBytes = (7 * s.viewBytes + result.bytes) / 8;
   auto at = s.slots.find(order);
   if (at == s.slots.end() || at->second.serial != job.serial) return;  // not wanted
   if (!result.view && !result.failure) {

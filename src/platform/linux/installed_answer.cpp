@@ -13,7 +13,11 @@
 namespace dos {
 namespace {
 
-constexpr const char* kFile = "installed-paths";
+std::string FileOf(const std::string& dir, uint64_t key) {
+  char name[48];
+  std::snprintf(name, sizeof name, "/installed-paths-%016" PRIx64, key);
+  return dir + name;
+}
 
 std::string LineFor(uint64_t stamp) {
   char line[64];
@@ -33,9 +37,9 @@ bool MakeDirs(const std::string& dir) {
 
 }  // namespace
 
-bool KeptNoneFor(const std::string& dir, uint64_t stamp) {
+bool KeptNoneFor(const std::string& dir, uint64_t key, uint64_t stamp) {
   if (dir.empty()) return false;
-  const std::string path = dir + "/" + kFile;
+  const std::string path = FileOf(dir, key);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   // Only a regular file of this user's counts.
@@ -51,9 +55,9 @@ bool KeptNoneFor(const std::string& dir, uint64_t stamp) {
          std::memcmp(text, want.data(), want.size()) == 0;
 }
 
-void KeepNoneFor(const std::string& dir, uint64_t stamp) {
+void KeepNoneFor(const std::string& dir, uint64_t key, uint64_t stamp) {
   if (dir.empty() || !MakeDirs(dir)) return;
-  const std::string path = dir + "/" + kFile;
+  const std::string path = FileOf(dir, key);
   const std::string temporary = path + "." + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

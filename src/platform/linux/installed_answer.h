@@ -4,7 +4,8 @@
 // inode, size and modification time). A run whose stamp is the one kept
 // takes that answer without reading the records; any other stamp, or a
 // kept answer that cannot be read, means the records are read. The answer
-// is a one-line file in the user's cache directory, replaced whole.
+// is a one-line file in the user's cache directory, one for each set of
+// drives (its key), replaced whole.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,11 @@
 
 namespace dos {
 
-// Whether dir (the cache directory; empty: none) holds "none" for stamp.
-bool KeptNoneFor(const std::string& dir, uint64_t stamp);
-// Keeps "none" for stamp in dir, made when missing; nothing when it
-// cannot be written.
-void KeepNoneFor(const std::string& dir, uint64_t stamp);
+// Whether dir (the cache directory; empty: none) holds "none" for stamp,
+// in the file of key.
+bool KeptNoneFor(const std::string& dir, uint64_t key, uint64_t stamp);
+// Keeps "none" for stamp in dir, made when missing, in the file of key;
+// nothing when it cannot be written.
+void KeepNoneFor(const std::string& dir, uint64_t key, uint64_t stamp);
 
 }  // namespace dos

@@ -115,6 +115,22 @@ void Protection::ReadInstalledOnce() {
   if (installed_->state == InstalledPaths::kNoDatabase) installed_.reset();
 }
 
+// The stamp of the records, each looked at on the readers' threads side by
+// side (on a cold cache each look waits for the disk).
+uint64_t Protection::StampOf(const RecordSearch& search) {
+  std::vector<std::optional<FileStamp>> stamps(search.records.size());
+  const auto look = [&](size_t record) {
+    FileStamp stamp;
+    if (files_->StampOf(search.records[record], stamp)) stamps[record] = stamp;
+  };
+  if (readAhead_) {
+    readAhead_->Share(stamps.size(), look);
+  } else {
+    for (size_t i = 0; i < stamps.size(); ++i) look(i);
+  }
+  return RecordSearchStamp(search, stamps);
+}
+
 // The records are a thousand files or so on a desktop system, read on
 // every run: the readers' threads read them side by side.
 bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directories) {
@@ -123,8 +139,9 @@ bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directorie
   if (search.records.empty()) return false;
   // The records change only when packages do: the answer of the last run
   // stands while every record file is the one it read.
-  const uint64_t stamp = cacheDir_.empty() ? 0 : RecordSearchStamp(*files_, search);
-  if (!cacheDir_.empty() && KeptNoneFor(cacheDir_, stamp)) return false;
+  const uint64_t stamp = cacheDir_.empty() ? 0 : StampOf(search);
+  const uint64_t key = RecordSearchKey(search);
+  if (!cacheDir_.empty() && KeptNoneFor(cacheDir_, key, stamp)) return false;
   std::atomic<bool> found{false};
   const auto look = [&](size_t record) {
     if (!found.load(std::memory_order_relaxed) &&
@@ -138,7 +155,7 @@ bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directorie
     for (size_t i = 0; i < search.records.size() && !found; ++i) look(i);
   }
   if (found.load()) return true;
-  KeepNoneFor(cacheDir_, stamp);
+  KeepNoneFor(cacheDir_, key, stamp);
   return false;
 }
 

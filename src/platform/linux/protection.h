@@ -109,6 +109,7 @@ class Protection {
 
   void ReadInstalledOnce();
   bool InstalledMayLieUnder(const std::vector<std::string>& directories);
+  uint64_t StampOf(const RecordSearch& search);
   RootState* StateOf(const Drive& drive);
   void Freshen(TrackedScope& scope, bool always);
   bool InstalledHere(const ProtectionScope& scope, std::string_view name) const;

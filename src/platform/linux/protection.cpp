@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 
 #include "platform/dos.h"
@@ -115,18 +116,30 @@ void Protection::ReadInstalledOnce() {
   if (installed_->state == InstalledPaths::kNoDatabase) installed_.reset();
 }
 
-// The stamp of the records, each looked at on the readers' threads side by
-// side (on a cold cache each look waits for the disk).
+// The records are independent files: every reader may look at them.
+constexpr size_t kEveryHelper = static_cast<size_t>(-1);
+
+// The stamp of the records. A look at one takes a microsecond or so when
+// the system has it in memory, and the walk's thread makes them all; when
+// the first few wait for the disk (a cold cache), the rest are looked at on
+// the readers' threads side by side.
 uint64_t Protection::StampOf(const RecordSearch& search) {
   std::vector<std::optional<FileStamp>> stamps(search.records.size());
   const auto look = [&](size_t record) {
     FileStamp stamp;
     if (files_->StampOf(search.records[record], stamp)) stamps[record] = stamp;
   };
-  if (readAhead_) {
-    readAhead_->Share(stamps.size(), look);
+  constexpr size_t kFirst = 16;
+  constexpr auto kSlowLook = std::chrono::microseconds(20);
+  const size_t first = std::min(kFirst, stamps.size());
+  const auto started = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < first; ++i) look(i);
+  const bool slow = std::chrono::steady_clock::now() - started > first * kSlowLook;
+  if (readAhead_ && slow) {
+    readAhead_->Share(stamps.size() - first, [&](size_t i) { look(first + i); },
+                      kEveryHelper);
   } else {
-    for (size_t i = 0; i < stamps.size(); ++i) look(i);
+    for (size_t i = first; i < stamps.size(); ++i) look(i);
   }
   return RecordSearchStamp(search, stamps);
 }
@@ -150,7 +163,7 @@ bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directorie
     }
   };
   if (readAhead_) {
-    readAhead_->Share(search.records.size(), look);
+    readAhead_->Share(search.records.size(), look, kEveryHelper);
   } else {
     for (size_t i = 0; i < search.records.size() && !found; ++i) look(i);
   }

@@ -23,8 +23,6 @@ using ahead::WindowLocked;
 
 namespace {
 
-// The sleeping workers that the walk wakes for work it shares out.
-constexpr size_t kMostWoken = 5;
 // The pool grows with the tree: the first worker is started when this many
 // directories are queued and not yet read, and one more each time that
 // many more per running worker wait. A worker's start (its thread, stack
@@ -222,20 +220,19 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
   return taken;
 }
 
-void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work) {
+void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work,
+                      size_t mostHelpers) {
   State& s = *state_;
-  if (count >= kSharedToStart && s.started < kMostWoken) {
-    StartWorkers(kMostWoken - s.started);
+  if (count >= kSharedToStart && s.started < mostHelpers) {
+    StartWorkers(mostHelpers - s.started);
   }
   SharedWork shared(work, count);
   {
     WindowLocked lock(s.mutex);
     if (!s.stop && count > 1) {
       s.shared = &shared;
-      // A few sleepers are woken (workers that finish a read join in too):
-      // the removals shared here wait on the disk and on their directory's
-      // lock, and more of them side by side only wait on each other.
-      const size_t wake = std::min({count - 1, s.sleepers, kMostWoken});
+      // A few sleepers are woken (workers that finish a read join in too).
+      const size_t wake = std::min({count - 1, s.sleepers, mostHelpers});
       for (size_t woken = 0; woken < wake; ++woken) s.work.notify_one();
     }
   }

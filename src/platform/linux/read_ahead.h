@@ -94,8 +94,12 @@ class ReadAhead {
   // workers free to help (before any read ahead), and returns when every
   // one has run. Once the pool has stopped, this thread runs them all.
   // The first failure (an exception of any index, on any thread) starts no
-  // further index and is raised here once none is running.
-  void Share(size_t count, const std::function<void(size_t)>& work);
+  // further index and is raised here once none is running. mostHelpers:
+  // the workers woken (or started) for it at most; more than a few only
+  // wait on each other for work that waits on one directory's lock.
+  static constexpr size_t kFewHelpers = 5;
+  void Share(size_t count, const std::function<void(size_t)>& work,
+             size_t mostHelpers = kFewHelpers);
 
   struct State;
 

@@ -4,6 +4,7 @@
 // helps with the work the walk shares out, which comes first.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <exception>
@@ -188,6 +189,7 @@ void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
 }  // namespace
 
 void Work(std::shared_ptr<ReadAhead::State> state) {
+  pthread_setname_np(pthread_self(), "reader");
   ReadAhead::State& s = *state;
   WindowLocked lock(s.mutex);
   while (true) {

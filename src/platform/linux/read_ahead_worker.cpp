@@ -3,8 +3,8 @@
 // following a link, reads its DOS view and queues its subdirectories; or
 // helps with the work the walk shares out, which comes first.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>

@@ -36,6 +36,17 @@ Pairs (see bench/README.md), A against B:
   undo         velmor --undo of 20,000 trashed files vs trash-restore of one of them
 Every trash lies inside the temporary folder (HOME and XDG_DATA_HOME point
 there).
+  busy         velmor /S (default threads) vs VELMOR_THREADS=1 on the deep tree, with
+               as many CPU-bound processes as CPUs running (stress-ng --cpu N, or
+               busy loops), started and ended by the runner
+  small        velmor /S (default threads) vs VELMOR_THREADS=1 on a 10,000-file tree
+  huge         one directory of 200,000 entries: velmor /S (one thread) vs find -printf,
+               and its time per entry against one directory of 25,000; peak RSS and
+               newfstatat per entry (strace) reported
+  cold         velmor /S vs fdfind -u with the page cache dropped before each run
+               (root only: echo 3 > /proc/sys/vm/drop_caches; left out when refused)
+  cascade      peak RSS of velmor /S on a tree of 1,160 cascading directories and 9%
+               targets at 1,000,000 files against the same shape at 200,000
 
 --cpus 0,1 runs the runner, and so every command, on those CPUs only.
 """
@@ -79,7 +90,7 @@ FIND_TARGETS = ["(", "-iname", "*.bak", "-o", "-iname", "*.tmp", "-o",
 FIND_DELETE = (["-mindepth", "1", "(", "-type", "f"] + FIND_TARGETS +
                ["-o", "-type", "d", "-empty", ")", "-delete"])
 ALL_PAIRS = ("listing,bfs,fd,findstat,threads,removal,siblings,memory,tracked,"
-             "trash,trashput,giotrash,journal,undo")
+             "trash,trashput,giotrash,journal,undo,busy,small,huge,cold,cascade")
 FD_EXTS = ["-e", "bak", "-e", "tmp", "-e", "swp", "-e", "$$$", "-e", "~1", "-e", "~bk"]
 
 
@@ -248,6 +259,95 @@ def make_flat_tree(root, files, baks, seed=2):
                    random_mtime_ns(rng))
 
 
+def make_huge_dir(root, files, seed=6):
+    """One directory of files named as the deep tree's are (file_name), a
+    target about one in eleven."""
+    rng = random.Random(seed)
+    counts = TreeCounts()
+    os.makedirs(root)
+    for i in range(files):
+        add_file(lambda e: os.path.join(root, file_name(rng, i, e)), rng, counts,
+                 rng.randrange(11) == 0)
+    return counts
+
+
+def make_cascade_tree(root, files, seed=7):
+    """290 directories (10 top ones of 29 each), each holding a cascade of
+    four directories ('Old N/Cache/Tmp/Empty', 1,160 in all): the three
+    upper ones hold one target each and Empty nothing, so that a removal
+    empties them from the bottom up. The other files spread over the root,
+    the top directories and the 290; 9% of all files are targets."""
+    rng = random.Random(seed)
+    counts = TreeCounts()
+    os.makedirs(root)
+    dirs = [root]
+    chains = []
+    for t in range(10):
+        top = os.path.join(root, "Top%02d" % t)
+        os.mkdir(top)
+        dirs.append(top)
+        for k in range(29):
+            d = os.path.join(top, "Project %d" % k)
+            chain = [os.path.join(d, "Old %d" % k)]
+            for name in ("Cache", "Tmp", "Empty"):
+                chain.append(os.path.join(chain[-1], name))
+            os.makedirs(chain[-1])
+            dirs.append(d)
+            chains.append(chain)
+    counts.dirs = len(dirs) - 1 + 4 * len(chains)
+    counts.empty_dirs = len(chains)
+    counts.removed_dirs = 4 * len(chains)
+    for chain in chains:
+        for d in chain[:-1]:
+            add_file(lambda e: os.path.join(d, "Stale.%s" % e), rng, counts, True, size=1)
+    left = files - 3 * len(chains)
+    per_mille = max(0, (90 * files - 3000 * len(chains)) * 1000 // (1000 * left))
+    base, extra = divmod(left, len(dirs))
+    for k, d in enumerate(dirs):
+        for i in range(base + (1 if k < extra else 0)):
+            add_file(lambda e: os.path.join(d, file_name(rng, i, e)), rng, counts,
+                     rng.randrange(1000) < per_mille)
+    return counts
+
+
+class CpuLoad:
+    """As many CPU-bound processes as the runner may use CPUs: stress-ng
+    --cpu N (Debian's stress-ng), or busy loops of Python's own without it.
+    Ended, each by its process id, when the block ends."""
+    def __init__(self, cpus):
+        self.cpus, self.procs = cpus, []
+
+    def __enter__(self):
+        stress = shutil.which("stress-ng")
+        if stress:
+            self.procs.append(subprocess.Popen([stress, "--cpu", str(self.cpus), "--quiet"],
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+        else:
+            for _ in range(self.cpus):
+                self.procs.append(subprocess.Popen([sys.executable, "-c", "while True: pass"]))
+        time.sleep(1)  # the load up before the first run
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.procs:
+            p.terminate()
+        for p in self.procs:
+            p.wait()
+
+
+def drop_caches():
+    """The page cache, dentries and inodes dropped (root only); False when
+    refused."""
+    try:
+        subprocess.run(["sync"], check=False)
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
 def remove_tree(path, inside):
     """rm -rf of a folder that lies inside the given one (much faster than
     shutil.rmtree on a million files)."""
@@ -370,7 +470,8 @@ def peak_rss_kib(cmd, work, env, keys, cwd):
 
 def velmor_env(drive_root, work, threads=None, extra=None):
     """The caller's environment with the drive map, VELMOR_HOME, HOME and
-    XDG_DATA_HOME (so the trash) inside the work folder; VELMOR_THREADS
+    the XDG data (so the trash), cache and configuration homes inside the
+    work folder; VELMOR_THREADS
     only when given, and the extra variables."""
     drive_root = os.path.realpath(drive_root)
     assert drive_root.startswith(os.path.realpath(work) + os.sep), drive_root
@@ -383,6 +484,8 @@ def velmor_env(drive_root, work, threads=None, extra=None):
     env["VELMOR_HOME"] = home
     env["HOME"] = home
     env["XDG_DATA_HOME"] = os.path.join(home, ".local", "share")
+    env["XDG_CACHE_HOME"] = os.path.join(home, ".cache")
+    env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
     if threads is not None:
         env["VELMOR_THREADS"] = str(threads)
     for name, value in (extra or {}).items():
@@ -424,9 +527,11 @@ def found_count(transcript):
 
 
 class Pair:
-    def __init__(self, name, a, b, goal, check=None, a_label="velmor", b_label="other"):
+    def __init__(self, name, a, b, goal, check=None, a_label="velmor", b_label="other",
+                 load=0):
         self.name, self.a, self.b, self.goal, self.check = name, a, b, goal, check
         self.a_label, self.b_label = a_label, b_label
+        self.load = load  # CPU-bound processes running beside it
         self.ra, self.rb = [], []
 
 
@@ -556,6 +661,16 @@ def main():
                     if (got[0], got[2]) != (tree.found_files, tree.empty_dirs):
                         fail("%s found %s files and %s empty directories, expected %d and %d" %
                              (what, got[0], got[2], tree.found_files, tree.empty_dirs))
+                return r
+            return go
+
+        def plain_velmor(root, argv, threads=None):
+            fn = velmor_run(root, argv, threads=threads)
+
+            def go(first):
+                r = fn()
+                if r.code != 0:
+                    fail("velmor %s on %s ended with %d" % (" ".join(argv), root, r.code))
                 return r
             return go
 
@@ -846,8 +961,97 @@ def main():
                               " without .git" % listed, with_git(True), with_git(False),
                               ("ratio", 1.15), a_label="tracked", b_label="no .git"))
 
+        if "small" in only:
+            small = os.path.join(work, "small")
+            os.mkdir(small)
+            stree = make_deep_tree(small, 10_000 // scale, [5, 5, 6, 7], seed=8)
+            print("small tree: %d files in %d directories" % (stree.files, stree.dirs))
+            pairs.append(Pair("`velmor /S` vs `VELMOR_THREADS=1 velmor /S`, %d-file tree, quiet"
+                              % stree.files, plain_velmor(small, ["/S"]),
+                              plain_velmor(small, ["/S"], threads=1), ("ratio", 1.05),
+                              a_label="default", b_label="1 thread"))
+
+        if "busy" in only:
+            cpus = len(os.sched_getaffinity(0))
+            pairs.append(Pair("`velmor /S` vs `VELMOR_THREADS=1 velmor /S`, busy (%d CPU-bound"
+                              " processes)" % cpus, listing,
+                              checked_listing(velmor_run(deep, ["/S"], threads=1),
+                                              "velmor /S (VELMOR_THREADS=1)"),
+                              ("ratio", 1.0), a_label="default", b_label="1 thread",
+                              load=cpus))
+
+        huge_info = None
+        if "huge" in only:
+            huge, huge_small = os.path.join(work, "huge"), os.path.join(work, "huge25k")
+            hcount, hsmall = 200_000 // scale, 25_000 // scale
+            t0 = time.perf_counter()
+            make_huge_dir(huge, hcount)
+            make_huge_dir(huge_small, hsmall)
+            print("huge directories: %d and %d entries (%.0f s to make)" %
+                  (hcount, hsmall, time.perf_counter() - t0), flush=True)
+            one_huge = plain_velmor(huge, ["/S"], threads=1)
+            pairs.append(Pair("one directory of %d entries: `VELMOR_THREADS=1 velmor /S` vs"
+                              " `find -printf`" % hcount, one_huge,
+                              plain(["find", huge, "-printf", "%s %T@ %m %p\n"]),
+                              ("ratio", 1.0), a_label="velmor, 1 thread",
+                              b_label="find -printf"))
+            pairs.append(Pair("`VELMOR_THREADS=1 velmor /S`, one directory of %d vs %d entries"
+                              " (goal: %.2f per entry)" % (hcount, hsmall, 1.15),
+                              one_huge, plain_velmor(huge_small, ["/S"], threads=1),
+                              ("growth", 1.15 * hcount / hsmall),
+                              a_label="%d" % hcount, b_label="%d" % hsmall))
+            code, kib = peak_rss_kib([velmor, "/S"], work, velmor_env(huge, work, 1), b"n", huge)
+            calls = None
+            if shutil.which("strace"):
+                trace = os.path.join(work, "strace.txt")
+                subprocess.run(["strace", "-f", "-c", "-o", trace, velmor, "/S"], cwd=huge,
+                               env=velmor_env(huge, work, 1), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                with open(trace) as f:
+                    for line in f:
+                        fields = line.split()
+                        if fields and fields[-1] == "newfstatat":
+                            calls = int(fields[3])
+            huge_info = (hcount, kib / 1024, calls)
+
+        if "cold" in only:
+            if not fd:
+                print("fdfind is not installed: the cold pair is left out")
+            elif not drop_caches():
+                print("the page cache cannot be dropped (not root): the cold pair is left out")
+            else:
+                def cold(fn):
+                    def go(first):
+                        drop_caches()
+                        return fn(first)
+                    return go
+                pairs.append(Pair("`velmor /S` vs `fdfind -u`, page cache dropped before each run",
+                                  cold(listing), cold(plain([fd, "-u"] + FD_EXTS + [".", deep])),
+                                  ("ratio", 0.8), b_label="fdfind -u"))
+
         for p in pairs:
-            measure(p, args.runs)
+            if p.load:
+                with CpuLoad(p.load):
+                    measure(p, args.runs)
+            else:
+                measure(p, args.runs)
+
+        def listing_peak_rss(root, counts, what):
+            """The largest peak RSS of three runs of velmor /S on root, after
+            one run checked to find what the generator made; and its wall."""
+            env = velmor_env(root, work)
+            r = run([velmor, "/S"], work, env=env, keys=b"n", cwd=root, capture=True)
+            got = totals(r.out)
+            if r.code != 0 or (got[0], got[2]) != (counts.found_files, counts.empty_dirs):
+                fail("velmor /S on the %s: code %d, found %s, expected %d files and %d empty"
+                     " directories" % (what, r.code, got, counts.found_files, counts.empty_dirs))
+            peaks = []
+            for i in range(3):
+                code, kib = peak_rss_kib([velmor, "/S"], work, env, b"n", root)
+                if code != 0:
+                    fail("velmor /S ended with %d" % code)
+                peaks.append(kib)
+            return max(peaks) / 1024, r.wall
 
         rss = None
         if "memory" in only:
@@ -857,22 +1061,22 @@ def main():
             mtree = make_deep_tree(million, 1_000_000 // scale, fanout, seed=3)
             print("million tree: %d files in %d directories (%.0f s to make)" %
                   (mtree.files, mtree.dirs, time.perf_counter() - t0), flush=True)
-            env_m = velmor_env(million, work)
-            r = run([velmor, "/S"], work, env=env_m, keys=b"n", cwd=million, capture=True)
-            got = totals(r.out)
-            if r.code != 0 or (got[0], got[2]) != (mtree.found_files, mtree.empty_dirs):
-                fail("velmor /S on the million tree: code %d, found %s, expected %d files"
-                     " and %d empty directories" %
-                     (r.code, got, mtree.found_files, mtree.empty_dirs))
-            env_d = velmor_env(deep, work)
-            peaks_m, peaks_d = [], []
-            for i in range(3):
-                for env, root, sink in ((env_m, million, peaks_m), (env_d, deep, peaks_d)):
-                    code, kib = peak_rss_kib([velmor, "/S"], work, env, b"n", root)
-                    if code != 0:
-                        fail("velmor /S ended with %d" % code)
-                    sink.append(kib)
-            rss = (max(peaks_m) / 1024, max(peaks_d) / 1024, r.wall)
+            m, wall_m = listing_peak_rss(million, mtree, "million tree")
+            d, _ = listing_peak_rss(deep, tree, "deep tree")
+            rss = (m, d, wall_m)
+            remove_tree(million, work)
+
+        cascade_rss = None
+        if "cascade" in only:
+            cascade_rss = []
+            for n, name in ((1_000_000 // scale, "cascade1m"), (200_000 // scale, "cascade200k")):
+                root = os.path.join(work, name)
+                t0 = time.perf_counter()
+                ctree = make_cascade_tree(root, n)
+                print("cascade tree: %d files in %d directories (%.0f s to make)" %
+                      (ctree.files, ctree.dirs, time.perf_counter() - t0), flush=True)
+                cascade_rss.append((ctree.files, listing_peak_rss(root, ctree, name)[0]))
+                remove_tree(root, work)
 
         print()
         print("| pair | A | median s (CPU s) | B | median s (CPU s) | ratio A/B | goal |")
@@ -895,7 +1099,21 @@ def main():
             print("| peak RSS of `velmor /S` (largest of 3) | %s files | %.1f MiB (%.2f s) | "
                   "%s files | %.1f MiB | %+.1f MiB | <= 16 MiB and within 2 MiB: %s |" %
                   ("{:,}".format(mtree.files), m, wall_m, "{:,}".format(tree.files), d, m - d, "met" if ok else "NOT met"))
-        ratio_pairs = [p for p in pairs if p.goal[0] == "ratio" and len(p.ra) > 1]
+        if huge_info:
+            n, mib, calls = huge_info
+            print("| peak RSS of `VELMOR_THREADS=1 velmor /S`, one directory of %d | %.1f MiB |"
+                  " | | | | <= 32 MiB: %s |" % (n, mib, "met" if mib <= 32 else "NOT met"))
+            if calls is not None:
+                print("| `newfstatat` of `velmor /S` started in that directory (strace -f -c) |"
+                      " %d | | | | %.3f per entry | <= 1.01: %s |" %
+                      (calls, calls / n, "met" if calls / n <= 1.01 else "NOT met"))
+        if cascade_rss:
+            (nm, m), (nd, d) = cascade_rss
+            print("| peak RSS of `velmor /S`, cascade tree (largest of 3) | %s files | %.1f MiB |"
+                  " %s files | %.1f MiB | %+.1f MiB | within 2 MiB: %s |" %
+                  ("{:,}".format(nm), m, "{:,}".format(nd), d, m - d,
+                   "met" if m - d <= 2 else "NOT met"))
+        ratio_pairs = [p for p in pairs if p.goal[0] in ("ratio", "growth") and len(p.ra) > 1]
         if ratio_pairs:
             print()
             print("| pair | median of the paired ratios | 90% interval |")

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/byte_words.h"
 
@@ -340,39 +340,45 @@ std::string LevelKey(const AliasShape& shape, size_t level) {
 }
 
 // The names given so far in one directory (exact names and aliases), as
-// views of the strings they were given as: an open-addressing table made
-// once for the directory, so that no name costs an allocation of its own.
+// the indices of the slots they were written to: an open-addressing table
+// of four bytes a slot, made once for the directory, so that no name
+// costs an allocation of its own.
 class NameSet {
  public:
-  // slots is the table's storage, the caller's to keep between sets.
-  NameSet(size_t most, std::vector<std::string_view>& slots) : slots_(slots) {
+  // table is the set's storage, the caller's to keep between sets; names
+  // are read from names.
+  NameSet(size_t most, std::vector<uint32_t>& table, DosNameSlots names)
+      : table_(table), names_(names) {
     size_t size = 16;
     while (size < 2 * most + 1) size *= 2;
-    slots_.assign(size, std::string_view());
+    table_.assign(size, kFree);
   }
   bool Contains(std::string_view name) const { return Holds(SlotOf(name)); }
   // Where name is, or the free slot where it would go (one hash for a look
   // and the insertion that may follow it).
   size_t SlotOf(std::string_view name) const {
     size_t at = Home(name);
-    while (slots_[at].data() != nullptr && slots_[at] != name) at = Next(at);
+    while (table_[at] != kFree && NameAt(at) != name) at = Next(at);
     return at;
   }
-  bool Holds(size_t slot) const { return slots_[slot].data() != nullptr; }
-  // Puts name in the free slot SlotOf gave for it; name must outlive the set.
-  void Put(size_t slot, std::string_view name) { slots_[slot] = name; }
-  // Adds name unless it is there; name must outlive the set. (It probes
-  // on its own: through SlotOf and Put the naming costs about 1% more.)
-  bool Insert(std::string_view name) {
+  bool Holds(size_t slot) const { return table_[slot] != kFree; }
+  // Puts the name of index in the free slot SlotOf gave for it.
+  void Put(size_t slot, size_t index) { table_[slot] = static_cast<uint32_t>(index); }
+  // Adds the name of index unless it is there. (It probes on its own:
+  // through SlotOf and Put the naming costs about 1% more.)
+  bool Insert(size_t index) {
+    const std::string_view name = names_[index].View();
     size_t at = Home(name);
-    for (; slots_[at].data() != nullptr; at = Next(at)) {
-      if (slots_[at] == name) return false;
+    for (; table_[at] != kFree; at = Next(at)) {
+      if (NameAt(at) == name) return false;
     }
-    slots_[at] = name;
+    table_[at] = static_cast<uint32_t>(index);
     return true;
   }
 
  private:
+  static constexpr uint32_t kFree = static_cast<uint32_t>(-1);
+  std::string_view NameAt(size_t slot) const { return names_[table_[slot]].View(); }
   // A hash of a short name from two loads of eight bytes (overlapping, or
   // of four for a name under eight), so that no load waits on the bytes
   // stored piecewise before it.
@@ -389,7 +395,7 @@ class NameSet {
     } else if (n > 0) {
       h = Mixed(h ^ (uint8_t(p[0]) | uint8_t(p[n / 2]) << 8 | uint8_t(p[n - 1]) << 16));
     }
-    return static_cast<size_t>(h ^ (h >> 32)) & (slots_.size() - 1);
+    return static_cast<size_t>(h ^ (h >> 32)) & (table_.size() - 1);
   }
   static uint32_t Load32(const char* at) {
     uint32_t word;
@@ -400,8 +406,42 @@ class NameSet {
     h *= 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
   }
-  size_t Next(size_t at) const { return (at + 1) & (slots_.size() - 1); }
-  std::vector<std::string_view>& slots_;
+  size_t Next(size_t at) const { return (at + 1) & (table_.size() - 1); }
+  std::vector<uint32_t>& table_;
+  DosNameSlots names_;
+};
+
+// The values of one alias start (level, name part and extension) known to
+// be taken, so that the search for the next free value from a start skips
+// each of them once: a value's successor is the next value that may be
+// free (kept for the values looked at only, with the paths halved as they
+// are followed). The order of the search is the plain one, value after
+// value: only what is known taken is passed at once.
+class TakenValues {
+ public:
+  explicit TakenValues(uint32_t values) : values_(values) {}
+  bool AllTaken() const { return taken_ == values_; }
+  // The first value from start on, wrapping, not known to be taken; at
+  // least one must be left.
+  uint32_t NextCandidate(uint32_t start) {
+    uint32_t at = start;
+    while (true) {
+      auto found = next_.find(at);
+      if (found == next_.end()) return at;
+      auto after = next_.find(found->second);
+      if (after != next_.end()) found->second = after->second;  // halve the path
+      at = found->second;
+    }
+  }
+  void MarkTaken(uint32_t value) {
+    next_.emplace(value, value + 1 == values_ ? 0 : value + 1);
+    ++taken_;
+  }
+
+ private:
+  uint32_t values_;
+  uint32_t taken_ = 0;
+  std::unordered_map<uint32_t, uint32_t> next_;
 };
 
 // The working buffers of one naming, kept by each thread from one
@@ -412,7 +452,7 @@ struct NamingBuffers {
   std::vector<uint32_t> order;
   std::vector<uint8_t> valid;  // a byte each: read once per name, often
   std::vector<uint8_t> exact;
-  std::vector<std::string_view> slots;
+  std::vector<uint32_t> table;
   void TrimAfterUse() {
     if (order.capacity() > kKeptNames) *this = NamingBuffers();
   }
@@ -437,7 +477,7 @@ struct ExactForms {
 // The DOS form of every host name that is a valid DOS name once in the
 // code page and upper-cased (no form is made for the others).
 ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
-                          CodePage cp, std::vector<std::string>& names,
+                          CodePage cp, DosNameSlots names,
                           std::vector<uint8_t>& valid) {
   ExactForms forms{valid};
   forms.valid.assign(hostNames.size(), 0);
@@ -451,10 +491,11 @@ ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
     const NameScan scan = ScanName(host, fits ? upper : nullptr);
     if (scan.flags & kHigh) {
       forms.high = true;
-      names[i] = HostNameToDos(host, cp);
-      valid = IsValidDosName(names[i]);
+      const std::string form = HostNameToDos(host, cp);
+      valid = IsValidDosName(form);
+      if (valid) names[i].assign(form);
     } else if (fits && ValidOnceUpperCased(host.size(), scan)) {
-      names[i].assign(upper, host.size());
+      names[i].assign(std::string_view(upper, host.size()));
       valid = true;
       forms.small = forms.small || (scan.flags & kSmall);
       forms.capital = forms.capital || (scan.flags & kCapital);
@@ -465,18 +506,18 @@ ExactForms FindExactForms(const std::vector<std::string_view>& hostNames,
   return forms;
 }
 
-// The naming of AssignMoreDosNames, in the thread's buffers.
-std::vector<std::string> AssignNames(const std::vector<std::string_view>& hostNames,
-                                     CodePage cp, std::vector<std::string> reserved,
-                                     NamingBuffers& buffers) {
+// The naming of AssignMoreDosNames, in the thread's buffers, written to
+// names.
+void AssignNames(const std::vector<std::string_view>& hostNames, CodePage cp,
+                 std::vector<std::string> reserved, DosNameSlots names,
+                 NamingBuffers& buffers) {
   const size_t count = hostNames.size();
-  std::vector<std::string> names(count);
   const ExactForms forms = FindExactForms(hostNames, cp, names, buffers.valid);
   // The common directory: every name valid, plain ASCII and of one case, so
   // that no two can upper-case alike.
   if (reserved.empty() && forms.validCount == count && !forms.high &&
       !(forms.small && forms.capital)) {
-    return names;
+    return;
   }
   std::sort(reserved.begin(), reserved.end());
   std::vector<uint32_t>& order = buffers.order;
@@ -494,17 +535,17 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hostNa
 
   // Exact names: of host names that upper-case alike, the first in byte
   // order keeps the name.
-  NameSet given(count, buffers.slots);
+  NameSet given(count, buffers.table, names);
   std::vector<uint8_t>& exact = buffers.exact;
   exact.assign(count, 0);
   size_t exactCount = 0;
   for (uint32_t i : order) {
-    if (forms.valid[i] && !isReserved(names[i]) && given.Insert(names[i])) {
+    if (forms.valid[i] && !isReserved(names[i].View()) && given.Insert(i)) {
       exact[i] = 1;
       ++exactCount;
     }
   }
-  if (exactCount == count) return names;
+  if (exactCount == count) return;
 
   // Aliases: each name takes the alias of its own hash unless an exact or
   // reserved name, or a name before it in byte order, has it already; those
@@ -524,30 +565,30 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hostNa
       continue;
     }
     names[i].assign(alias.View());
-    given.Put(slot, names[i]);
+    given.Put(slot, i);
   }
-  // A key whose values are all taken passes its names to the next level.
-  std::unordered_set<std::string> full;
+  // A name takes the first free value from its start on; a key whose values
+  // are all taken passes its names to the next level.
+  std::unordered_map<std::string, TakenValues> keys;
   for (const auto& [i, shape] : pushed) {
     for (size_t level = 0; level < kLevels; ++level) {
-      const std::string key = LevelKey(shape, level);
-      if (full.count(key) != 0) continue;
       const uint32_t values = kValues[level];
-      const uint32_t start = shape.hash % values + (level == 0 ? 1 : 0);
+      TakenValues& known = keys.try_emplace(LevelKey(shape, level), values).first->second;
+      const uint32_t start = (shape.hash % values + (level == 0 ? 1 : 0)) % values;
       Alias alias = MakeAlias(shape, level, 0);
       bool found = false;
-      for (uint32_t step = 0; step < values && !found; ++step) {
-        alias.SetDigits((start + step) % values);
+      while (!found && !known.AllTaken()) {
+        const uint32_t value = known.NextCandidate(start);
+        alias.SetDigits(value);
+        known.MarkTaken(value);  // by this name, or by another before it
         if (taken(alias.View())) continue;
         names[i].assign(alias.View());
-        given.Insert(names[i]);
+        given.Insert(i);
         found = true;
       }
       if (found) break;
-      full.insert(key);
     }
   }
-  return names;
 }
 
 }  // namespace
@@ -557,15 +598,25 @@ std::vector<std::string> AssignDosNames(
   return AssignMoreDosNames(hostNames, cp, {});
 }
 
+void AssignDosNamesTo(const std::vector<std::string_view>& hostNames, CodePage cp,
+                      DosNameSlots out) {
+  NamingBuffers& buffers = ThreadNamingBuffers();
+  AssignNames(hostNames, cp, {}, out, buffers);
+  buffers.TrimAfterUse();
+}
+
 std::vector<std::string> AssignMoreDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp,
     std::vector<std::string> reserved) {
+  std::vector<DosName> names(hostNames.size());
   NamingBuffers& buffers = ThreadNamingBuffers();
-  std::vector<std::string> names =
-      AssignNames(hostNames, cp, std::move(reserved), buffers);
+  AssignNames(hostNames, cp, std::move(reserved),
+              DosNameSlots{names.data(), sizeof(DosName)}, buffers);
   buffers.TrimAfterUse();
-  return names;
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const DosName& name : names) out.emplace_back(name.View());
+  return out;
 }
-
 
 }  // namespace dos

@@ -5,7 +5,10 @@
 // host, so every host's layer takes its names from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,47 @@
 #include "platform/code_page.h"
 
 namespace dos {
+
+// A DOS name held in place: NAME.EXT, twelve bytes at most.
+class DosName {
+ public:
+  static constexpr size_t kMost = 12;
+  DosName() = default;
+  explicit DosName(std::string_view name) { assign(name); }
+  // name must be at most kMost bytes (a DOS name).
+  void assign(std::string_view name) {
+    size_ = static_cast<uint8_t>(name.size() < kMost ? name.size() : kMost);
+    std::memcpy(bytes_, name.data(), size_);
+  }
+  DosName& operator=(std::string_view name) {
+    assign(name);
+    return *this;
+  }
+  std::string_view View() const { return std::string_view(bytes_, size_); }
+  operator std::string_view() const { return View(); }
+  std::string str() const { return std::string(View()); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  friend bool operator==(const DosName& a, std::string_view b) { return a.View() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const DosName& name) {
+    return out << name.View();
+  }
+
+ private:
+  char bytes_[kMost] = {};
+  uint8_t size_ = 0;
+};
+
+// Where a naming writes its names: the DOS name of the i-th host name is
+// the DosName stride bytes after the (i - 1)-th, so that the names go
+// straight into a field of the caller's records.
+struct DosNameSlots {
+  DosName* first;
+  size_t stride;
+  DosName& operator[](size_t i) const {
+    return *reinterpret_cast<DosName*>(reinterpret_cast<std::byte*>(first) + i * stride);
+  }
+};
 
 // The DOS names of the entries of one directory, one for each host name and
 // in the same order. The result depends only on the set of names: exact
@@ -25,6 +69,9 @@ namespace dos {
 // value. Host names are UTF-8.
 std::vector<std::string> AssignDosNames(
     const std::vector<std::string_view>& hostNames, CodePage cp);
+// The same names, written to out[0] to out[hostNames.size() - 1].
+void AssignDosNamesTo(const std::vector<std::string_view>& hostNames, CodePage cp,
+                      DosNameSlots out);
 // The same for entries joining a directory whose names are taken already:
 // the new names avoid every name of reserved.
 std::vector<std::string> AssignMoreDosNames(

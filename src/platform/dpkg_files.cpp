@@ -209,6 +209,54 @@ bool RecordMayHold(FileSource& files, const fs::path& root, const RecordSearch& 
   return false;
 }
 
+uint64_t RecordSearchStamp(FileSource& files, const RecordSearch& search) {
+  std::vector<std::optional<FileStamp>> stamps(search.records.size());
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    FileStamp stamp;
+    if (files.StampOf(search.records[i], stamp)) stamps[i] = stamp;
+  }
+  return RecordSearchStamp(search, stamps);
+}
+
+namespace {
+
+// 64-bit FNV-1a over parts, each ended so that no two lists of parts run
+// together.
+struct PartsHash {
+  uint64_t hash = 14695981039346656037ull;
+  void Add(std::string_view bytes) {
+    for (const char c : bytes) {
+      hash ^= static_cast<uint8_t>(c);
+      hash *= 1099511628211ull;
+    }
+    hash ^= 0xFF;
+    hash *= 1099511628211ull;
+  }
+};
+
+}  // namespace
+
+uint64_t RecordSearchKey(const RecordSearch& search) {
+  PartsHash hash;
+  for (const std::string& line : search.lines) hash.Add(line);
+  return hash.hash;
+}
+
+uint64_t RecordSearchStamp(const RecordSearch& search,
+                           const std::vector<std::optional<FileStamp>>& stamps) {
+  PartsHash hash;
+  const auto add = [&hash](std::string_view bytes) { hash.Add(bytes); };
+  for (const std::string& line : search.lines) add(line);
+  for (size_t i = 0; i < search.records.size(); ++i) {
+    add(search.records[i].native());
+    const FileStamp stamp = stamps[i].value_or(FileStamp());
+    const uint64_t parts[] = {stamps[i] ? 1u : 0u, stamp.id, stamp.size,
+                              static_cast<uint64_t>(stamp.mtime)};
+    add(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
+  }
+  return hash.hash;
+}
+
 bool InstalledPathsMayLieUnder(FileSource& files, const fs::path& root,
                                const std::vector<std::string>& directories) {
   RecordSearch search;

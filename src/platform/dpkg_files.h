@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,17 @@ bool PrepareRecordSearch(FileSource& files, const std::filesystem::path& root,
                          const std::vector<std::string>& directories, RecordSearch& search);
 bool RecordMayHold(FileSource& files, const std::filesystem::path& root,
                    const RecordSearch& search, size_t record);
+// A number that changes whenever the search's answer may: a hash of the
+// lines it looks for and of each record file's name and stamp (inode, size,
+// modification time; dpkg writes a record anew and renames it in place).
+// A number for what the search looks for alone (the lines): the stamps of
+// searches for other drives are kept apart by it.
+uint64_t RecordSearchKey(const RecordSearch& search);
+// stamps[i] is the stamp of search.records[i], nullopt when it has none
+// (taken on any thread, StampOf each).
+uint64_t RecordSearchStamp(const RecordSearch& search,
+                           const std::vector<std::optional<FileStamp>>& stamps);
+// The same with the stamps taken here, one after the other.
+uint64_t RecordSearchStamp(FileSource& files, const RecordSearch& search);
 
 }  // namespace dos

@@ -143,7 +143,8 @@ std::string TreeRootOf(const std::string& path) {
 // test that sets one sets it inside a temporary folder.
 bool SafeHomes(const RunOptions& o) {
   for (const char* name :
-       {"VELMOR_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VELMOR_LOG"}) {
+       {"VELMOR_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+        "VELMOR_LOG"}) {
     const auto it = o.env.find(name);
     if (it != o.env.end() && !it->second.empty() && !InsideTemp(it->second)) return false;
   }

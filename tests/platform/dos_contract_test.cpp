@@ -278,6 +278,7 @@ class LinuxMachine {
         options.drives, error))
         << error;
     options.threads = kThreads;
+    options.startReadersAtOnce = true;  // readers even for a small tree
     options.args = {"/S", "two words", "$$$"};
     options.home = tree_.Path("d/sub");
     // E: is there at start (a missing directory stops the program), and

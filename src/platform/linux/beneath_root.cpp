@@ -41,7 +41,7 @@ int OpenBeneath(int dirFd, const std::string& path, int flags) {
   return at;
 }
 
-std::string JoinHost(const std::string& dir, const std::string& name) {
+std::string JoinHost(const std::string& dir, std::string_view name) {
   std::string joined;
   joined.reserve(dir.size() + 1 + name.size());
   joined += dir;

@@ -30,7 +30,7 @@ inline bool SameInode(const struct stat& a, const struct stat& b) {
 }
 
 // dir + "/" + name, a host path one component deeper.
-std::string JoinHost(const std::string& dir, const std::string& name);
+std::string JoinHost(const std::string& dir, std::string_view name);
 
 // The code of a path that no longer leads where it did.
 int MovedCode(int err);

@@ -61,13 +61,13 @@ int ReplaceWithEmptyFile(int dirFd, const std::string& host,
 // mounted, the name in dirFd is opened for reading and changed through
 // that handle only when it is still the same file; a file that cannot be
 // opened so is refused (5).
-int ChangeMode(int pathFd, int dirFd, const std::string& host,
+int ChangeMode(int pathFd, int dirFd, const char* host,
                const struct stat& st, mode_t mode) {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", pathFd);
   if (::chmod(link, mode) == 0) return kOk;
   if (errno != ENOENT) return DosCodeOf(errno);
-  const int fd = ::openat(dirFd, host.c_str(),
+  const int fd = ::openat(dirFd, host,
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return kAccessDenied;
   struct stat now;
@@ -135,7 +135,7 @@ int DirChanges::SetModeThrough(int fd, DirRef& ref, ViewEntry& entry,
   if (hooks_.beforeModeChange) {
     hooks_.beforeModeChange(JoinHost(ref.dir->hostPath, entry.hostName));
   }
-  const int code = ChangeMode(fd, ref.dir->fd, entry.hostName, st, mode);
+  const int code = ChangeMode(fd, ref.dir->fd, entry.hostName.c_str(), st, mode);
   if (code != kOk) return code;
   entry.attr = static_cast<uint8_t>((entry.attr & ~kReadOnly) |
                                     (readOnly ? kReadOnly : 0));
@@ -161,7 +161,7 @@ int DirChanges::CreateFile(const std::string& path) {
       return kAccessDenied;
     }
     if (ref.drive->readOnly) return kWriteProtected;
-    const std::string host = entry.hostName;
+    const std::string host = entry.hostName.str();
     const int fd = ::openat(ref.dir->fd, host.c_str(), kWriteFlags);
     if (fd < 0) return DosCodeOf(errno);
     struct stat st;
@@ -195,10 +195,9 @@ int DirChanges::CreateFile(const std::string& path) {
   ::close(fd);
   if (described) {
     ViewEntry entry;
-    entry.hostName = host;
     entry.dosName = leaf;
     DescribeEntry(st, host, entry);
-    ref.view->Add(std::move(entry));
+    ref.view->Add(entry, host);
   }
   TouchView(ref);
   return kOk;
@@ -352,7 +351,7 @@ int DirChanges::RemoveDirectory(const std::string& path) {
   if (paths_.Protections().KeepsDir(ref, index)) return kAccessDenied;
   const ViewEntry& entry = ref.view->At(index);
   const std::string dosPath =
-      ref.dir->dosPath + "\\" + entry.dosName;  // "C:\A\B"
+      ref.dir->dosPath + "\\" + entry.dosName.str();  // "C:\A\B"
   // A read-only drive refuses every change; the current directory of a
   // drive is in use.
   if (ref.drive->readOnly) return kWriteProtected;
@@ -376,7 +375,7 @@ int DirChanges::RemoveDirectory(const std::string& path) {
   } else if (trash_ != nullptr) {
     code = !looked ? RemoveDirCode(lookErr)
            : S_ISDIR(st.st_mode)
-               ? MoveEmptyDirToTrash(*trash_, ref.dir->fd, entry.hostName, st, move)
+               ? MoveEmptyDirToTrash(*trash_, ref.dir->fd, entry.hostName.str(), st, move)
                : kPathNotFound;
   } else if (::unlinkat(ref.dir->fd, entry.hostName.c_str(), AT_REMOVEDIR) != 0) {
     code = RemoveDirCode(errno);

@@ -169,14 +169,14 @@ int DirListing::FindFirst(const std::string& pattern, uint8_t attrMask,
 int DirListing::GetAttributes(const std::string& path, uint8_t& attr) {
   DirRef ref;
   size_t index = DirView::kNone;
-  const int code = paths_.ResolveEntry(path, ref, index);
+  const int code = paths_.LookUpEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone) {
     attr = kDirectory;  // a drive's root
     return kOk;
   }
   struct stat st;
-  if (!Restat(ref, index, st)) return errno == ENOENT ? kFileNotFound : DosCodeOf(errno);
+  if (!LookAgain(ref, index, st)) return errno == ENOENT ? kFileNotFound : DosCodeOf(errno);
   const ViewEntry& found = ref.view->At(index);
   attr = found.attr | paths_.Protections().Marks(*ref.dir, found);
   return kOk;

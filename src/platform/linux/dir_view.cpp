@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/dos_names.h"
 #include "platform/linux/dos_time.h"
 
 namespace dos {
@@ -17,6 +18,19 @@ bool DosNameLess(std::string_view a, std::string_view b) {
     const uint8_t x = a[i] == '.' ? 1 : static_cast<uint8_t>(a[i]);
     const uint8_t y = b[i] == '.' ? 1 : static_cast<uint8_t>(b[i]);
     if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// Host names in byte order with their ASCII letters upper-cased, as
+// UpperCaseAlike folds them: names that upper-case alike stand together.
+bool FoldedLess(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    return static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]);
   }
   return a.size() < b.size();
 }
@@ -53,13 +67,24 @@ DirView::~DirView() {
   spare.push_back(std::move(entries_));
 }
 
-DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries)
+DirView::DirView(const struct stat& dirStat, std::vector<ViewEntry> entries,
+                 std::vector<char> names)
     : dev_(dirStat.st_dev),
       ino_(dirStat.st_ino),
       mtime_(dirStat.st_mtim),
       time_(DosTimePacker().Pack(dirStat.st_mtim.tv_sec)),
       entries_(std::move(entries)),
+      names_(std::move(names)),
       sortedCount_(entries_.size()) {}
+
+size_t DirView::Bytes() const {
+  size_t bytes = sizeof(DirView) + entries_.capacity() * sizeof(ViewEntry) +
+                 names_.capacity() + byDos_.capacity() * sizeof(uint32_t);
+  for (size_t i = sortedCount_; i < entries_.size(); ++i) {
+    bytes += HostName::RecordSize(entries_[i].hostName.size());
+  }
+  return bytes;
+}
 
 void DirView::MakeIndex() const {
   if (indexed_) return;
@@ -82,6 +107,7 @@ bool DirView::Matches(const struct stat& dirStat) const {
 }
 
 void DirView::Touch(const struct stat& dirStat) {
+  asRead_ = false;
   mtime_ = dirStat.st_mtim;
   time_ = DosTimePacker().Pack(dirStat.st_mtim.tv_sec);
 }
@@ -111,7 +137,7 @@ size_t DirView::FindHost(std::string_view hostName) const {
   auto found = std::lower_bound(
       entries_.begin(), sortedEnd, hostName,
       [](const ViewEntry& entry, std::string_view name) {
-        return entry.hostName < name;
+        return entry.hostName.View() < name;
       });
   for (; found != sortedEnd && found->hostName == hostName; ++found) {
     if (!found->removed) return static_cast<size_t>(found - entries_.begin());
@@ -120,6 +146,32 @@ size_t DirView::FindHost(std::string_view hostName) const {
     if (!entries_[i].removed && entries_[i].hostName == hostName) return i;
   }
   return kNone;
+}
+
+bool DirView::HasCaseTwin(size_t index) const {
+  const std::string_view host = entries_[index].hostName;
+  const auto twin = [&](size_t other) {
+    return other != index && !entries_[other].removed &&
+           UpperCaseAlike(entries_[other].hostName, host);
+  };
+  if (byFolded_.size() != sortedCount_) {
+    byFolded_.resize(sortedCount_);
+    std::iota(byFolded_.begin(), byFolded_.end(), 0);
+    std::sort(byFolded_.begin(), byFolded_.end(), [this](uint32_t a, uint32_t b) {
+      return FoldedLess(entries_[a].hostName, entries_[b].hostName);
+    });
+  }
+  auto at = std::lower_bound(byFolded_.begin(), byFolded_.end(), host,
+                             [this](uint32_t i, std::string_view name) {
+                               return FoldedLess(entries_[i].hostName, name);
+                             });
+  for (; at != byFolded_.end() && UpperCaseAlike(entries_[*at].hostName, host); ++at) {
+    if (twin(*at)) return true;
+  }
+  for (size_t i = sortedCount_; i < entries_.size(); ++i) {
+    if (twin(i)) return true;
+  }
+  return false;
 }
 
 void DirView::WithNamePart(std::string_view namePart,
@@ -139,7 +191,7 @@ void DirView::WithNamePart(std::string_view namePart,
     std::sort(out.begin(), out.end());
   } else {
     std::sort(out.begin(), out.end(), [this](uint32_t a, uint32_t b) {
-      return entries_[a].hostName < entries_[b].hostName;
+      return entries_[a].hostName.View() < entries_[b].hostName.View();
     });
   }
 }
@@ -150,13 +202,18 @@ bool DirView::ListingOrder(std::vector<uint32_t>& order) const {
   order.resize(entries_.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
-    return entries_[a].hostName < entries_[b].hostName;
+    return entries_[a].hostName.View() < entries_[b].hostName.View();
   });
   return true;
 }
 
-size_t DirView::Add(ViewEntry entry) {
-  entries_.push_back(std::move(entry));
+size_t DirView::Add(ViewEntry entry, std::string_view hostName) {
+  asRead_ = false;
+  auto record = std::make_unique<char[]>(HostName::RecordSize(hostName.size()));
+  HostName::WriteRecord(record.get(), hostName);
+  entry.hostName = HostName::OfRecord(record.get());
+  madeNames_.push_back(std::move(record));
+  entries_.push_back(entry);
   const uint32_t index = static_cast<uint32_t>(entries_.size() - 1);
   if (indexed_) {
     auto at = std::upper_bound(

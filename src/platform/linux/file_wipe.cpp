@@ -104,7 +104,7 @@ void MakeWipe(Wipe& wipe) {
       wipe.code = kAccessDenied;
     } else if (wipe.trash != nullptr) {
       // The whole file goes to the trash: nothing is cut.
-      wipe.code = MoveFileToTrash(*wipe.trash, dirFd, entry.hostName, wipe.st, wipe.move);
+      wipe.code = MoveFileToTrash(*wipe.trash, dirFd, entry.hostName.str(), wipe.st, wipe.move);
       wipe.removed = wipe.code == kOk;
       wipe.gone = wipe.code == kFileNotFound;
     } else if (entry.kind != EntryKind::kFile) {

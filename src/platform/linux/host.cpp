@@ -7,6 +7,7 @@
 // heap budget.
 #include "platform/host.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -36,6 +37,16 @@ std::string Variable(const char* name) {
 std::string Resolved(const std::string& path) {
   char resolved[PATH_MAX];
   return ::realpath(path.c_str(), resolved) != nullptr ? resolved : std::string();
+}
+
+// The user's cache directory for the program: $XDG_CACHE_HOME/velmor, or
+// ~/.cache/velmor; empty when neither is an absolute path.
+std::string CacheDirectory() {
+  const std::string xdg = Variable("XDG_CACHE_HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg + "/velmor";
+  const std::string home = Variable("HOME");
+  if (!home.empty() && home[0] == '/') return home + "/.cache/velmor";
+  return {};
 }
 
 std::string StartDirectory() {
@@ -116,6 +127,12 @@ bool AnswerGnuOption(int argc, char** argv, CodePage codePage,
 
 bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
                std::string& error, const TestHost& test) {
+  // A view of a big directory is freed as soon as the walk is past it, on
+  // whichever thread made it: blocks of 128 KiB and more are given back to
+  // the system at once rather than kept in that thread's heap (the C
+  // library would raise the limit to the largest block freed, and sixteen
+  // threads would each keep a big directory's worth).
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // Before anything is opened: a closed standard output must stay closed.
   if (!OccupyClosedStandardDescriptors(error)) return false;
   LinuxDos::Options options;
@@ -136,6 +153,7 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
   if (threadsValue && !ParseThreadCount(threadsValue, options.threads, error)) {
     return false;
   }
+  options.cacheDir = CacheDirectory();
   const char* hostNames = std::getenv("VELMOR_HOSTNAMES");
   if (hostNames && !ParseSwitchSetting("VELMOR_HOSTNAMES", hostNames,
                                        options.showHostNames, error)) {

@@ -142,6 +142,7 @@ int HostProcess::ReadExecutableImage(std::string& image) {
 int HostProcess::Exec(const std::string& program, const std::string& tail) {
   // The program may change the tree: nothing read before it is used.
   if (readAhead_) readAhead_->Forget();
+  views_.ProgramRan();
   std::vector<std::string> words = WordsOf(tail);
   if (!program.empty()) {
     // A host program, with the words of the tail as its arguments.

@@ -14,6 +14,7 @@
 #include "platform/linux/path_resolver.h"
 #include "platform/linux/program_home.h"
 #include "platform/linux/read_ahead.h"
+#include "platform/linux/view_cache.h"
 
 namespace dos {
 
@@ -22,9 +23,10 @@ class HostProcess {
   // args: the program's arguments (argv[1..]); programFile: its own file.
   // paths and home outlive the process side; readAhead may be null.
   HostProcess(CodePage cp, std::vector<std::string> args, std::string programFile,
-              PathResolver& paths, const ProgramHome& home, ReadAhead* readAhead)
+              PathResolver& paths, ViewCache& views, const ProgramHome& home,
+              ReadAhead* readAhead)
       : cp_(cp), args_(std::move(args)), programFile_(std::move(programFile)),
-        paths_(paths), home_(home), readAhead_(readAhead) {}
+        paths_(paths), views_(views), home_(home), readAhead_(readAhead) {}
 
   // The console that a child program shares the terminal with (suspended
   // while it runs) and that Terminate finishes; not owned; may be null.
@@ -49,6 +51,7 @@ class HostProcess {
   std::vector<std::string> args_;
   std::string programFile_;
   PathResolver& paths_;
+  ViewCache& views_;
   const ProgramHome& home_;
   ReadAhead* readAhead_;
   Console* console_ = nullptr;

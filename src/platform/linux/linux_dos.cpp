@@ -16,14 +16,14 @@ namespace dos {
 namespace {
 
 // The pool of readers beside the walk's own thread; null for one thread.
-std::unique_ptr<ReadAhead> MakeReadAhead(unsigned threads, CodePage cp,
-                                         const std::shared_ptr<MountTable>& mounts,
-                                         const KeyEpoch* keyReads,
-                                         const LayerHooks& hooks) {
-  if (threads <= 1) return nullptr;
-  const unsigned workers = threads - 1;
-  return std::make_unique<ReadAhead>(workers, cp, mounts, keyReads,
-                                     ReadAhead::LimitsFor(workers), hooks.onReaderTask);
+std::unique_ptr<ReadAhead> MakeReadAhead(const LinuxDos::Options& options,
+                                         const std::shared_ptr<MountTable>& mounts) {
+  if (options.threads <= 1) return nullptr;
+  const unsigned workers = options.threads - 1;
+  return std::make_unique<ReadAhead>(workers, options.codePage, mounts, options.keyReads,
+                                     ReadAhead::LimitsFor(workers),
+                                     options.hooks.onReaderTask,
+                                     !options.startReadersAtOnce);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ LinuxDos::LinuxDos(const Options& options, std::unique_ptr<HostJournal> journal)
       drives_(options.drives),
       mounts_(std::make_shared<MountTable>(options.mountInfoFile)),
       keyReads_(options.keyReads),
-      readAhead_(MakeReadAhead(options.threads, codePage_, mounts_, keyReads_, hooks_)),
+      readAhead_(MakeReadAhead(options, mounts_)),
       trash_(options.homeTrash),
       useTrash_(options.useTrash),
       journal_(std::move(journal)),
@@ -49,7 +49,7 @@ LinuxDos::LinuxDos(const Options& options, std::unique_ptr<HostJournal> journal)
                journal_.get()),
       texts_(codePage_, paths_),
       home_(drives_, paths_),
-      process_(codePage_, options.args, options.programFile, paths_, home_,
+      process_(codePage_, options.args, options.programFile, paths_, views_, home_,
                readAhead_.get()) {
   if (journal_) journal_->Describe(options.args, drives_, codePage_, paths_);
 }
@@ -95,7 +95,7 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   made->drives_.SetCurrent(drive->letter);
   if (!made->home_.Prepare(options.home, error)) return false;
   made->views_.ForgetRecent();
-  made->protection_.Start();
+  made->protection_.Start(options.cacheDir);
   dos = std::move(made);
   return true;
 }

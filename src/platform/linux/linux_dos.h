@@ -73,6 +73,9 @@ class LinuxDos : public Dos {
     bool showHostNames = true;
     // Where a test acts between the layer's steps; empty in the programs.
     LayerHooks hooks;
+    // A test's: the readers are all started with the layer, not as the
+    // walk finds work enough for them.
+    bool startReadersAtOnce = false;
     // The host's root directory, whose system directories are never listed
     // from above and whose dpkg records name the installed files: "/" but
     // in the tests, which give a fixture tree.
@@ -84,6 +87,9 @@ class LinuxDos : public Dos {
     bool useTrash = false;
     // VELMOR_LOG: the journal file (absolute), empty for none.
     std::string journalFile;
+    // Where the answer of the look at dpkg's records is kept between runs
+    // (installed_answer.h); empty: it is not kept.
+    std::string cacheDir;
   };
 
   // Builds the layer with the host's current directory as the current

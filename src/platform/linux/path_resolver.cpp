@@ -127,7 +127,7 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
         at.view->At(index).kind != EntryKind::kDirectory) {
       return kPathNotFound;
     }
-    const std::string& host = at.view->At(index).hostName;
+    const HostName host = at.view->At(index).hostName;  // the view outlives it
     if (IsVersionControlDir(host)) return kAccessDenied;  // never entered
     WalkOrder order;
     order.reserve(dir->order.size() + 1);  // one allocation, not a copy and a regrowth
@@ -179,6 +179,11 @@ int PathResolver::OpenDirectory(Drive& drive, const std::vector<std::string>& pa
 
 int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
                                 size_t& index, std::string& leaf, bool byListing) {
+  return Resolve(path, ref, index, leaf, byListing, false);
+}
+
+int PathResolver::Resolve(const std::string& path, DirRef& ref, size_t& index,
+                          std::string& leaf, bool byListing, bool lookOnly) {
   DosPath parsed;
   int code = Parse(path, parsed);
   if (code != kOk) return code;
@@ -194,7 +199,16 @@ int PathResolver::ResolveParent(const std::string& path, DirRef& ref,
     if (code != kOk) return code;
   }
   views_.KeepRecent(ref.view);
+  if (!lookOnly) ref.view->NoLongerAsRead();
   index = leaf.empty() ? DirView::kNone : ref.view->FindDos(leaf);
+  return kOk;
+}
+
+int PathResolver::LookUpEntry(const std::string& path, DirRef& ref, size_t& index) {
+  std::string leaf;
+  const int code = Resolve(path, ref, index, leaf, false, true);
+  if (code != kOk) return code;
+  if (!leaf.empty() && index == DirView::kNone) return kFileNotFound;
   return kOk;
 }
 
@@ -232,7 +246,7 @@ int PathResolver::DosPathOf(const std::string& hostDir, std::string& dosPath) {
         ref.view->At(index).kind != EntryKind::kDirectory) {
       return kPathNotFound;
     }
-    parts.push_back(ref.view->At(index).dosName);
+    parts.push_back(ref.view->At(index).dosName.str());
     code = OpenDirectory(*drive, parts, parts.size(), ref);
     if (code != kOk) return code;
   }
@@ -247,7 +261,7 @@ int PathResolver::DosPathOf(const std::string& hostDir, std::string& dosPath) {
 int PathResolver::HostPathOf(const std::string& dosPath, std::string& hostPath) {
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = ResolveEntry(dosPath, ref, index);
+  int code = LookUpEntry(dosPath, ref, index);
   if (code != kOk) return code;
   // The path goes to another program: it must lead, now, to what was listed.
   code = CheckLeadsToEntry(ref, index);
@@ -272,12 +286,9 @@ std::string PathResolver::HostPathToShow(const std::string& dosPath) {
     const DirView& view = *ref.view;
     const size_t index = view.FindDos(parsed.parts[i]);
     if (index == DirView::kNone) return {};
-    const std::string& host = view.At(index).hostName;
-    hidden = hidden || !IsHostNameUpperCased(host, parsed.parts[i]);
-    for (size_t k = 0; k < view.Size() && !hidden; ++k) {
-      hidden = k != index && !view.At(k).removed &&
-               UpperCaseAlike(view.At(k).hostName, host);
-    }
+    const std::string_view host = view.At(index).hostName;
+    hidden = hidden || !IsHostNameUpperCased(host, parsed.parts[i]) ||
+             view.HasCaseTwin(index);
     if (i > 0) hostPath += '/';
     hostPath += host;
   }

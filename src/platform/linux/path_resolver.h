@@ -56,8 +56,13 @@ class PathResolver {
   // byListing: in a directory of an open search, by the view it lists,
   // without looking at the directory again (for a change, which checks the
   // path from the root and the entry against what was shown itself).
+  // The view is no longer as read: the caller may change the entry or a
+  // file of the directory, which a listing must look at again.
   int ResolveEntry(const std::string& path, DirRef& ref, size_t& index,
                    bool byListing = false);
+  // As ResolveEntry for a caller that only looks at the entry (its
+  // attributes, its host path, its content): the view stays as read.
+  int LookUpEntry(const std::string& path, DirRef& ref, size_t& index);
   // As ResolveEntry, but a missing last component is no error: index is
   // kNone and leaf is its name (empty for a root).
   int ResolveParent(const std::string& path, DirRef& ref, size_t& index,
@@ -85,6 +90,9 @@ class PathResolver {
   std::string HostPathToShow(const std::string& dosPath);
 
  private:
+  int Resolve(const std::string& path, DirRef& ref, size_t& index, std::string& leaf,
+              bool byListing, bool lookOnly);
+
   struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view key) const {

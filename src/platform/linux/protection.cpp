@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/host_files.h"
+#include "platform/linux/installed_answer.h"
 #include "platform/linux/open_dir.h"
 
 namespace dos {
@@ -113,11 +115,45 @@ void Protection::ReadInstalledOnce() {
   if (installed_->state == InstalledPaths::kNoDatabase) installed_.reset();
 }
 
+// The records are independent files: every reader may look at them.
+constexpr size_t kEveryHelper = static_cast<size_t>(-1);
+
+// The stamp of the records. A look at one takes a microsecond or so when
+// the system has it in memory, and the walk's thread makes them all; when
+// the first few wait for the disk (a cold cache), the rest are looked at on
+// the readers' threads side by side.
+uint64_t Protection::StampOf(const RecordSearch& search) {
+  std::vector<std::optional<FileStamp>> stamps(search.records.size());
+  const auto look = [&](size_t record) {
+    FileStamp stamp;
+    if (files_->StampOf(search.records[record], stamp)) stamps[record] = stamp;
+  };
+  constexpr size_t kFirst = 16;
+  constexpr auto kSlowLook = std::chrono::microseconds(20);
+  const size_t first = std::min(kFirst, stamps.size());
+  const auto started = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < first; ++i) look(i);
+  const bool slow = std::chrono::steady_clock::now() - started > first * kSlowLook;
+  if (readAhead_ && slow) {
+    readAhead_->Share(stamps.size() - first, [&](size_t i) { look(first + i); },
+                      kEveryHelper);
+  } else {
+    for (size_t i = first; i < stamps.size(); ++i) look(i);
+  }
+  return RecordSearchStamp(search, stamps);
+}
+
 // The records are a thousand files or so on a desktop system, read on
 // every run: the readers' threads read them side by side.
 bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directories) {
   RecordSearch search;
   if (!PrepareRecordSearch(*files_, hostRoot_, directories, search)) return true;
+  if (search.records.empty()) return false;
+  // The records change only when packages do: the answer of the last run
+  // stands while every record file is the one it read.
+  const uint64_t stamp = cacheDir_.empty() ? 0 : StampOf(search);
+  const uint64_t key = RecordSearchKey(search);
+  if (!cacheDir_.empty() && KeptNoneFor(cacheDir_, key, stamp)) return false;
   std::atomic<bool> found{false};
   const auto look = [&](size_t record) {
     if (!found.load(std::memory_order_relaxed) &&
@@ -126,11 +162,13 @@ bool Protection::InstalledMayLieUnder(const std::vector<std::string>& directorie
     }
   };
   if (readAhead_) {
-    readAhead_->Share(search.records.size(), look);
+    readAhead_->Share(search.records.size(), look, kEveryHelper);
   } else {
     for (size_t i = 0; i < search.records.size() && !found; ++i) look(i);
   }
-  return found.load();
+  if (found.load()) return true;
+  KeepNoneFor(cacheDir_, key, stamp);
+  return false;
 }
 
 bool Protection::InstalledHere(const ProtectionScope& scope, std::string_view name) const {
@@ -240,7 +278,7 @@ bool Protection::KeepsFile(DirRef& ref, size_t index) {
 bool Protection::KeepsDir(DirRef& ref, size_t index) {
   ProtectionScope& scope = ref.dir->protection;
   git_.LookAgain(scope.git);
-  const std::string& name = ref.view->At(index).hostName;
+  const std::string_view name = ref.view->At(index).hostName;
   return git_.Tracks(scope.git, name) || InstalledHere(scope, name);
 }
 

@@ -69,7 +69,12 @@ class Protection {
   // next: dpkg's records are read from the first root opened after this,
   // never while the layer is being made (they are read side by side on
   // the readers' threads, and a start that waits on them looks idle).
-  void Start() { started_ = true; }
+  // cacheDir (empty: none) keeps the answer of the look between runs
+  // (installed_answer.h).
+  void Start(std::string cacheDir = {}) {
+    started_ = true;
+    cacheDir_ = std::move(cacheDir);
+  }
 
   // A drive's root just opened: what lies above it (the work tree that
   // holds it, version-control metadata around it), looked at once a drive.
@@ -100,6 +105,7 @@ class Protection {
 
   void ReadInstalledOnce();
   bool InstalledMayLieUnder(const std::vector<std::string>& directories);
+  uint64_t StampOf(const RecordSearch& search);
   RootState* StateOf(const Drive& drive);
   bool InstalledHere(const ProtectionScope& scope, std::string_view name) const;
 
@@ -111,6 +117,7 @@ class Protection {
   std::vector<DirId> systemDirs_;  // sorted
   std::vector<DirId> gitDirs_;     // sorted: git directories met so far
   bool started_ = false;
+  std::string cacheDir_;
   bool installedRead_ = false;
   std::optional<InstalledPaths> installed_;
   std::array<std::unique_ptr<RootState>, 26> roots_;

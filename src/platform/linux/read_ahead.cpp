@@ -23,8 +23,13 @@ using ahead::WindowLocked;
 
 namespace {
 
-// The sleeping workers that the walk wakes for work it shares out.
-constexpr size_t kMostWoken = 5;
+// The pool grows with the tree: the first worker is started when this many
+// directories are queued and not yet read, and one more each time that
+// many more per running worker wait. A worker's start (its thread, stack
+// and heap) costs about what the walk spends on a few small directories.
+constexpr size_t kQueuedPerWorker = 8;
+// Shared work of this many pieces or more starts the workers it wakes.
+constexpr size_t kSharedToStart = 16;
 
 }  // namespace
 
@@ -38,12 +43,29 @@ ReadAhead::Limits ReadAhead::LimitsFor(unsigned workers) {
 ReadAhead::ReadAhead(unsigned workers, CodePage cp,
                      std::shared_ptr<MountTable> mounts,
                      const KeyEpoch* keyReads, Limits limits,
-                     std::function<void()> onTask)
+                     std::function<void()> onTask, bool growWithTree)
     : state_(std::make_shared<State>(cp, std::move(mounts), keyReads, limits,
                                      workers, std::move(onTask))) {
+  if (!growWithTree) StartWorkers(workers);
+}
+
+void ReadAhead::StartWorkers(size_t count) {
+  State& s = *state_;
+  count = std::min(count, s.workers - s.started);
+  if (count == 0 || s.stop) return;
   // The workers take no signal: a break is the walk's thread's to see.
   const ProcessSignalsHeldOff held;
-  for (unsigned i = 0; i < workers; ++i) std::thread(ahead::Work, state_).detach();
+  for (size_t i = 0; i < count; ++i) {
+    std::thread(ahead::Work, state_).detach();
+    ++s.started;
+  }
+}
+
+void ReadAhead::GrowFor(size_t queued) {
+  const State& s = *state_;
+  if (s.started < s.workers && queued >= kQueuedPerWorker * (s.started + 1)) {
+    StartWorkers(1);
+  }
 }
 
 ReadAhead::~ReadAhead() { Stop(); }
@@ -57,9 +79,9 @@ void ReadAhead::Stop() {
     removed.slots.swap(s.slots);
     removed.queued.swap(s.queued);
     s.held = 0;
+    s.reading = 0;
     s.bytes = 0;
     s.work.notify_all();
-    s.done.notify_all();
   }
   s.grave->Close();
   removed.slots.merge(s.mine);
@@ -136,6 +158,7 @@ void ReadAhead::Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
   Batch children;
   if (view != nullptr) children = ChildrenOf(order, dir, dev, *view, s.serial);
   bool wake = false;
+  size_t queued = 0;
   {
     WindowLocked lock(s.mutex);
     if (s.stop) return;
@@ -148,8 +171,10 @@ void ReadAhead::Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
     }
     if (view != nullptr) s.Splice(children);
     wake = s.WalkShouldWake();
+    queued = s.queued.size();
   }
   if (wake) s.work.notify_one();
+  if (view != nullptr) GrowFor(queued);
 }
 
 ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
@@ -180,13 +205,9 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
       s.Remove(at, removed);
       at = next;
     }
+    // A read under way is left to its reader, which may be waiting for a
+    // CPU on a busy machine: the walk reads the directory itself.
     auto at = s.slots.find(order);
-    while (at != s.slots.end() && at->second.phase == Phase::kReading && !s.stop) {
-      s.awaited = &order;
-      s.done.wait(s.mutex);
-      s.awaited = nullptr;
-      at = s.slots.find(order);
-    }
     if (s.stop || at == s.slots.end()) return taken;
     taken = TakeSlot(at->second, failure);
     auto after = std::next(at);
@@ -199,17 +220,19 @@ ReadAhead::Taken ReadAhead::Take(const WalkOrder& order, bool passing) {
   return taken;
 }
 
-void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work) {
+void ReadAhead::Share(size_t count, const std::function<void(size_t)>& work,
+                      size_t mostHelpers) {
   State& s = *state_;
+  if (count >= kSharedToStart && s.started < mostHelpers) {
+    StartWorkers(mostHelpers - s.started);
+  }
   SharedWork shared(work, count);
   {
     WindowLocked lock(s.mutex);
     if (!s.stop && count > 1) {
       s.shared = &shared;
-      // A few sleepers are woken (workers that finish a read join in too):
-      // the removals shared here wait on the disk and on their directory's
-      // lock, and more of them side by side only wait on each other.
-      const size_t wake = std::min({count - 1, s.sleepers, kMostWoken});
+      // A few sleepers are woken (workers that finish a read join in too).
+      const size_t wake = std::min({count - 1, s.sleepers, mostHelpers});
       for (size_t woken = 0; woken < wake; ++woken) s.work.notify_one();
     }
   }

@@ -56,12 +56,15 @@ class ReadAhead {
   // each reader to be several directories ahead.
   static Limits LimitsFor(unsigned workers);
 
-  // Starts the workers (detached: nothing ever waits for them). keyReads
-  // must outlive every use of the pool; it may be null. onTask, a test's
-  // hook, runs on a worker before each read and each piece of shared work.
+  // A pool of at most this many workers (detached: nothing ever waits for
+  // them), started at once or, with growWithTree, as the walk finds work
+  // enough for them (Listed, Share): a small tree is walked by the walk's
+  // thread alone. keyReads must outlive every use of the pool; it may be
+  // null. onTask, a test's hook, runs on a worker before each read and each
+  // piece of shared work.
   ReadAhead(unsigned workers, CodePage cp, std::shared_ptr<MountTable> mounts,
             const KeyEpoch* keyReads, Limits limits,
-            std::function<void()> onTask = {});
+            std::function<void()> onTask = {}, bool growWithTree = false);
   // Stops the workers; waits for none of them.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -81,8 +84,9 @@ class ReadAhead {
   void Listed(const std::shared_ptr<DirHandle>& dir, uint64_t dev,
               const WalkOrder& order, const DirView* view);
   // What was read ahead for the directory at order; no view when there is
-  // none (the walk reads it itself). A read under way is waited for; one
-  // that failed on its worker raises that failure here.
+  // none (the walk reads it itself). A read under way is not waited for:
+  // the walk reads the directory itself, and the reader's view is thrown
+  // away. A read that failed on its worker raises that failure here.
   // passing: the walk is about to list it, so what comes before it in walk
   // order is no longer wanted.
   Taken Take(const WalkOrder& order, bool passing = false);
@@ -90,12 +94,21 @@ class ReadAhead {
   // workers free to help (before any read ahead), and returns when every
   // one has run. Once the pool has stopped, this thread runs them all.
   // The first failure (an exception of any index, on any thread) starts no
-  // further index and is raised here once none is running.
-  void Share(size_t count, const std::function<void(size_t)>& work);
+  // further index and is raised here once none is running. mostHelpers:
+  // the workers woken (or started) for it at most; more than a few only
+  // wait on each other for work that waits on one directory's lock.
+  static constexpr size_t kFewHelpers = 5;
+  void Share(size_t count, const std::function<void(size_t)>& work,
+             size_t mostHelpers = kFewHelpers);
 
   struct State;
 
  private:
+  // Starts count more workers (within the most).
+  void StartWorkers(size_t count);
+  // The walk has queued work: one more worker when it is enough for one.
+  void GrowFor(size_t queued);
+
   std::shared_ptr<State> state_;
 };
 

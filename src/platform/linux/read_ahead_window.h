@@ -15,10 +15,11 @@
 //   when the walk lets go of them (the graveyard);
 // - work the walk shares out (Share) comes before any read ahead, and the
 //   walk does its part of it rather than wait.
-// None of these decides what the walk sees: it waits only for a read under
-// way, takes a view only after its own checks (view_cache), and reads a
-// directory itself when nothing is ready; a worker left asleep costs time,
-// never a result.
+// None of these decides what the walk sees: it waits for no reader (a read
+// under way is left to its reader, and the walk reads that directory
+// itself), takes a view only after its own checks (view_cache), and reads a
+// directory itself when nothing is ready; a worker left asleep or never
+// started costs time, never a result.
 //
 // A failure on a worker (an exception of a read or of a piece of shared
 // work) is caught there and carried to the walk's thread as a value: in
@@ -183,7 +184,6 @@ struct ReadAhead::State {
   // Condition variables are safe to use from any thread; each is waited on
   // with mutex held.
   std::condition_variable_any work;    // a slot queued, room made, or stop
-  std::condition_variable_any done;    // a read finished
   std::condition_variable_any helped;  // a worker left the shared work
   ahead::SharedWork* shared GUARDED_BY(mutex) = nullptr;  // the walk's, while shared
   size_t helpers GUARDED_BY(mutex) = 0;  // workers inside *shared
@@ -191,11 +191,12 @@ struct ReadAhead::State {
   ahead::Orders queued GUARDED_BY(mutex);
   size_t held GUARDED_BY(mutex) = 0;  // slots being read or ready
   size_t bytes GUARDED_BY(mutex) = 0;
+  size_t reading GUARDED_BY(mutex) = 0;    // slots being read
+  size_t viewBytes GUARDED_BY(mutex) = 0;  // a view's bytes, on the average of late
   std::atomic<uint64_t> serial{0};  // atomic: slots are numbered outside the lock
   // Atomic: the walk looks at it without the lock; it is set under the lock,
   // so that a worker that sees it clear there takes no job after a Stop.
   std::atomic<bool> stop{false};
-  const WalkOrder* awaited GUARDED_BY(mutex) = nullptr;  // the read the walk waits for
   size_t sleepers GUARDED_BY(mutex) = 0;  // workers waiting for work
   // Written once, before the threads start.
   const size_t workers;
@@ -213,6 +214,7 @@ struct ReadAhead::State {
   ahead::Slots mine;
   size_t mineBytes = 0;
   WalkOrder lastTaken;
+  size_t started = 0;  // workers started so far
   // The walk's slots stay counted in the window (held, bytes) until the
   // walk next takes the lock after it has let go of them: what is read
   // ahead, in the window or the walk's own, stays within the limits. The
@@ -234,7 +236,13 @@ struct ReadAhead::State {
     removed.insert(mine.extract(at));
   }
 
-  bool HasRoom() const REQUIRES(mutex) { return held < limits.dirs && bytes < limits.bytes; }
+  // The reads under way count as views of the size of those of late: a
+  // tree of big directories has fewer of them read at once (two at least),
+  // so that what the readers hold stays within about the bound.
+  bool HasRoom() const REQUIRES(mutex) {
+    return held < limits.dirs &&
+           (reading < 2 ? bytes : bytes + reading * viewBytes) < limits.bytes;
+  }
   size_t Room() const REQUIRES(mutex) { return HasRoom() ? limits.dirs - held : 0; }
   bool WorkWaiting() const REQUIRES(mutex) { return !queued.empty() && HasRoom(); }
   bool SharedWaiting() const REQUIRES(mutex) {
@@ -277,12 +285,6 @@ struct ReadAhead::State {
   // The walk wakes a worker only when enough of the window is free.
   bool WalkShouldWake() const REQUIRES(mutex) {
     return ShouldWakeWorker() && Room() >= wakeAt;
-  }
-  // Wakes the walk when it waits for this read (null: for any).
-  void WakeWalk(const WalkOrder* finished) REQUIRES(mutex) {
-    if (awaited != nullptr && (finished == nullptr || *finished == *awaited)) {
-      done.notify_one();
-    }
   }
 };
 

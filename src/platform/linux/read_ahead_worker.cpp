@@ -3,6 +3,7 @@
 // following a link, reads its DOS view and queues its subdirectories; or
 // helps with the work the walk shares out, which comes first.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +22,10 @@ namespace dos {
 namespace ahead {
 namespace {
 
+// The view's own bytes and the index by DOS name that the reader makes
+// for it (PrepareIndex).
 size_t BytesOf(const DirView& view) {
-  size_t bytes = sizeof(DirView) + view.Capacity() * sizeof(ViewEntry);
-  for (size_t i = 0; i < view.Size(); ++i) {
-    const ViewEntry& entry = view.At(i);
-    bytes += 2 * sizeof(uint32_t) + entry.hostName.capacity() + entry.dosName.capacity();
-  }
-  return bytes;
+  return view.Bytes() + view.Size() * sizeof(uint32_t);
 }
 
 }  // namespace
@@ -50,7 +48,7 @@ Batch ChildrenOf(const WalkOrder& order, const std::shared_ptr<DirHandle>& paren
     slot.serial = serial.fetch_add(1, std::memory_order_relaxed) + 1;
     slot.parent = parent;
     slot.dev = dev;
-    slot.host = entry.hostName;
+    slot.host = entry.hostName.str();
     batch.queued.insert(child);
   }
   if (!batch.slots.empty()) view.PrepareIndex();
@@ -131,7 +129,6 @@ Task TakeWork(ReadAhead::State& s, WalkOrder& order, Slot& job) REQUIRES(s.mutex
   if (BreakRaised()) {  // the program is ending: no more reads
     s.stop = true;
     s.work.notify_all();
-    s.WakeWalk(nullptr);
     return Task::kStop;
   }
   auto next = s.Next();
@@ -140,6 +137,7 @@ Task TakeWork(ReadAhead::State& s, WalkOrder& order, Slot& job) REQUIRES(s.mutex
   Slot& slot = s.slots[order];
   slot.phase = Phase::kReading;
   ++s.held;
+  ++s.reading;
   job.serial = slot.serial;
   job.parent = std::move(slot.parent);
   job.host = std::move(slot.host);
@@ -166,11 +164,13 @@ void HelpWithShared(ReadAhead::State& s) REQUIRES(s.mutex) {
 void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
              ReadResult& result, bool& wake) REQUIRES(s.mutex) {
   --s.held;
+  --s.reading;
+  // What a view takes, for the room of the reads under way.
+  s.viewBytes = (7 * s.viewBytes + result.bytes) / 8;
   auto at = s.slots.find(order);
   if (at == s.slots.end() || at->second.serial != job.serial) return;  // not wanted
   if (!result.view && !result.failure) {
     s.slots.erase(at);  // left to the walk (the slot holds nothing now)
-    s.WakeWalk(&order);
     return;
   }
   Slot& slot = at->second;
@@ -184,12 +184,12 @@ void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
   s.bytes += result.bytes;
   // This worker takes the first of the children itself.
   if (s.Splice(result.children) > 1) wake = s.ShouldWakeWorker();
-  s.WakeWalk(&order);
 }
 
 }  // namespace
 
 void Work(std::shared_ptr<ReadAhead::State> state) {
+  pthread_setname_np(pthread_self(), "reader");
   ReadAhead::State& s = *state;
   WindowLocked lock(s.mutex);
   while (true) {

@@ -40,8 +40,8 @@ int SyncCode(int fd) {
 
 // Opens a regular file of a directory without following a link; -1 and a
 // DOS code when it cannot be opened or is not a regular file.
-int OpenRegular(int dirFd, const std::string& host, int flags, int& code) {
-  const int fd = ::openat(dirFd, host.c_str(), flags | kOpenFlags);
+int OpenRegular(int dirFd, const char* host, int flags, int& code) {
+  const int fd = ::openat(dirFd, host, flags | kOpenFlags);
   if (fd < 0) {
     code = DosCodeOf(errno);
     return -1;
@@ -187,10 +187,9 @@ class Replacer : public TextWriter {
     if (index == DirView::kNone) {
       if (::fstatat(ref_.dir->fd, target_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         ViewEntry entry;
-        entry.hostName = target_;
         entry.dosName = dosName_;
         DescribeEntry(st, target_, entry);
-        view.Add(std::move(entry));
+        view.Add(entry, target_);
       }
     } else {
       Restat(ref_, index, st);
@@ -247,12 +246,12 @@ int TextFiles::OpenTextRead(const std::string& path,
   reader.reset();
   DirRef ref;
   size_t index = DirView::kNone;
-  int code = paths_.ResolveEntry(path, ref, index);
+  int code = paths_.LookUpEntry(path, ref, index);
   if (code != kOk) return code;
   if (index == DirView::kNone || ref.view->At(index).kind != EntryKind::kFile) {
     return kAccessDenied;
   }
-  const int fd = OpenRegular(ref.dir->fd, ref.view->At(index).hostName, O_RDONLY, code);
+  const int fd = OpenRegular(ref.dir->fd, ref.view->At(index).hostName.c_str(), O_RDONLY, code);
   if (fd < 0) return code;
   reader = std::make_unique<Reader>(fd);
   return kOk;
@@ -271,7 +270,7 @@ int TextFiles::OpenTextAppend(const std::string& path,
   if (ref.drive->readOnly) return kWriteProtected;
   code = CheckForChange(ref);
   if (code != kOk) return code;
-  const int fd = OpenRegular(ref.dir->fd, entry.hostName, O_WRONLY | O_APPEND, code);
+  const int fd = OpenRegular(ref.dir->fd, entry.hostName.c_str(), O_WRONLY | O_APPEND, code);
   if (fd < 0) return code;
   writer = std::make_unique<Appender>(fd);
   return kOk;
@@ -298,7 +297,7 @@ int TextFiles::OpenTextReplace(const std::string& path,
     if (entry.kind != EntryKind::kFile || (entry.attr & kReadOnly)) {
       return kAccessDenied;
     }
-    target = entry.hostName;
+    target = entry.hostName.str();
   } else {
     target = CodePageToUtf8(cp_, leaf);
     if (!IsValidDosName(leaf) || HostNameToDos(target, cp_) != leaf) {

@@ -32,7 +32,10 @@ int ViewCache::ViewOf(DirRef& ref) {
   if (auto found = views_.find(key); found != views_.end()) known = found->second.lock();
   if (known && known->Matches(st)) {
     ref.view = known;
-    ref.reused = true;
+    // A view that no listing has handed out yet, read after the last key
+    // read (the look for the configuration file just before the walk), is
+    // what a read now would give: its entries are not looked at again.
+    ref.reused = !(known->AsRead() && keyReads_ && keyReads_->Now() == known->ReadEpoch());
     return kOk;
   }
   if (!known && TakeReadAhead(ref, st)) {
@@ -43,6 +46,7 @@ int ViewCache::ViewOf(DirRef& ref) {
     // Changed from outside while the program holds its names: updated in
     // place, so that a name handed out never passes to another entry.
     const int code = RefreshDirView(ref.dir->fd, st, cp_, mounts_, *known);
+    known->NoLongerAsRead();
     ref.dir->read = true;
     if (code != kOk) return code;
     ref.view = known;
@@ -90,6 +94,7 @@ bool ViewCache::TakeReadAhead(DirRef& ref, const struct stat& st) {
   if (!taken.view || !taken.view->Matches(st)) return false;
   if (keyReads_ && keyReads_->Now() != taken.keyEpoch) return false;
   ref.view = std::move(taken.view);
+  ref.view->SetReadEpoch(taken.keyEpoch);
   ref.reused = false;
   // The readers queued its subdirectories when they read it.
   ref.dir->queuedAhead = true;
@@ -97,7 +102,8 @@ bool ViewCache::TakeReadAhead(DirRef& ref, const struct stat& st) {
 }
 
 void ViewCache::NoteListing(DirRef& ref) {
-  recent_ = ref.view;
+  ref.view->NoLongerAsRead();
+  KeepRecent(ref.view);
   ref.dir->listed = ref.view;
   if (readAhead_) {
     const bool queue = !ref.dir->queuedAhead;
@@ -110,12 +116,20 @@ void ViewCache::NoteListing(DirRef& ref) {
   }
 }
 
+void ViewCache::ProgramRan() {
+  for (const auto& [key, known] : views_) {
+    if (std::shared_ptr<DirView> view = known.lock()) view->NoLongerAsRead();
+  }
+}
+
 size_t ViewCache::PurgeExpired() {
   std::erase_if(views_, [](const auto& view) { return view.second.expired(); });
   return views_.size();
 }
 
-bool Restat(DirRef& ref, size_t index, struct stat& st) {
+namespace {
+
+bool StatEntry(DirRef& ref, size_t index, struct stat& st) {
   ViewEntry& entry = ref.view->At(index);
   if (::fstatat(ref.dir->fd, entry.hostName.c_str(), &st,
                 AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
@@ -123,6 +137,20 @@ bool Restat(DirRef& ref, size_t index, struct stat& st) {
     return false;
   }
   DescribeEntry(st, entry.hostName, entry);
+  return true;
+}
+
+}  // namespace
+
+bool Restat(DirRef& ref, size_t index, struct stat& st) {
+  ref.view->NoLongerAsRead();
+  return StatEntry(ref, index, st);
+}
+
+bool LookAgain(DirRef& ref, size_t index, struct stat& st) {
+  if (!ref.view->AsRead()) return StatEntry(ref, index, st);
+  if (!StatEntry(ref, index, st)) return false;
+  ref.view->At(index).shown = IdentityOf(st);
   return true;
 }
 

@@ -60,9 +60,22 @@ class ViewCache {
   // subdirectories queued for them the first time).
   void NoteListing(DirRef& ref);
 
-  // Keeps the view alive as the one resolved last.
-  void KeepRecent(const std::shared_ptr<DirView>& view) { recent_ = view; }
-  void ForgetRecent() { recent_.reset(); }
+  // Keeps the view alive as the one resolved last, and the one before it
+  // (the start directory's view, read in the look for the configuration
+  // file, outlives the look in the home and on PATH that follows, and the
+  // walk lists it without reading it again).
+  void KeepRecent(const std::shared_ptr<DirView>& view) {
+    if (view == recent_) return;
+    before_ = std::move(recent_);
+    recent_ = view;
+  }
+  void ForgetRecent() {
+    recent_.reset();
+    before_.reset();
+  }
+  // Another program has run: it may have changed any entry that a view
+  // holds, so every view's entries are looked at again when listed.
+  void ProgramRan();
   // Drops the entries of views gone; how many are left.
   size_t PurgeExpired();
 
@@ -77,11 +90,16 @@ class ViewCache {
   ReadAhead* readAhead_;
   std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<DirView>> views_;
   std::shared_ptr<DirView> recent_;
+  std::shared_ptr<DirView> before_;
 };
 
 // The entry (index in ref's view) as the host has it now, taken into the
 // view; false (errno set) when it is gone.
 bool Restat(DirRef& ref, size_t index, struct stat& st);
+// As Restat for a caller that only looks: a view still as read takes the
+// entry as a new read would (what a listing will show and a change be held
+// to), and stays as read.
+bool LookAgain(DirRef& ref, size_t index, struct stat& st);
 // Takes the directory's time after the program's own change.
 void TouchView(DirRef& ref);
 

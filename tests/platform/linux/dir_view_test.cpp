@@ -126,13 +126,37 @@ class ReadDirViewTest : public ::testing::Test {
   }
   static std::vector<std::string> DosNames(const dos::DirView& view) {
     std::vector<std::string> names;
-    for (size_t i = 0; i < view.Size(); ++i) names.push_back(view.At(i).dosName);
+    for (size_t i = 0; i < view.Size(); ++i) names.push_back(view.At(i).dosName.str());
     return names;
   }
 
   HostTree tree;
   dos::MountTable mounts{"/proc/self/mountinfo"};
 };
+
+TEST_F(ReadDirViewTest, TellsWhichEntriesHaveANameThatUpperCasesAlike) {
+  for (const char* name : {"Foo.bak", "foo.bak", "FOO.BAK.x", "bar.txt", "Bar.txt2", "z"}) {
+    tree.WriteFile(name, "x");
+  }
+  auto view = Read();
+  ASSERT_TRUE(view);
+  const auto twin = [&view](const char* host) {
+    return view->HasCaseTwin(view->FindHost(host));
+  };
+  EXPECT_TRUE(twin("Foo.bak"));
+  EXPECT_TRUE(twin("foo.bak"));
+  EXPECT_FALSE(twin("FOO.BAK.x"));
+  EXPECT_FALSE(twin("bar.txt"));
+  EXPECT_FALSE(twin("z"));
+  view->Remove(view->FindHost("Foo.bak"));
+  EXPECT_FALSE(twin("foo.bak"));
+  // An entry the program made counts as well.
+  dos::ViewEntry made;
+  made.dosName = "BAR~1.TXT";
+  view->Add(made, "BAR.TXT");
+  EXPECT_TRUE(twin("bar.txt"));
+  EXPECT_TRUE(view->HasCaseTwin(view->FindHost("BAR.TXT")));
+}
 
 TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   for (const char* name : {"foo.bak", "FOO.BAK", "foo.c", "foobar.bak", "Old Logs", "b"}) {
@@ -170,9 +194,8 @@ TEST_F(ReadDirViewTest, ListsInHostByteOrderAndFindsByEitherName) {
   EXPECT_EQ(view->At(fooC).dosName, "FOO.C");
   EXPECT_EQ(view->FindDos("FOO.BAK"), dos::DirView::kNone);
   dos::ViewEntry made;
-  made.hostName = "FOO.REP";
   made.dosName = "FOO.REP";
-  const size_t added = view->Add(made);
+  const size_t added = view->Add(made, "FOO.REP");
   view->WithNamePart("FOO", foo);
   // In listing order: the host name FOO.REP sorts before foo.c.
   EXPECT_EQ(foo, (std::vector<uint32_t>{static_cast<uint32_t>(added), fooC}));

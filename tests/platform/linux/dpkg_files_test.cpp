@@ -130,4 +130,20 @@ TEST_F(DpkgRoot, TellsCheaplyWhichDirectoriesMayHoldRecordedPaths) {
   EXPECT_TRUE(MayLieUnder({"home/u/proj"}));
 }
 
+TEST_F(DpkgRoot, TheSearchsStampChangesWithWhatItWouldRead) {
+  const auto stamp = [this](const std::vector<std::string>& dirs) {
+    dos::RecordSearch search;
+    EXPECT_TRUE(dos::PrepareRecordSearch(files, tree.Root(), dirs, search));
+    return dos::RecordSearchStamp(files, search);
+  };
+  const uint64_t before = stamp({"home/u/proj"});
+  EXPECT_EQ(stamp({"home/u/proj"}), before);
+  EXPECT_NE(stamp({"home/u"}), before);
+  tree.WriteFile("var/lib/dpkg/info/app-cache.list", "/var/cache/app\n/home/u/proj/x\n");
+  const uint64_t rewritten = stamp({"home/u/proj"});
+  EXPECT_NE(rewritten, before);
+  tree.WriteFile("var/lib/dpkg/info/new.list", "/opt\n");
+  EXPECT_NE(stamp({"home/u/proj"}), rewritten);
+}
+
 }  // namespace

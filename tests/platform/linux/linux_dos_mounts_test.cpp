@@ -58,6 +58,7 @@ std::unique_ptr<dos::LinuxDos> StartLayer(const std::string& map, const std::str
     return nullptr;
   }
   options.threads = threads;
+  options.startReadersAtOnce = true;  // readers even for a small tree
   options.hooks = hooks;
   // The home beside the drive, outside it.
   options.home = std::filesystem::path(cwd).parent_path() / "home";

@@ -55,8 +55,10 @@ class LinuxDosTest : public ::testing::Test {
     EXPECT_TRUE(dos::ParseDriveMap(map, options.drives, error)) << error;
     options.codePage = cp;
     options.threads = threads;
+    options.startReadersAtOnce = true;  // readers even for a small tree
     options.showHostNames = showHostNames;
     options.hooks = hooks;
+    options.keyReads = keyReads;
     options.args = std::move(args);
     if (!programFile.empty()) options.programFile = programFile;
     options.home = home.empty() ? tree.Path("home") : home;
@@ -105,18 +107,42 @@ class LinuxDosTest : public ::testing::Test {
 
   HostTree tree;
   dos::MemoryConsole console;
+  dos::KeyEpoch keyEpoch;  // outlives the layer that reads it
   std::unique_ptr<dos::LinuxDos> layer;
   std::string error;
   unsigned threads = 1;  // of the next Start
   std::string home;      // of the next Start; empty: the tree's "home"
   bool showHostNames = true;  // of the next Start
   dos::LayerHooks hooks;      // of the next Start
+  const dos::KeyEpoch* keyReads = nullptr;  // of the next Start
 
  private:
   std::string savedCwd_;
 };
 
 using Lines = std::vector<std::string>;
+
+// ---- One read per look ----
+
+// The look for a file in the start directory (VELMOR.CFG) and the listing
+// that follows share one read: the listing shows what the look read, as a
+// read of its own then would have, until a key is read or a program runs.
+TEST_F(LinuxDosTest, ALookAndTheListingAfterItShareOneReadUntilAKeyIsRead) {
+  keyReads = &keyEpoch;
+  for (const bool keyRead : {false, true}) {
+    SCOPED_TRACE(keyRead ? "a key read between" : "no key read between");
+    tree.WriteFile("c/a.txt", "1");
+    layer.reset();
+    StartC();
+    uint8_t attr = 0;
+    EXPECT_EQ(layer->GetAttributes("C:\\VELMOR.CFG", attr), dos::kFileNotFound);
+    tree.WriteFile("c/a.txt", "12345");  // grown: the directory's time stays
+    if (keyRead) keyEpoch.Bump();
+    EXPECT_EQ(List("C:\\*.*"), (Lines{keyRead ? "A.TXT 20 5" : "A.TXT 20 1"}));
+    // Listed once, the view is looked at again at every listing.
+    EXPECT_EQ(List("C:\\*.*"), (Lines{"A.TXT 20 5"}));
+  }
+}
 
 // ---- Start-up and current directories ----
 

@@ -120,6 +120,7 @@ class ReaderFailureTest : public PlatformTest {
     EXPECT_TRUE(dos::ParseDriveMap("C=" + tree.Path("c"), options.drives, error)) << error;
     options.home = tree.Path("home");
     options.threads = 4;
+    options.startReadersAtOnce = true;  // readers even for a small tree
     options.args = {word};
     auto tasks = std::make_shared<std::atomic<int>>(0);
     options.hooks.onReaderTask = [tasks, failAt] {

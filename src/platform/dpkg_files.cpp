@@ -248,7 +248,10 @@ uint64_t RecordSearchStamp(const RecordSearch& search,
   const auto add = [&hash](std::string_view bytes) { hash.Add(bytes); };
   for (const std::string& line : search.lines) add(line);
   for (size_t i = 0; i < search.records.size(); ++i) {
-    add(search.records[i].native());
+    // The path's own bytes, whatever the host's character type.
+    const auto& name = search.records[i].native();
+    add(std::string_view(reinterpret_cast<const char*>(name.data()),
+                         name.size() * sizeof(name[0])));
     const FileStamp stamp = stamps[i].value_or(FileStamp());
     const uint64_t parts[] = {stamps[i] ? 1u : 0u, stamp.id, stamp.size,
                               static_cast<uint64_t>(stamp.mtime)};

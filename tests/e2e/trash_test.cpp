@@ -343,7 +343,7 @@ TEST(Trash, ADriveOnAFileSystemOfItsOwnHasItsTrashAtItsTop) {
     EXPECT_TRUE(Count(r.transcript, "removed.") == 1) << r.transcript;
     const std::string rel = c.shared ? "c/.Trash/" + uid : "c/.Trash-" + uid;
     EXPECT_EQ(tree.ReadFile(rel + "/files/old.tmp"), "old");
-    // Path= is relative to the top directory, as the specification says.
+    // Path= is relative to the top directory, as the freedesktop.org layout has it.
     EXPECT_EQ(tree.ReadFile(rel + "/info/old.tmp.trashinfo").substr(0, 33),
               "[Trash Info]\nPath=work/old.tmp\nDe");
     EXPECT_FALSE(tree.Exists("user/.local/share/Trash/files/old.tmp"));

@@ -6,7 +6,7 @@
 // percent-encoded, DeletionDate= in local time); and which directories are
 // trash directories, which the layer never lists.
 //
-// The specification's directorysizes cache is not kept: every directory
+// The freedesktop.org layout's directorysizes cache is not kept: every directory
 // the layer moves to the trash is empty (Remove Directory takes no other),
 // so its size is one stat away, and a cache that several programs rewrite
 // at once is one more file to get wrong.

@@ -192,7 +192,7 @@ struct ReadAhead::State {
   size_t held GUARDED_BY(mutex) = 0;  // slots being read or ready
   size_t bytes GUARDED_BY(mutex) = 0;
   size_t reading GUARDED_BY(mutex) = 0;    // slots being read
-  size_t viewBytes GUARDED_BY(mutex) = 0;  // a view's bytes, on the average of late
+  size_t viewBytes GUARDED_BY(mutex) = 0;  // the largest view of late (ReadEnded)
   std::atomic<uint64_t> serial{0};  // atomic: slots are numbered outside the lock
   // Atomic: the walk looks at it without the lock; it is set under the lock,
   // so that a worker that sees it clear there takes no job after a Stop.
@@ -234,6 +234,17 @@ struct ReadAhead::State {
     settleBytes += at->second.bytes;
     ++settleDirs;
     removed.insert(mine.extract(at));
+  }
+
+  // A read has ended with a view of this many bytes (0 for none). The
+  // size a read under way is taken for is the largest of late, let down by
+  // a sixty-fourth at each read: where big directories stand among small
+  // ones (a project beside its few nested caches), an average would count
+  // the next big read as a small one and let a dozen of them start at once.
+  void ReadEnded(size_t viewSize) REQUIRES(mutex) {
+    --held;
+    --reading;
+    viewBytes = std::max(viewSize, viewBytes - viewBytes / 64);
   }
 
   // The reads under way count as views of the size of those of late: a

@@ -163,10 +163,7 @@ void HelpWithShared(ReadAhead::State& s) REQUIRES(s.mutex) {
 // left in result and batch, to be freed outside the lock.
 void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
              ReadResult& result, bool& wake) REQUIRES(s.mutex) {
-  --s.held;
-  --s.reading;
-  // What a view takes, for the room of the reads under way.
-  s.viewBytes = (7 * s.viewBytes + result.bytes) / 8;
+  s.ReadEnded(result.bytes);
   auto at = s.slots.find(order);
   if (at == s.slots.end() || at->second.serial != job.serial) return;  // not wanted
   if (!result.view && !result.failure) {

@@ -197,6 +197,9 @@ struct ReadAhead::State {
   // Atomic: the walk looks at it without the lock; it is set under the lock,
   // so that a worker that sees it clear there takes no job after a Stop.
   std::atomic<bool> stop{false};
+  // Atomic: set by a reader whose read went to the disk (the directory
+  // was not in the page cache), looked at by the walk as the pool grows.
+  std::atomic<bool> diskSeen{false};
   size_t sleepers GUARDED_BY(mutex) = 0;  // workers waiting for work
   // Written once, before the threads start.
   const size_t workers;
@@ -215,6 +218,14 @@ struct ReadAhead::State {
   size_t mineBytes = 0;
   WalkOrder lastTaken;
   size_t started = 0;  // workers started so far
+  // The most workers to start: the pool's size, or its size on the disk
+  // once a read has gone to the disk, since a reader waiting for the disk
+  // leaves its CPU to the others.
+  bool GrowsOnDisk() const { return limits.diskWorkers > workers; }
+  size_t MostWorkers() const {
+    return GrowsOnDisk() && diskSeen.load(std::memory_order_relaxed) ? limits.diskWorkers
+                                                                      : workers;
+  }
   // The walk's slots stay counted in the window (held, bytes) until the
   // walk next takes the lock after it has let go of them: what is read
   // ahead, in the window or the walk's own, stays within the limits. The

@@ -20,8 +20,10 @@ std::unique_ptr<ReadAhead> MakeReadAhead(const LinuxDos::Options& options,
                                          const std::shared_ptr<MountTable>& mounts) {
   if (options.threads <= 1) return nullptr;
   const unsigned workers = options.threads - 1;
+  ReadAhead::Limits limits = ReadAhead::LimitsFor(workers);
+  if (options.diskThreads > options.threads) limits.diskWorkers = options.diskThreads - 1;
   return std::make_unique<ReadAhead>(workers, options.codePage, mounts, options.keyReads,
-                                     ReadAhead::LimitsFor(workers),
+                                     limits,
                                      options.hooks.onReaderTask,
                                      !options.startReadersAtOnce);
 }

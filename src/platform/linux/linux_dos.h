@@ -65,6 +65,10 @@ class LinuxDos : public Dos {
     // Threads that read directories, the walk's own included: 1 reads
     // nothing ahead (VELMOR_THREADS).
     unsigned threads = 1;
+    // The threads once a read has had to wait for the disk (readers that
+    // wait leave their CPUs to the others); no more than threads when not
+    // more.
+    unsigned diskThreads = 0;
     // The console's count of key reads: what was read ahead before the last
     // one is read again. May be null (then only a directory's change counts).
     const KeyEpoch* keyReads = nullptr;

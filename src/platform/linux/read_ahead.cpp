@@ -51,7 +51,7 @@ ReadAhead::ReadAhead(unsigned workers, CodePage cp,
 
 void ReadAhead::StartWorkers(size_t count) {
   State& s = *state_;
-  count = std::min(count, s.workers - s.started);
+  count = std::min(count, s.MostWorkers() - s.started);
   if (count == 0 || s.stop) return;
   // The workers take no signal: a break is the walk's thread's to see.
   const ProcessSignalsHeldOff held;
@@ -63,7 +63,13 @@ void ReadAhead::StartWorkers(size_t count) {
 
 void ReadAhead::GrowFor(size_t queued) {
   const State& s = *state_;
-  if (s.started < s.workers && queued >= kQueuedPerWorker * (s.started + 1)) {
+  const size_t most = s.MostWorkers();
+  if (s.started >= most || queued < kQueuedPerWorker) return;
+  // Readers that wait for the disk cost no CPU nor much start-up beside
+  // that wait: once the disk is in play, all of them start.
+  if (s.diskSeen.load(std::memory_order_relaxed)) {
+    StartWorkers(most - s.started);
+  } else if (queued >= kQueuedPerWorker * (s.started + 1)) {
     StartWorkers(1);
   }
 }

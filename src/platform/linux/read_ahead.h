@@ -38,10 +38,13 @@ using WalkOrder = std::vector<uint32_t>;
 class ReadAhead {
  public:
   // How much may be read and not yet taken: directories (being read or
-  // ready) and the bytes of their views.
+  // ready) and the bytes of their views; and the workers the pool may grow
+  // to once a read has had to wait for the disk (no more than it was made
+  // with when this is not more).
   struct Limits {
     size_t dirs = 64;
     size_t bytes = 1u << 20;
+    size_t diskWorkers = 0;
   };
   // What was read ahead for one directory: its view, the key epoch that
   // its read began in, and the handle it was read through (opened below

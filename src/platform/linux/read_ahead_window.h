@@ -192,11 +192,14 @@ struct ReadAhead::State {
   size_t held GUARDED_BY(mutex) = 0;  // slots being read or ready
   size_t bytes GUARDED_BY(mutex) = 0;
   size_t reading GUARDED_BY(mutex) = 0;    // slots being read
-  size_t viewBytes GUARDED_BY(mutex) = 0;  // a view's bytes, on the average of late
+  size_t viewBytes GUARDED_BY(mutex) = 0;  // the largest view of late (ReadEnded)
   std::atomic<uint64_t> serial{0};  // atomic: slots are numbered outside the lock
   // Atomic: the walk looks at it without the lock; it is set under the lock,
   // so that a worker that sees it clear there takes no job after a Stop.
   std::atomic<bool> stop{false};
+  // Atomic: set by a reader whose read went to the disk (the directory
+  // was not in the page cache), looked at by the walk as the pool grows.
+  std::atomic<bool> diskSeen{false};
   size_t sleepers GUARDED_BY(mutex) = 0;  // workers waiting for work
   // Written once, before the threads start.
   const size_t workers;
@@ -215,6 +218,14 @@ struct ReadAhead::State {
   size_t mineBytes = 0;
   WalkOrder lastTaken;
   size_t started = 0;  // workers started so far
+  // The most workers to start: the pool's size, or its size on the disk
+  // once a read has gone to the disk, since a reader waiting for the disk
+  // leaves its CPU to the others.
+  bool GrowsOnDisk() const { return limits.diskWorkers > workers; }
+  size_t MostWorkers() const {
+    return GrowsOnDisk() && diskSeen.load(std::memory_order_relaxed) ? limits.diskWorkers
+                                                                      : workers;
+  }
   // The walk's slots stay counted in the window (held, bytes) until the
   // walk next takes the lock after it has let go of them: what is read
   // ahead, in the window or the walk's own, stays within the limits. The
@@ -234,6 +245,17 @@ struct ReadAhead::State {
     settleBytes += at->second.bytes;
     ++settleDirs;
     removed.insert(mine.extract(at));
+  }
+
+  // A read has ended with a view of this many bytes (0 for none). The
+  // size a read under way is taken for is the largest of late, let down by
+  // a sixty-fourth at each read: where big directories stand among small
+  // ones (a project beside its few nested caches), an average would count
+  // the next big read as a small one and let a dozen of them start at once.
+  void ReadEnded(size_t viewSize) REQUIRES(mutex) {
+    --held;
+    --reading;
+    viewBytes = std::max(viewSize, viewBytes - viewBytes / 64);
   }
 
   // The reads under way count as views of the size of those of late: a

@@ -4,6 +4,7 @@
 // helps with the work the walk shares out, which comes first.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,13 @@ std::shared_ptr<DirView> ReadOne(int parentFd, const std::string& host,
   return BuriedWhenDone(std::move(view), s.grave);
 }
 
+// The blocks this thread has read from a disk so far.
+long BlocksReadByThisThread() {
+  struct rusage usage;
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return usage.ru_inblock;
+}
+
 // What a worker read for one job, outside the lock: the view and the
 // handle it was read through, the subdirectories to queue, the view's
 // bytes; or the failure that ended the read.
@@ -92,7 +100,13 @@ ReadResult ReadJob(ReadAhead::State& s, const WalkOrder& order, Slot& job) {
   ReadResult result;
   try {
     if (s.onTask) s.onTask();
+    // Until one read has gone to the disk, each read looks whether it did.
+    const bool looking = s.GrowsOnDisk() && !s.diskSeen.load(std::memory_order_relaxed);
+    const long blocks = looking ? BlocksReadByThisThread() : 0;
     result.view = ReadOne(job.parent->fd, job.host, job.dev, s, result.handle);
+    if (looking && BlocksReadByThisThread() > blocks) {
+      s.diskSeen.store(true, std::memory_order_relaxed);
+    }
     if (result.view) {
       result.children = ChildrenOf(order, result.handle, job.dev, *result.view, s.serial);
       result.bytes = BytesOf(*result.view);
@@ -163,10 +177,7 @@ void HelpWithShared(ReadAhead::State& s) REQUIRES(s.mutex) {
 // left in result and batch, to be freed outside the lock.
 void Deliver(ReadAhead::State& s, const WalkOrder& order, const Slot& job,
              ReadResult& result, bool& wake) REQUIRES(s.mutex) {
-  --s.held;
-  --s.reading;
-  // What a view takes, for the room of the reads under way.
-  s.viewBytes = (7 * s.viewBytes + result.bytes) / 8;
+  s.ReadEnded(result.bytes);
   auto at = s.slots.find(order);
   if (at == s.slots.end() || at->second.serial != job.serial) return;  // not wanted
   if (!result.view && !result.failure) {

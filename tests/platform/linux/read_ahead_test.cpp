@@ -23,7 +23,9 @@
 
 #include "platform/dos.h"
 #include "platform/linux/dir_read.h"
+#include "platform/linux/read_ahead_window.h"
 #include "platform/host_tree.h"
+#include "platform/thread_annotations.h"
 
 namespace {
 
@@ -232,6 +234,36 @@ TEST_F(ReadAheadTest, SharedWorkGoneBeforeAWorkerLooksLeavesItAsleep) {
     pool->Share(2, [&runs](size_t) { runs.fetch_add(1); });
   }
   EXPECT_EQ(runs.load(), 40000u);
+}
+
+// The bound of the window in bytes: a read under way counts as big as the
+// big views of late, even when small directories were read since (a tree of
+// projects, each beside a few nested caches of one file). Counted as an
+// average of the views, a dozen big reads started at once.
+// One read taken and ended with a view of viewBytes.
+void ReadOneOf(ReadAhead::State& s, size_t viewBytes) REQUIRES(s.mutex) {
+  ++s.held;
+  ++s.reading;
+  s.ReadEnded(viewBytes);
+}
+
+TEST(ReadAheadWindowTest, ReadsUnderWayCountAsTheBigViewsOfLate) {
+  ReadAhead::Limits limits;
+  limits.dirs = 64;
+  limits.bytes = 1000;
+  ReadAhead::State s(dos::CodePage::k437,
+                     std::make_shared<dos::MountTable>("/proc/self/mountinfo"),
+                     nullptr, limits, 3, {});
+  dos::ahead::WindowLocked lock(s.mutex);
+  ReadOneOf(s, 400);
+  for (int i = 0; i < 4; ++i) ReadOneOf(s, 10);
+  s.held = s.reading = 2;
+  EXPECT_TRUE(s.HasRoom());
+  s.held = s.reading = 3;
+  EXPECT_FALSE(s.HasRoom());
+  // After many small directories the estimate comes down again.
+  for (int i = 0; i < 200; ++i) ReadOneOf(s, 10);
+  EXPECT_TRUE(s.HasRoom());
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ class Window {
   bool Failed() const { return failed_; }
 
  private:
-  size_t ReadOn(size_t n) {
+  // Out of line, so that Fill itself is inlined where it is asked.
+  [[gnu::noinline]] size_t ReadOn(size_t n) {
     while (end_ - pos_ < n && !ended_) {
       if (pos_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);

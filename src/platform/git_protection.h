@@ -3,11 +3,12 @@
 // drive's root, or its own while its listing shows a ".git"), whether the
 // index lists an entry, and what lies above a drive's root (the nearest
 // work tree that holds it, and a git directory on the way, which shuts
-// the drive). Each work tree's index is read once, and its file's stamp is
-// looked at again at the first look after each key read and before each
-// change, so that a "git add" made while the program waited at a question
-// counts. The host gives the paths, the identities of its directories and
-// what its listings show; the rules are here.
+// the drive). Each work tree's index is read once (those around a drive's
+// root, given a thread to read them on, while the host goes on), and its
+// file's stamp is looked at again at the first look after each key read
+// and before each change, so that a "git add" made while the program
+// waited at a question counts. The host gives the paths, the identities of
+// its directories and what its listings show; the rules are here.
 #pragma once
 
 #include <cstdint>

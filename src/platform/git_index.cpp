@@ -3,9 +3,11 @@
 #include "platform/git_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/big_endian.h"
+#include "platform/byte_words.h"
 #include "platform/ewah_bitmap.h"
 
 namespace dos {
@@ -28,6 +30,17 @@ constexpr size_t kLongestVarint = 10;
 bool Fail(std::string& problem, std::string text) {
   problem = std::move(text);
   return false;
+}
+
+// Whether the bytes from from to end, at most seven and with eight
+// readable bytes before end, are all NUL: one word read, not a loop.
+bool AllNul(const char* from, const char* end) {
+  const size_t count = static_cast<size_t>(end - from);
+  if (count == 0) return true;
+  const uint64_t word = LoadWord(end - 8);
+  const unsigned unused = 8 * static_cast<unsigned>(8 - count);
+  if constexpr (std::endian::native == std::endian::little) return (word >> unused) == 0;
+  return (word << unused) == 0;
 }
 
 bool ValidMode(uint32_t mode, bool endsInSlash) {
@@ -59,25 +72,8 @@ class Window {
   explicit Window(ByteStream& in) : in_(in), buffer_(kChunk, '\0') {}
 
   // Makes n bytes from the position readable, unless the file ends (or
-  // fails) first; answers how many are.
-  size_t Fill(size_t n) {
-    while (end_ - pos_ < n && !ended_) {
-      if (pos_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-        end_ -= pos_;
-        pos_ = 0;
-      }
-      if (buffer_.size() < n) {
-        if (n > kLargestEntry) break;
-        buffer_.resize(std::max(n, buffer_.size() * 2));
-      }
-      size_t got = 0;
-      failed_ = !in_.Read(buffer_.data() + end_, buffer_.size() - end_, got);
-      ended_ = failed_ || got == 0;
-      end_ += got;
-    }
-    return end_ - pos_;
-  }
+  // fails) first; answers how many are. Most often they already are.
+  size_t Fill(size_t n) { return end_ - pos_ >= n ? end_ - pos_ : ReadOn(n); }
   const char* At() const { return buffer_.data() + pos_; }
   void Advance(size_t n) { pos_ += n; }
   // Where n bytes from the position hold a NUL, reading on as needed.
@@ -120,6 +116,26 @@ class Window {
   bool Failed() const { return failed_; }
 
  private:
+  // Out of line, so that Fill itself is inlined where it is asked.
+  [[gnu::noinline]] size_t ReadOn(size_t n) {
+    while (end_ - pos_ < n && !ended_) {
+      if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+      }
+      if (buffer_.size() < n) {
+        if (n > kLargestEntry) break;
+        buffer_.resize(std::max(n, buffer_.size() * 2));
+      }
+      size_t got = 0;
+      failed_ = !in_.Read(buffer_.data() + end_, buffer_.size() - end_, got);
+      ended_ = failed_ || got == 0;
+      end_ += got;
+    }
+    return end_ - pos_;
+  }
+
   ByteStream& in_;
   std::string buffer_;  // [pos_, end_) read and not yet used
   size_t pos_ = 0;
@@ -176,18 +192,19 @@ bool EntryReader::ReadPaddedName(size_t at, uint32_t nameLength, size_t& size,
   size = (at + length + 8) & ~size_t{7};
   if (window_.Fill(size) < size) return Fail(problem, "the entries run past the end");
   const char* name = window_.At() + at;
-  if (std::memchr(name, '\0', length) != nullptr) {
+  // The name's first NUL is the one its length gives, and NULs fill the
+  // rest of the entry.
+  if (std::memchr(name, '\0', length + 1) != name + length) {
     return Fail(problem, "an entry's name does not match its length");
   }
-  for (const char* pad = name + length; pad < window_.At() + size; ++pad) {
-    if (*pad != '\0') {
-      return Fail(problem, pad == name + length ? "an entry's name does not match its length"
-                                                : "an entry's padding is not NUL");
-    }
+  if (!AllNul(name + length + 1, window_.At() + size)) {
+    return Fail(problem, "an entry's padding is not NUL");
   }
   const std::string_view read(name, length);
   if (!first_ && read < name_) return Fail(problem, "the entries are out of order");
-  name_.assign(read);
+  // The string keeps its room from entry to entry: a copy, no allocation.
+  name_.resize(length);
+  std::memcpy(name_.data(), name, length);
   return true;
 }
 
@@ -334,7 +351,7 @@ namespace {
 class PathCollector : public GitIndexVisitor {
  public:
   explicit PathCollector(PathSet& paths, const EwahBitmap* deleted = nullptr)
-      : paths_(paths), deleted_(deleted ? *deleted : none_) {}
+      : paths_(paths), deleted_(deleted ? *deleted : none_), deletes_(deleted != nullptr) {}
 
   void OnCount(uint32_t entries) override { paths_.Reserve(entries); }
   void OnEntry(const GitIndexEntry& entry) override {
@@ -342,7 +359,7 @@ class PathCollector : public GitIndexVisitor {
       ++unnamed_;
       return;
     }
-    if (deleted_.IsSet(entry.position)) return;
+    if (deletes_ && deleted_.IsSet(entry.position)) return;
     if (entry.sparseDirectory) {
       paths_.AddSubtree(entry.path.substr(0, entry.path.size() - 1));
     } else {
@@ -355,6 +372,7 @@ class PathCollector : public GitIndexVisitor {
   EwahBitmap none_;
   PathSet& paths_;
   EwahBitmap::Cursor deleted_;
+  bool deletes_;  // a bitmap was given (none: nothing to look up)
   uint32_t unnamed_ = 0;
 };
 

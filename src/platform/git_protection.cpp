@@ -21,7 +21,7 @@ AboveRoot GitProtection::LookAbove(const fs::path& root, const std::vector<DirAb
       found.shut = true;
     } else if (!inTree && files_.KindOf(dir.path / ".git", false) != FileKind::kMissing) {
       inTree = true;
-      found.tracked = WorkTrees::Inside(TopOf(dir.path, dir.idHigh, dir.idLow), rel);
+      found.tracked = WorkTrees::Inside(TopOf(dir.path, dir.idHigh, dir.idLow, true), rel);
     }
     if (!inTree && BytesOfPath(dir.path.filename(), name) && !name.empty()) {
       rel = name + "/" + rel;
@@ -30,8 +30,9 @@ AboveRoot GitProtection::LookAbove(const fs::path& root, const std::vector<DirAb
   return found;
 }
 
-TrackedScope GitProtection::TopOf(const fs::path& dir, uint64_t idHigh, uint64_t idLow) {
-  TrackedScope top = trees_.Top(dir, idHigh, idLow);
+TrackedScope GitProtection::TopOf(const fs::path& dir, uint64_t idHigh, uint64_t idLow,
+                                  bool aside) {
+  TrackedScope top = trees_.Top(dir, idHigh, idLow, aside);
   if (top.tree->lookedAt == 0) top.tree->lookedAt = Now();
   return top;
 }

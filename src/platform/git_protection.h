@@ -3,11 +3,12 @@
 // drive's root, or its own while its listing shows a ".git"), whether the
 // index lists an entry, and what lies above a drive's root (the nearest
 // work tree that holds it, and a git directory on the way, which shuts
-// the drive). Each work tree's index is read once, and its file's stamp is
-// looked at again at the first look after each key read and before each
-// change, so that a "git add" made while the program waited at a question
-// counts. The host gives the paths, the identities of its directories and
-// what its listings show; the rules are here.
+// the drive). Each work tree's index is read once (those around a drive's
+// root, given a thread to read them on, while the host goes on), and its
+// file's stamp is looked at again at the first look after each key read
+// and before each change, so that a "git add" made while the program
+// waited at a question counts. The host gives the paths, the identities of
+// its directories and what its listings show; the rules are here.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +50,18 @@ class GitProtection {
  public:
   // files and keyReads outlive the protection; keyReads may be null (a
   // work tree's index is then looked at again before changes only).
-  // foldCase: see PathSet.
-  GitProtection(FileSource& files, bool foldCase, const KeyEpoch* keyReads)
-      : files_(files), keyReads_(keyReads), trees_(files, foldCase) {}
+  // foldCase: see PathSet. aside, when not null, outlives the protection:
+  // the indexes of the work trees around a drive's root are read there
+  // (LookAbove, StartAt) while the host goes on.
+  GitProtection(FileSource& files, bool foldCase, const KeyEpoch* keyReads,
+                LoadsAside* aside = nullptr)
+      : files_(files), keyReads_(keyReads), trees_(files, foldCase, aside) {}
+
+  // The directory dir (with its identity) holds a ".git", seen before its
+  // listing: its index is read aside from now, for the Look that follows.
+  void StartAt(const std::filesystem::path& dir, uint64_t idHigh, uint64_t idLow) {
+    TopOf(dir, idHigh, idLow, true);
+  }
 
   // above: the directories above the drive's root at root, the nearest
   // first, up to the root's file system boundary. The nearest that holds
@@ -102,7 +112,8 @@ class GitProtection {
   }
 
  private:
-  TrackedScope TopOf(const std::filesystem::path& dir, uint64_t idHigh, uint64_t idLow);
+  TrackedScope TopOf(const std::filesystem::path& dir, uint64_t idHigh, uint64_t idLow,
+                     bool aside = false);
   // The index looked at again, unless (always false) it was since the last
   // key read: the walk asks this for every entry, so the test is inline.
   void Freshen(TrackedScope& scope, bool always) {

@@ -65,6 +65,21 @@ size_t CommonPrefix(std::string_view a, std::string_view b) {
   return common;
 }
 
+// Where the last "/" of a path is (npos: none), eight bytes at a time
+// from the end: an index's paths are long, their last names short.
+size_t LastSlash(std::string_view path) {
+  size_t end = path.size();
+  while (end >= 8) {
+    const uint64_t word = LoadWord(path.data() + end - 8) ^ (kEveryByte * '/');
+    if (((word - kEveryByte) & ~word & kHighBits) != 0) break;  // a "/" among them
+    end -= 8;
+  }
+  while (end > 0) {
+    if (path[--end] == '/') return end;
+  }
+  return std::string_view::npos;
+}
+
 // Calls take(component) for each component of a path, from the top; none
 // for the empty path.
 template <typename Take>
@@ -155,7 +170,7 @@ bool PathSet::Contains(std::string_view path) const {
 // the one before: the keys of the last path's directories are kept, and
 // only what differs is hashed again.
 void PathSet::Add(std::string_view path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = LastSlash(path);
   const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   AddKey(ChildKey(DirectoryKey(dir), name));
@@ -240,7 +255,7 @@ bool PathSet::InTable(uint64_t key) const {
 }
 
 void PathSet::Insert(uint64_t key) {
-  Reserve(1);
+  if ((count_ + 1) * 5 > slots_.size() * 4) Reserve(1);
   const size_t mask = slots_.size() - 1;
   for (size_t i = key & mask;; i = (i + 1) & mask) {
     if (slots_[i] == key) return;

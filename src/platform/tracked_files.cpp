@@ -7,6 +7,30 @@ namespace fs = std::filesystem;
 WorkTree::WorkTree(fs::path top, bool foldCase)
     : top_(std::move(top)), tracked_(foldCase) {}
 
+// A read still under way ends before what it fills goes (the job waits).
+WorkTree::~WorkTree() = default;
+
+WorkTrees::~WorkTrees() {
+  for (auto& [id, known] : trees_) {
+    if (const std::shared_ptr<WorkTree> tree = known.lock()) tree->loading_.reset();
+  }
+}
+
+void WorkTrees::Finish(WorkTree& tree) {
+  const std::unique_ptr<LoadsAside::Job> job = std::move(tree.loading_);
+  try {
+    job->Finish();
+  } catch (...) {
+    // A read that failed half way protects every file, as an unreadable
+    // index does, should anything still ask.
+    tree.tracked_.state = TrackedPaths::kEveryFile;
+    tree.tracked_.paths.Clear();
+    tree.tracked_.paths.AddSubtree("");
+    ++tree.generation_;
+    throw;
+  }
+}
+
 void WorkTrees::Load(WorkTree& tree) {
   tree.where_ = LocateGitDir(files_, tree.top_);
   tree.stamped_ = tree.where_.kind == GitLocation::kFound &&
@@ -15,12 +39,18 @@ void WorkTrees::Load(WorkTree& tree) {
   ++tree.generation_;
 }
 
-TrackedScope WorkTrees::Top(const fs::path& dir, uint64_t idHigh, uint64_t idLow) {
+TrackedScope WorkTrees::Top(const fs::path& dir, uint64_t idHigh, uint64_t idLow,
+                            bool aside) {
   std::weak_ptr<WorkTree>& known = trees_[{idHigh, idLow}];
   std::shared_ptr<WorkTree> tree = known.lock();
   if (!tree) {
     tree = std::make_shared<WorkTree>(dir, foldCase_);
-    Load(*tree);
+    if (aside && aside_) {
+      WorkTree* const loaded = tree.get();
+      tree->loading_ = aside_->Start([this, loaded] { Load(*loaded); });
+    } else {
+      Load(*tree);
+    }
     known = tree;
   }
   if (recent_[0] != tree) {
@@ -33,8 +63,10 @@ TrackedScope WorkTrees::Top(const fs::path& dir, uint64_t idHigh, uint64_t idLow
     std::erase_if(trees_, [](const auto& one) { return one.second.expired(); });
   }
   TrackedScope top;
-  top.scope = tree->tracked_.paths.Root();
-  top.generation = tree->generation_;
+  if (!tree->loading_) {
+    top.scope = tree->tracked_.paths.Root();
+    top.generation = tree->generation_;
+  }
   top.tree = std::move(tree);
   return top;
 }
@@ -48,6 +80,7 @@ TrackedScope WorkTrees::Inside(const TrackedScope& dir, std::string_view path) {
     if (!inside.path.empty()) inside.path += '/';
     inside.path += path;
   }
+  if (dir.tree->loading_) return inside;  // taken at its first lookup
   inside.generation = dir.tree->generation_;
   inside.scope = dir.tree->tracked_.paths.ScopeOf(inside.path);
   return inside;
@@ -56,7 +89,7 @@ TrackedScope WorkTrees::Inside(const TrackedScope& dir, std::string_view path) {
 TrackedScope WorkTrees::Below(const TrackedScope& dir, std::string_view name) {
   TrackedScope below;
   if (!dir.tree) return below;
-  if (dir.generation != dir.tree->generation_) return Inside(dir, name);
+  if (dir.tree->loading_ || dir.generation != dir.tree->generation_) return Inside(dir, name);
   below.tree = dir.tree;
   below.path.reserve(dir.path.size() + 1 + name.size());
   below.path = dir.path;
@@ -69,7 +102,8 @@ TrackedScope WorkTrees::Below(const TrackedScope& dir, std::string_view name) {
 
 bool WorkTrees::Tracks(TrackedScope& dir, std::string_view name) {
   if (!dir.tree) return false;
-  const WorkTree& tree = *dir.tree;
+  WorkTree& tree = *dir.tree;
+  Ready(tree);
   if (dir.generation != tree.generation_) {
     dir.scope = tree.tracked_.paths.ScopeOf(dir.path);
     dir.generation = tree.generation_;
@@ -78,6 +112,7 @@ bool WorkTrees::Tracks(TrackedScope& dir, std::string_view name) {
 }
 
 void WorkTrees::Refresh(WorkTree& tree) {
+  Ready(tree);
   // An index found before is looked at alone; a work tree without one
   // looks for its ".git" again.
   if (tree.where_.kind == GitLocation::kFound) {

@@ -271,6 +271,8 @@ TEST(ReadGitIndexPaths, RefusesTruncatedAndGarbledIndexes) {
   const std::string good = IndexBytes({2, kEntries, {{"TREE", "abc"}}});
   const std::string good4 = IndexBytes({4, kEntries});
   const size_t firstName = 12 + 62;  // "Makefile" in the first entry
+  // "my notes.bak" in the second (72 bytes on), then 6 NULs of padding.
+  const size_t secondPad = firstName + 72 + 12;
   struct Case {
     const char* what;
     std::string bytes;
@@ -292,6 +294,9 @@ TEST(ReadGitIndexPaths, RefusesTruncatedAndGarbledIndexes) {
       {"name shorter than its field", with(good, firstName - 1, "\x09")},
       {"NUL inside a name", with(good, firstName + 2, std::string(1, '\0'))},
       {"padding not NUL", with(good, firstName + 8 + 1, "p")},
+      {"padding not NUL in its middle", with(good, secondPad + 3, "p")},
+      {"padding not NUL at its end", with(good, secondPad + 5, "p")},
+      {"padding not NUL at its start", with(good, secondPad, "p")},
       {"names out of order", with(good, firstName, "z")},
       {"mode of no file", with(good, 12 + 24, std::string("\0\0\x30\0", 4))},
       {"directory mode without a slash", with(good, 12 + 24, std::string("\0\0\x40\0", 4))},

@@ -2,6 +2,7 @@
 // directories that cannot be listed, and the entries that are kept.
 #include "platform/linux/protection.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -9,12 +10,15 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <future>
+#include <system_error>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/linux/host_files.h"
 #include "platform/linux/installed_answer.h"
 #include "platform/linux/open_dir.h"
+#include "platform/linux/signals.h"
 
 namespace dos {
 namespace {
@@ -77,6 +81,34 @@ void InsertSorted(std::vector<DirId>& ids, const DirId& id) {
   if (at == ids.end() || *at != id) ids.insert(at, id);
 }
 
+// Each piece of work on a thread of its own, which takes no signal (a
+// break is the walk's thread's to see); done at once when no thread can
+// be had.
+class ThreadLoads : public LoadsAside {
+ public:
+  std::unique_ptr<Job> Start(std::function<void()> work) override {
+    auto job = std::make_unique<FutureJob>();
+    try {
+      const ProcessSignalsHeldOff held;
+      job->done = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+      work();
+    }
+    return job;
+  }
+
+ private:
+  struct FutureJob : Job {
+    std::future<void> done;  // not valid: the work was done at once
+    ~FutureJob() override {
+      if (done.valid()) done.wait();
+    }
+    void Finish() override {
+      if (done.valid()) done.get();
+    }
+  };
+};
+
 }  // namespace
 
 // What lies above one drive's root, looked at once.
@@ -95,7 +127,8 @@ Protection::Protection(std::string hostRoot, const DriveTable& drives,
       drives_(drives),
       readAhead_(readAhead),
       files_(std::make_unique<HostFiles>()),
-      git_(*files_, false, keyReads),
+      aside_(std::make_unique<ThreadLoads>()),
+      git_(*files_, false, keyReads, aside_.get()),
       systemDirs_(SystemDirIds(hostRoot_)) {}
 
 Protection::~Protection() = default;
@@ -200,12 +233,26 @@ Protection::RootState* Protection::StateOf(const Drive& drive) {
   return known.get();
 }
 
+// A root that holds a ".git" is the top of a work tree: its index is read
+// from now on, while the records are looked at and the root is listed.
+void Protection::StartOwnIndex(const OpenDir& root) {
+  struct stat dotGit;
+  struct stat self;
+  if (::fstatat(root.fd, ".git", &dotGit, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstat(root.fd, &self) != 0) {
+    return;
+  }
+  git_.StartAt(root.hostPath, static_cast<uint64_t>(self.st_dev),
+               static_cast<uint64_t>(self.st_ino));
+}
+
 void Protection::AtRoot(const Drive& drive, OpenDir& root) {
   RootState* state = StateOf(drive);
   ProtectionScope& scope = root.protection;
   scope = ProtectionScope();
   scope.root = true;
   if (!state) return;
+  if (!state->shut) StartOwnIndex(root);
   if (started_ && !state->installedKnown) {
     state->installedKnown = true;
     ReadInstalledOnce();

@@ -15,7 +15,10 @@
 // tree (or below a path dpkg records), one hash lookup; per work tree, its
 // index read once, and its file's stamp looked at again (one stat) at the
 // first listing after each key read and before each change, so that a
-// "git add" made while the program waited at a question counts.
+// "git add" made while the program waited at a question counts. The index
+// of a work tree around a drive's root is read on a thread of its own from
+// the moment the root is opened, while dpkg's records are looked at and
+// the root is listed; the first entry that needs it waits for it.
 #pragma once
 
 #include <sys/types.h>
@@ -103,6 +106,7 @@ class Protection {
  private:
   struct RootState;
 
+  void StartOwnIndex(const OpenDir& root);
   void ReadInstalledOnce();
   bool InstalledMayLieUnder(const std::vector<std::string>& directories);
   uint64_t StampOf(const RecordSearch& search);
@@ -113,6 +117,7 @@ class Protection {
   const DriveTable& drives_;
   ReadAhead* readAhead_;
   std::unique_ptr<HostFiles> files_;
+  std::unique_ptr<LoadsAside> aside_;  // a work tree's index read meanwhile
   GitProtection git_;
   std::vector<DirId> systemDirs_;  // sorted
   std::vector<DirId> gitDirs_;     // sorted: git directories met so far

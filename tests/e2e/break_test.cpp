@@ -17,37 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/all_questions.h"
 #include "e2e/harness.h"
 
 namespace e2e {
 namespace {
-
-// A first line that the program offers to take as parms (a question at
-// start and the settings question at the end) and an element that is not
-// found (a review question).
-const std::string kConfig =
-    "/W+\r\n"
-    "; kept byte for byte\r\n"
-    "Don't remove files:\r\n"
-    "   C:\\KEEP\\GONE.BAK\r\n";
-
-// C: holds a lone backup (Erase?), D: is write-protected (the pause), A:
-// is scanned with /M (Scan another disk?).
-void MakeDrives(TempTree& tree) {
-  tree.WriteFile("c/VELMOR.CFG", kConfig);
-  tree.WriteFile("c/DOC/R.BAK", "r");
-  tree.WriteFile("d/X.$$$", "x");
-  tree.WriteFile("a/Y.$$$", "y");
-}
-
-RunOptions AllQuestions(const TempTree& tree) {
-  RunOptions o;
-  o.drives = Drive('C', tree, "c") + ";" + Drive('D', tree, "d", true) + ";" +
-             Drive('A', tree, "a");
-  o.cwd = tree.Path("c");
-  o.args = {"C:", "D:", "A:", "/M", "/'"};
-  return o;
-}
 
 struct Question {
   const char* name;
@@ -96,7 +70,7 @@ void CheckBreak(const RunResult& r, const TempTree& tree, const std::string& sco
     EXPECT_EQ(t.find("All found", totals + Totals(scope).size()), std::string::npos)
         << what;
   }
-  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kConfig) << what;
+  EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kAllQuestionsConfig) << what;
 }
 
 // The report ends in the break line and the run's totals block.
@@ -122,7 +96,7 @@ TEST(Break, AtEveryQuestionEndsTheRunAndKeepsTheFiles) {
     for (const Ending& e : kEndings) {
       const std::string what = std::string(q.name) + ", " + e.name;
       TempTree tree;
-      MakeDrives(tree);
+      MakeAllQuestionsDrives(tree);
       Session session(AllQuestions(tree));
       for (char key : q.keysBefore) {
         ASSERT_TRUE(session.WaitForKeyRead()) << what << "\n" << session.Transcript();
@@ -142,7 +116,7 @@ TEST(Break, AtEveryQuestionEndsTheRunAndKeepsTheFiles) {
 TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
   for (const Ending& e : kEndings) {
     TempTree tree;
-    tree.WriteFile("c/VELMOR.CFG", kConfig);
+    tree.WriteFile("c/VELMOR.CFG", kAllQuestionsConfig);
     for (int d = 0; d < 100; ++d) {
       for (int f = 0; f < 40; ++f) {
         const std::string dir = "c/D" + std::to_string(d) + "/";
@@ -182,7 +156,7 @@ TEST(Break, DuringALongWalkLeavesEveryFileWholeOrGone) {
 
 TEST(Break, WhileTheBatchFileRunsTakesEffectWhenItHasEnded) {
   TempTree tree;
-  tree.WriteFile("c/VELMOR.CFG", kConfig);
+  tree.WriteFile("c/VELMOR.CFG", kAllQuestionsConfig);
   tree.WriteFile("c/A.$$$", "a");
   tree.WriteFile("c/B.$$$", "b");
   // The batch file says when it starts and when it is done.

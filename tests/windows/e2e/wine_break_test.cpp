@@ -11,33 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/all_questions.h"
 #include "e2e/harness.h"
 
 namespace e2e {
 namespace {
-
-// A first line that the program offers to take as parms, and an element
-// that is not found (the save and review questions at the end).
-const std::string kConfig =
-    "/W+\r\n"
-    "; kept byte for byte\r\n"
-    "Don't remove files:\r\n"
-    "   C:\\KEEP\\GONE.BAK\r\n";
-
-// C: holds a lone backup (Erase?), D: is write-protected (the pause), A:
-// is scanned with /M (Scan another disk?).
-RunOptions AllQuestions(TempTree& tree) {
-  tree.WriteFile("c/VELMOR.CFG", kConfig);
-  tree.WriteFile("c/DOC/R.BAK", "r");
-  tree.WriteFile("d/X.$$$", "x");
-  tree.WriteFile("a/Y.$$$", "y");
-  RunOptions o;
-  o.drives = Drive('C', tree, "c") + ";" + Drive('D', tree, "d", true) + ";" +
-             Drive('A', tree, "a");
-  o.cwd = tree.Path("c");
-  o.args = {"C:", "D:", "A:", "/M", "/'"};
-  return o;
-}
 
 // Each question is known by the last line shown before it (the question
 // stands on the cursor's line, which the transcript writes only when it
@@ -64,6 +42,7 @@ TEST(WindowsBreak, AtEachShownQuestionEndsTheRunAndKeepsTheFiles) {
       const int signal = signals[at % std::size(signals)];
       const std::string what = std::string(kQuestions[at].name) + ", signal " + std::to_string(signal);
       TempTree tree;
+      MakeAllQuestionsDrives(tree);
       Session session(AllQuestions(tree));
       for (size_t q = 0; q < at; ++q) {
         ASSERT_TRUE(session.WaitFor(kQuestions[q].shownBefore)) << what << "\n" << session.Transcript();
@@ -83,7 +62,7 @@ TEST(WindowsBreak, AtEachShownQuestionEndsTheRunAndKeepsTheFiles) {
       EXPECT_NE(message, std::string::npos) << what << "\n" << r.transcript;
       EXPECT_LT(echo, message) << what;
       EXPECT_EQ(Count(r.transcript, "^C"), 1u) << what << "\n" << r.transcript;
-      EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kConfig) << what;
+      EXPECT_EQ(tree.ReadFile("c/VELMOR.CFG"), kAllQuestionsConfig) << what;
       EXPECT_EQ(tree.ReadFile("c/DOC/R.BAK"), "r") << what;
       EXPECT_EQ(tree.ReadFile("d/X.$$$"), "x") << what;
     }

@@ -71,18 +71,21 @@ std::vector<std::pair<std::string, std::string>> TopLinks(FileSource& files,
 bool RecordFiles(FileSource& files, const fs::path& root,
                  std::vector<fs::path>& records, bool& database) {
   std::vector<std::string> names;
-  const FileRead listed = files.ListNames(InfoDir(root), names);
+  const fs::path info = InfoDir(root);
+  const FileRead listed = files.ListNames(info, names);
   database = listed != FileRead::kMissing;
   if (listed != FileRead::kRead) return listed == FileRead::kMissing;
+  // The packages' lists are a quarter of the directory's names (beside
+  // their sums and scripts): only they are sorted and made paths.
+  std::erase_if(names, [](const std::string& name) {
+    return name.size() <= kListSuffix.size() ||
+           name.compare(name.size() - kListSuffix.size(), kListSuffix.size(), kListSuffix) != 0;
+  });
   std::sort(names.begin(), names.end());
+  records.reserve(names.size() + 1);
+  fs::path path;
   for (const std::string& name : names) {
-    fs::path path;
-    if (name.size() <= kListSuffix.size() ||
-        name.compare(name.size() - kListSuffix.size(), kListSuffix.size(), kListSuffix) != 0 ||
-        !PathFromBytes(name, path)) {
-      continue;
-    }
-    records.push_back(InfoDir(root) / path);
+    if (PathFromBytes(name, path)) records.push_back(info / path);
   }
   return true;
 }

@@ -250,9 +250,23 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Whether the byte is written as it is (printable ASCII, neither quote
+// nor backslash).
+bool IsPlainJsonByte(uint8_t c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view value) {
   out += '"';
   for (size_t i = 0; i < value.size();) {
+    // A run of plain bytes goes in one piece.
+    size_t plain = i;
+    while (plain < value.size() && IsPlainJsonByte(static_cast<uint8_t>(value[plain]))) ++plain;
+    out.append(value, i, plain - i);
+    i = plain;
+    if (i == value.size()) break;
     const uint8_t c = static_cast<uint8_t>(value[i]);
     if (c >= 0x80) {
       const size_t length = Utf8Length(value, i);
@@ -275,22 +289,20 @@ void AppendJsonString(std::string& out, std::string_view value) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0x0F];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
     }
   }
   out += '"';
 }
 
 void JsonLine::Key(std::string_view key) {
+  // Keys are the program's own names, plain ASCII: nothing to escape.
   if (text_.size() > 1) text_ += ',';
-  AppendJsonString(text_, key);
-  text_ += ':';
+  text_ += '"';
+  text_ += key;
+  text_ += "\":";
 }
 
 void JsonLine::String(std::string_view key, std::string_view value) {

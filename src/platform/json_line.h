@@ -16,7 +16,8 @@ namespace dos {
 bool IsValidUtf8(std::string_view text);
 
 // Builds one object: fields in the order they are added, then End gives
-// the line with its LF.
+// the line with its LF. Keys are the program's own names in plain ASCII
+// and are written as they are; values are escaped.
 class JsonLine {
  public:
   JsonLine() { text_.reserve(256); text_ = '{'; }

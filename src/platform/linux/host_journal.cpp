@@ -64,19 +64,28 @@ void HostJournal::Describe(std::vector<std::string> args, const DriveTable& driv
 std::string HostJournal::Now() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  // The local time is worked out once a second, not once a record.
-  struct tm local {};
+  // The local time is worked out and written once a second, not once a
+  // record; a record puts its milliseconds into that second's text.
+  std::string text;
+  size_t millisAt = 0;
   {
     std::lock_guard<std::mutex> lock(timeMutex_);
     if (now.tv_sec != localSecond_) {
-      ::localtime_r(&now.tv_sec, &local_);
+      struct tm local {};
+      ::localtime_r(&now.tv_sec, &local);
+      secondText_ = JournalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour, local.tm_min, local.tm_sec, 0, local.tm_gmtoff);
+      millisAt_ = secondText_.find('.') + 1;
       localSecond_ = now.tv_sec;
     }
-    local = local_;
+    text = secondText_;
+    millisAt = millisAt_;
   }
-  return JournalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000),
-                     local.tm_gmtoff);
+  const int millis = static_cast<int>(now.tv_nsec / 1000000);
+  text[millisAt] = static_cast<char>('0' + millis / 100);
+  text[millisAt + 1] = static_cast<char>('0' + millis / 10 % 10);
+  text[millisAt + 2] = static_cast<char>('0' + millis % 10);
+  return text;
 }
 
 void HostJournal::Write(const std::string& record) {

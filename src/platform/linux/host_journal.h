@@ -68,7 +68,8 @@ class HostJournal {
   // The local time of the second last asked.
   std::mutex timeMutex_;
   time_t localSecond_ = -1;  // guarded by timeMutex_
-  struct tm local_ {};       // guarded by timeMutex_
+  std::string secondText_;   // guarded by timeMutex_: that second's time
+  size_t millisAt_ = 0;      // guarded by timeMutex_: where its ".000" digits stand
 };
 
 }  // namespace dos

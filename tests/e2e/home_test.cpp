@@ -133,6 +133,29 @@ TEST(ProgramHome, EachStartDirectoryWithNoMapHasAHomeOfItsOwn) {
   EXPECT_EQ(tree.List("other"), (std::vector<std::string>{"notes.bak", "old.tmp"}));
 }
 
+// `velmor /N` typed in the user's home with no map: the program's homes
+// lie in that tree (~/.config/velmor), and neither this run's home, made
+// empty at its start, nor another start directory's is cleaned as empty.
+TEST(ProgramHome, ARunStartedAboveTheHomesLeavesThemAlone) {
+  TempTree tree;
+  tree.WriteFile("user/notes.bak", "junk");
+  tree.MakeDir("user/empty");
+  tree.MakeDir("user/.config/velmor/trees/home-u-other");
+  const RunResult r = RunVelmor(NoMapIn(tree, "user", {"/N", "/\""}));
+  EXPECT_EQ(r.exitCode, 0) << r.transcript << r.errors;
+  EXPECT_EQ(r.transcript.find("CONF"), std::string::npos) << r.transcript;
+  EXPECT_FALSE(tree.Exists("user/notes.bak"));
+  EXPECT_FALSE(tree.Exists("user/empty"));
+  const std::vector<std::string> homes = tree.List("user/.config/velmor/trees");
+  ASSERT_EQ(homes.size(), 3u) << ::testing::PrintToString(homes);  // and the report
+  EXPECT_EQ(homes[0], "home-u-other/");
+  // The report went to this run's own home, on a drive of its own.
+  EXPECT_NE(tree.ReadFile("user/.config/velmor/trees/" + homes[1] + "VELMOR.REP")
+                .find("C:\\NOTES.BAK"),
+            std::string::npos)
+      << ::testing::PrintToString(homes);
+}
+
 // The home's drive is not in the drive map: `*` and its letter named
 // leave the program's own files alone.
 TEST(ProgramHome, NoScanReachesTheDriveOfTheHome) {

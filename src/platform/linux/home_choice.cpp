@@ -73,7 +73,8 @@ std::string TreeHomeName(std::string_view startDir) {
 }
 
 bool ChooseHome(const HomeSettings& settings, const HomePlaces& places,
-                std::string& home, std::string& error) {
+                std::string& home, std::string& error, std::string* apart) {
+  if (apart != nullptr) apart->clear();
   if (!settings.velmorHome.empty()) {
     if (!IsAbsolute(settings.velmorHome)) {
       error = "VELMOR_HOME: " + settings.velmorHome + " is not an absolute directory";
@@ -95,7 +96,9 @@ bool ChooseHome(const HomeSettings& settings, const HomePlaces& places,
             "absolute directory";
     return false;
   }
-  if (!settings.driveMapGiven) home += "/trees/" + TreeHomeName(places.startDir);
+  if (settings.driveMapGiven) return true;
+  if (apart != nullptr) *apart = home;
+  home += "/trees/" + TreeHomeName(places.startDir);
   return true;
 }
 

@@ -31,9 +31,13 @@ struct HomePlaces {
 
 // The home's host directory (it need not exist yet). False, with a
 // one-line error naming VELMOR_HOME, when VELMOR_HOME is not absolute or
-// nothing gives a directory.
+// nothing gives a directory. apart (when not null) is set to the
+// directory of the program's own homes when the home is one of trees/
+// (no map: C: is the start directory, and a start above the user's
+// configuration would hold the homes in the tree being cleaned), else
+// emptied.
 bool ChooseHome(const HomeSettings& settings, const HomePlaces& places,
-                std::string& home, std::string& error);
+                std::string& home, std::string& error, std::string* apart = nullptr);
 
 // The name of the home of a start directory below "trees/": the path
 // escaped as `systemd-escape --path` escapes it ("/home/u/proj" gives

@@ -68,7 +68,7 @@ bool ReadDriveMap(const std::string& hostRoot, const std::string& startDir,
 // The program's home from VELMOR_HOME and the user's directories, with the
 // running program's directory and the drives to tell a portable install.
 bool ReadHome(const LinuxDos::Options& options, const std::string& startDir,
-              std::string& home, std::string& error) {
+              std::string& home, std::string& apart, std::string& error) {
   HomeSettings settings;
   settings.velmorHome = Variable("VELMOR_HOME");
   settings.xdgConfigHome = Variable("XDG_CONFIG_HOME");
@@ -83,7 +83,7 @@ bool ReadHome(const LinuxDos::Options& options, const std::string& startDir,
     if (!root.empty()) places.driveRoots.push_back(root);
   }
   places.startDir = startDir;
-  return ChooseHome(settings, places, home, error);
+  return ChooseHome(settings, places, home, error, &apart);
 }
 
 // The home trash: $XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash
@@ -143,7 +143,7 @@ bool StartHost(int argc, char** argv, CodePage codePage, HostServices& out,
 
   const std::string startDir = StartDirectory();
   if (!ReadDriveMap(options.hostRoot, startDir, options.drives, error) ||
-      !ReadHome(options, startDir, options.home, error)) {
+      !ReadHome(options, startDir, options.home, options.homesApart, error)) {
     return false;
   }
   size_t heap = HeapBudget::kDefault;

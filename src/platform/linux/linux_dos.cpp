@@ -95,7 +95,8 @@ bool LinuxDos::Create(const Options& options, std::unique_ptr<LinuxDos>& dos,
   }
   drive->currentDir = dosPath;
   made->drives_.SetCurrent(drive->letter);
-  if (!made->home_.Prepare(options.home, error)) return false;
+  if (!made->home_.Prepare(options.home, !options.homesApart.empty(), error)) return false;
+  if (!options.homesApart.empty()) made->protection_.KeepApart(options.homesApart);
   made->views_.ForgetRecent();
   made->protection_.Start(options.cacheDir);
   dos = std::move(made);

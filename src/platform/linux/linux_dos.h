@@ -61,6 +61,10 @@ class LinuxDos : public Dos {
     // The host directory of the program's home (ChooseHome, home_choice.h),
     // absolute; made at start when it is missing.
     std::string home;
+    // The directory of the program's own homes that the drives never list
+    // (ChooseHome's apart), empty for none: the home then has a drive of
+    // its own even when it lies on a mapped one.
+    std::string homesApart;
     std::string mountInfoFile = "/proc/self/mountinfo";
     // Threads that read directories, the walk's own included: 1 reads
     // nothing ahead (VELMOR_THREADS).

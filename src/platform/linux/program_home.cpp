@@ -88,10 +88,10 @@ bool ProgramHome::Make(const std::string& hostDir, std::string& error) {
   return true;
 }
 
-bool ProgramHome::Name(const std::string& resolved, std::string& error) {
+bool ProgramHome::Name(const std::string& resolved, bool ownDrive, std::string& error) {
   std::vector<std::string> rest;
   std::string dos;
-  if (drives_.DriveOf(resolved, rest) != nullptr &&
+  if (!ownDrive && drives_.DriveOf(resolved, rest) != nullptr &&
       paths_.DosPathOf(resolved, dos) == kOk && WithinDirLimit(dos)) {
     dos_ = dos;
     return true;
@@ -106,7 +106,7 @@ bool ProgramHome::Name(const std::string& resolved, std::string& error) {
   return true;
 }
 
-bool ProgramHome::Prepare(const std::string& hostDir, std::string& error) {
+bool ProgramHome::Prepare(const std::string& hostDir, bool ownDrive, std::string& error) {
   if (hostDir.empty() || hostDir[0] != '/') {
     error = std::string(kHomeVar) + "the home " + hostDir + " is not absolute";
     return false;
@@ -125,7 +125,7 @@ bool ProgramHome::Prepare(const std::string& hostDir, std::string& error) {
   }
   if (!locks_.Take(home, std::string(kHomeVar) + "the home " + home, error)) return false;
   const std::string resolved = Resolved(home);
-  return Name(resolved.empty() ? home : resolved, error);
+  return Name(resolved.empty() ? home : resolved, ownDrive, error);
 }
 
 bool ProgramHome::Claim(const std::string& hostDir, const std::string& what,

@@ -24,8 +24,10 @@ class ProgramHome {
   // and its missing parents as `mkdir -p` makes them, but never on a
   // read-only drive; takes it for this run; and names it. False, with the
   // one line to show, when it cannot be made or locked, another run holds
-  // it, or it lies on no drive and no letter is left for it.
-  bool Prepare(const std::string& hostDir, std::string& error);
+  // it, or it lies on no drive and no letter is left for it. ownDrive:
+  // the home is named by a drive of its own even when it lies on a mapped
+  // drive (whose listings then leave it out).
+  bool Prepare(const std::string& hostDir, bool ownDrive, std::string& error);
   // Takes the host directory of a file that the run uses outside the home
   // (VELMOR.CFG) for this run as the home is taken; what names it in the
   // error line.
@@ -40,7 +42,7 @@ class ProgramHome {
   // Makes the missing home; false with error.
   bool Make(const std::string& hostDir, std::string& error);
   // The home's DOS path, on a drive or on one of its own.
-  bool Name(const std::string& resolved, std::string& error);
+  bool Name(const std::string& resolved, bool ownDrive, std::string& error);
 
   DriveTable& drives_;
   PathResolver& paths_;

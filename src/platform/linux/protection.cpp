@@ -133,6 +133,12 @@ Protection::Protection(std::string hostRoot, const DriveTable& drives,
 
 Protection::~Protection() = default;
 
+void Protection::KeepApart(const std::string& hostDir) {
+  struct stat st;
+  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  InsertSorted(systemDirs_, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+}
+
 // ---- dpkg's records ----
 
 void Protection::ReadInstalledOnce() {

@@ -78,6 +78,10 @@ class Protection {
     started_ = true;
     cacheDir_ = std::move(cacheDir);
   }
+  // The directory at hostDir (the program's own homes) is never listed
+  // when the walk reaches it from above, as the system's directories are
+  // not; nothing when it cannot be looked at.
+  void KeepApart(const std::string& hostDir);
 
   // A drive's root just opened: what lies above it (the work tree that
   // holds it, version-control metadata around it), looked at once a drive.
@@ -119,7 +123,7 @@ class Protection {
   std::unique_ptr<HostFiles> files_;
   std::unique_ptr<LoadsAside> aside_;  // a work tree's index read meanwhile
   GitProtection git_;
-  std::vector<DirId> systemDirs_;  // sorted
+  std::vector<DirId> systemDirs_;  // sorted: and the homes kept apart
   std::vector<DirId> gitDirs_;     // sorted: git directories met so far
   bool started_ = false;
   std::string cacheDir_;
